@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Draws the program's own pictures as SVG files into resources/pictures.
+
+Run it after changing a picture here; the SVG files are committed."""
+import os
+
+OUT = os.path.join(os.path.dirname(__file__), "pictures")
+FONT = "DejaVu Sans, sans-serif"
+
+
+def svg(w, h, body, stretch=True):
+    par = ' preserveAspectRatio="none"' if stretch else ""
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{w}" height="{h}" '
+            f'viewBox="0 0 {w} {h}"{par}>\n{body}\n</svg>\n')
+
+
+def frame(w, h, colour, width, radius=10):
+    half = width / 2
+    return svg(w, h, f'<rect x="{half}" y="{half}" width="{w - width}" height="{h - width}" '
+                     f'rx="{radius}" fill="none" stroke="{colour}" stroke-width="{width}"/>')
+
+
+def badge(top, bottom, colour="#1b1b1b", accent="#e8e8e8"):
+    body = (f'<rect x="2" y="2" width="196" height="96" rx="14" fill="{colour}" stroke="{accent}" stroke-width="4"/>'
+            f'<text x="100" y="{48 if bottom else 62}" font-family="{FONT}" font-size="{30 if bottom else 36}" '
+            f'font-weight="bold" fill="{accent}" text-anchor="middle">{top}</text>')
+    if bottom:
+        body += (f'<text x="100" y="82" font-family="{FONT}" font-size="24" fill="{accent}" '
+                 f'text-anchor="middle">{bottom}</text>')
+    return svg(200, 100, body, stretch=False)
+
+
+def placeholder(w, h, label):
+    icon = min(w, h) * 0.28
+    cx, cy = w / 2, h * 0.42
+    body = (f'<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
+            f'<stop offset="0" stop-color="#3a3f4b"/><stop offset="1" stop-color="#15171c"/></linearGradient></defs>'
+            f'<rect width="{w}" height="{h}" fill="url(#g)"/>'
+            f'<rect x="{cx - icon * 0.8}" y="{cy - icon * 0.55}" width="{icon * 1.6}" height="{icon * 1.1}" rx="{icon * 0.12}" '
+            f'fill="none" stroke="#9aa3b5" stroke-width="{max(3, icon * 0.06)}"/>'
+            f'<polygon points="{cx - icon * 0.22},{cy - icon * 0.3} {cx - icon * 0.22},{cy + icon * 0.3} {cx + icon * 0.32},{cy}" '
+            f'fill="#9aa3b5"/>'
+            f'<text x="{cx}" y="{h * 0.78}" font-family="{FONT}" font-size="{max(14, min(w, h) * 0.08)}" '
+            f'fill="#c9cfdb" text-anchor="middle">{label}</text>')
+    return svg(w, h, body)
+
+
+def button(label, symbol):
+    body = (f'<rect x="3" y="3" width="294" height="94" rx="20" fill="#d7d7d7" stroke="#6b0101" stroke-width="6"/>'
+            f'{symbol}'
+            f'<text x="180" y="64" font-family="{FONT}" font-size="40" font-weight="bold" fill="#111" '
+            f'text-anchor="middle">{label}</text>')
+    return svg(300, 100, body)
+
+
+PICTURES = {
+    "BORDER": frame(300, 420, "#ff0000", 10),
+    "BORDER_2": frame(420, 240, "#ff0000", 10),
+    "BORDER_MOVIE": frame(300, 420, "#6b0101", 12),
+    "BORDER_MOVIEINFO": frame(600, 400, "#6b0101", 8, 16),
+    "DIGITBOR": frame(100, 100, "#ff0000", 8, 12),
+    "BTN_TEMPLATE": svg(300, 100, '<rect x="2" y="2" width="296" height="96" rx="20" fill="#d7d7d7" stroke="#8a8a8a" stroke-width="4"/>'),
+    "PLAY_BTN": button("Play", '<polygon points="40,25 40,75 85,50" fill="#6b0101"/>'),
+    "BACK_BTN": button("Back", '<polygon points="85,25 85,75 40,50" fill="#6b0101"/>'),
+    "BLURAY_AVAIL": badge("Blu-ray", "available", "#0b3c91", "#ffffff"),
+    "BLURAY_NOPE": badge("Blu-ray", "not here", "#555555", "#bbbbbb"),
+    "DD20": badge("DOLBY", "DIGITAL 2.0"),
+    "DD51": badge("DOLBY", "DIGITAL 5.1"),
+    "DDP": badge("DOLBY", "DIGITAL PLUS"),
+    "TRUEHD": badge("DOLBY", "TrueHD"),
+    "ATMOS": badge("DOLBY", "ATMOS"),
+    "DTS": badge("dts", ""),
+    "DTSHD": badge("dts-HD", "MASTER AUDIO"),
+    "DTSX": badge("dts:X", ""),
+    "AAC": badge("AAC", ""),
+    "PCM": badge("PCM", "LOSSLESS"),
+    "DEFAULT_SERIE": placeholder(282, 393, "No picture"),
+    "DEF_SEASON": placeholder(282, 393, "Season"),
+    "DEF_SEASON_WIDE": placeholder(640, 360, "Season"),
+    "DEF_EPISODE": placeholder(640, 360, "Episode"),
+    "SPLASH": svg(256, 256,
+                  '<circle cx="128" cy="128" r="120" fill="#6b0101"/>'
+                  '<rect x="58" y="72" width="140" height="100" rx="12" fill="none" stroke="#fff" stroke-width="10"/>'
+                  '<polygon points="108,98 108,146 150,122" fill="#fff"/>'
+                  '<rect x="98" y="182" width="60" height="10" rx="5" fill="#fff"/>', stretch=False),
+}
+
+if __name__ == "__main__":
+    os.makedirs(OUT, exist_ok=True)
+    for name, text in PICTURES.items():
+        with open(os.path.join(OUT, name + ".svg"), "w", encoding="utf-8") as f:
+            f.write(text)

@@ -1,0 +1,108 @@
+#include "shell/Controls.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QTimerEvent>
+
+QFont DesignFont(const QString& family, int pixelSize, bool bold) {
+    QFont font(family);
+    font.setPixelSize(qMax(1, pixelSize));
+    font.setBold(bold);
+    return font;
+}
+
+void InstallFontSubstitutes() {
+    QFont::insertSubstitutions("Comic Sans MS", {"Comic Neue", "DejaVu Sans"});
+    QFont::insertSubstitutions("Tahoma", {"DejaVu Sans"});
+    QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Segoe UI", {"DejaVu Sans"});
+}
+
+void SetFontColor(QWidget* control, TColor color) {
+    if (!control) return;
+    QPalette palette = control->palette();
+    const QColor c = ToQColor(color);
+    palette.setColor(QPalette::WindowText, c);
+    palette.setColor(QPalette::Text, c);
+    palette.setColor(QPalette::ButtonText, c);
+    control->setPalette(palette);
+}
+
+void SetBackColor(QWidget* control, TColor color) {
+    if (!control) return;
+    QPalette palette = control->palette();
+    const QColor c = ToQColor(color);
+    palette.setColor(QPalette::Window, c);
+    palette.setColor(QPalette::Base, c);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+QColor FontColorOf(const QWidget* control) { return control->palette().color(QPalette::WindowText); }
+
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), EditLabel(new QLabel(parent)) {}
+
+void TLabeledEdit::moveEvent(QMoveEvent* event) {
+    QLineEdit::moveEvent(event);
+    EditLabel->adjustSize();
+    EditLabel->move(x(), y() - EditLabel->height() - 3);
+}
+
+void TLabeledEdit::showEvent(QShowEvent* event) {
+    QLineEdit::showEvent(event);
+    EditLabel->show();
+}
+
+void TLabeledEdit::hideEvent(QHideEvent* event) {
+    QLineEdit::hideEvent(event);
+    EditLabel->hide();
+}
+
+TJvImage::TJvImage(QWidget* parent) : QLabel(parent) {
+    setScaledContents(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TJvImage::SetPicture(const QPixmap& picture) { setPixmap(picture); }
+
+void TJvImage::SetPicture(const QImage& picture) { setPixmap(QPixmap::fromImage(picture)); }
+
+void TJvImage::Clear() { clear(); }
+
+void TJvImage::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    emit clicked();
+}
+
+TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(100, 100);
+}
+
+void TLoadingAnimation::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int size = qMin(width(), height()) - 16;
+    const QRectF box((width() - size) / 2.0, (height() - size) / 2.0, size, size);
+    QPen track(QColor(200, 200, 200, 90), 10);
+    painter.setPen(track);
+    painter.drawEllipse(box);
+    QPen arc(QColor(0x6B, 0x01, 0x01), 10, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(arc);
+    painter.drawArc(box, -angle_ * 16, 100 * 16);
+}
+
+void TLoadingAnimation::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_) return;
+    angle_ = (angle_ + 12) % 360;
+    update();
+}
+
+void TLoadingAnimation::showEvent(QShowEvent*) {
+    if (!timer_) timer_ = startTimer(33);
+}
+
+void TLoadingAnimation::hideEvent(QHideEvent*) {
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
+}

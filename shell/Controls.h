@@ -1,0 +1,86 @@
+#pragma once
+// Control classes the screens are designed with, and the helpers that give
+// them the fonts and colours of the design.
+#include "shell/Colors.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+
+// A font of the design: family as designed ("Tahoma", "Comic Sans MS",
+// "Arial" are mapped to installed fonts at start), size in design pixels.
+QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
+
+// Maps the designed Windows font names to fonts a Linux desktop has.
+void InstallFontSubstitutes();
+
+// Text and background colours of any control.
+void SetFontColor(QWidget* control, TColor color);
+void SetBackColor(QWidget* control, TColor color);
+QColor FontColorOf(const QWidget* control);
+
+// A label with a shadow colour; icon labels use an icon font by name.
+class TJvLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    TColor ShadowColor = 0;
+    QString Hint;  // navigation-stop words of the option pages
+};
+
+// An edit box with its own colours when disabled.
+class TJvEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    TColor DisabledColor = clWindow;
+    TColor DisabledTextColor = clWindowText;
+};
+
+// An edit box with a caption label above it.
+class TLabeledEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TLabeledEdit(QWidget* parent = nullptr);
+    QLabel* EditLabel;
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+};
+
+// A picture control: stretched to its size, hidden while it has no picture
+// only when the screen says so.
+class TJvImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TJvImage(QWidget* parent = nullptr);
+    void SetPicture(const QPixmap& picture);
+    void SetPicture(const QImage& picture);
+    void Clear();
+    bool HasPicture() const { return !pixmap().isNull(); }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// An animated "loading" indicator drawn by the program (the designed GIF).
+class TLoadingAnimation : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLoadingAnimation(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int angle_ = 0;
+    int timer_ = 0;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The debug window: every line logged in this run.
+#include <QWidget>
+
+class QPlainTextEdit;
+
+class Tfrm_debug : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tfrm_debug(QWidget* parent = nullptr);
+    ~Tfrm_debug() override;
+    QPlainTextEdit* Memo1;
+};
+
+extern Tfrm_debug* frm_debug;

@@ -1,0 +1,38 @@
+#pragma once
+// The program's own exception types. Routines that talk to a web service, the
+// database or the file system catch these themselves and log one line; event
+// entry points catch whatever escapes (see Messages.h).
+#include <QString>
+#include <stdexcept>
+
+class EKorlumaxError : public std::runtime_error {
+public:
+    explicit EKorlumaxError(const QString& message)
+        : std::runtime_error(message.toStdString()), Message(message) {}
+    QString Message;
+};
+
+// A text that does not convert to the number or date it should hold.
+class EConvertError : public EKorlumaxError {
+public:
+    using EKorlumaxError::EKorlumaxError;
+};
+
+// A failed web request: no connection, a TLS failure or an HTTP error status.
+class EHttpError : public EKorlumaxError {
+public:
+    EHttpError(const QString& message, int status) : EKorlumaxError(message), StatusCode(status) {}
+    int StatusCode;  // the HTTP status, or 0 when no reply arrived
+};
+
+// A failed database connection or statement.
+class EDatabaseError : public EKorlumaxError {
+public:
+    using EKorlumaxError::EKorlumaxError;
+};
+
+// The text of any exception, for a log line.
+inline QString ExceptionMessage(const std::exception& e) {
+    if (auto k = dynamic_cast<const EKorlumaxError*>(&e)) return k->Message;
+    return QString::fromLocal8Bit(e.what());
+}

@@ -1,0 +1,106 @@
+#include "shell/Logging.h"
+
+#include "platform/AppFolder.h"
+#include "shell/Services.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+struct LogState {
+    QMutex mutex;
+    QStringList lines;
+    QFile file;              // log.txt of this run, truncated once, appended per line
+    QString filePath;
+    bool writeFailed = false;  // one failure is reported in the log, never more
+    std::function<void(const QString&)> sink;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+// Appends one line to log.txt; opens (and truncates) the file on the first line
+// of a run or when the program folder changed.
+void WriteLine(LogState& s, const QString& line) {
+    const QString path = PathJoin(AppFolder(), "log.txt");
+    if (s.filePath != path || !s.file.isOpen()) {
+        s.file.close();
+        s.file.setFileName(path);
+        s.filePath = path;
+        if (!s.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            s.writeFailed = true;
+            return;
+        }
+    }
+    const QByteArray bytes = (line + '\n').toUtf8();
+    if (s.file.write(bytes) != bytes.size() || !s.file.flush()) s.writeFailed = true;
+}
+
+void DeliverToSink(const QString& line) {
+    std::function<void(const QString&)> sink;
+    {
+        QMutexLocker lock(&State().mutex);
+        sink = State().sink;
+    }
+    if (sink) sink(line);
+}
+}  // namespace
+
+void logging(const QString& rawLine) {
+    LogState& s = State();
+    try {
+        const QString line = RedactSecrets(rawLine);
+        {
+            QMutexLocker lock(&s.mutex);
+            s.lines.append(line);
+            WriteLine(s, line);
+        }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) {
+            QMetaObject::invokeMethod(app, [line] { DeliverToSink(line); }, Qt::QueuedConnection);
+        } else {
+            DeliverToSink(line);
+        }
+    } catch (...) {
+        // Logging never raises into its caller.
+    }
+}
+
+QStringList LogLines() {
+    QMutexLocker lock(&State().mutex);
+    return State().lines;
+}
+
+void SetLogSink(std::function<void(const QString&)> sink) {
+    QMutexLocker lock(&State().mutex);
+    State().sink = std::move(sink);
+}
+
+void ResetLog() {
+    QMutexLocker lock(&State().mutex);
+    State().lines.clear();
+    State().file.close();
+    State().filePath.clear();
+    State().writeFailed = false;
+}
+
+QString RedactSecrets(const QString& text) {
+    static const QRegularExpression queryKeys(
+        R"(((?:api_key|key|access_token|refresh_token|client_secret|code|password|client_id)=)[^&\s"']*)",
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(R"((Bearer\s+)\S+)", QRegularExpression::CaseInsensitiveOption);
+    QString result = text;
+    result.replace(queryKeys, "\\1<hidden>");
+    result.replace(bearer, "\\1<hidden>");
+    for (const char* key : {"tmdb_key", "google_client_secret"}) {
+        const QString secret = ServiceSetting(key);
+        if (secret.size() >= 6) result.replace(secret, "<hidden>");
+    }
+    return result;
+}

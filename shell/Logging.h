@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The one logging routine. Appends the line to the debug window (once it
+// exists), to LogLines and to log.txt in the program folder. Callable from any
+// thread: lines from worker threads reach the debug window through the event
+// loop. Never throws.
+void logging(const QString& line);
+
+// Every line logged in this run, in order (a copy, safe from any thread).
+QStringList LogLines();
+
+// Where the debug window receives lines; set by the debug window, cleared
+// when it goes. Called on the user-interface thread only.
+void SetLogSink(std::function<void(const QString&)> sink);
+
+// Starts a new run's log: the next line replaces log.txt. Used at start-up and
+// by tests that change the program folder.
+void ResetLog();
+
+// Removes secrets (API keys, tokens, passwords) from a text that is about to be
+// logged or shown: every URL and error text passes through here.
+QString RedactSecrets(const QString& text);

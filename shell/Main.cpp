@@ -1,0 +1,396 @@
+#include "shell/Main.h"
+
+#include "platform/AppFolder.h"
+#include "shell/AppTheme.h"
+#include "shell/Controls.h"
+#include "shell/Dates.h"
+#include "shell/Debug.h"
+#include "shell/HttpClient.h"
+#include "shell/Logging.h"
+#include "shell/Messages.h"
+#include "shell/SplashScreen.h"
+#include "shell/progress.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+
+Tfrm_main* frm_main = nullptr;
+
+QStringList ListEntryTargets;
+QString LastEnteredName;
+QList<int> SelectionStack;
+bool BackPending = false;
+bool EnteredFolder = false;
+QString PlayFolder;
+QString PlayFileName;
+QString PlayerExeName;
+int PlayingDbId = 0;
+int StatusPollDelay = -1;
+int DatabaseKind = 0;
+int BannerRowTop = 0;
+int BannerColumnLeft = 0;
+QStringList StructureFolders;
+QStringList StructureFiles;
+const QString CrLf = QStringLiteral("\r\n");
+QHash<QString, QImage> ResourceImages;
+QHash<QString, int> IconFontHandles;
+
+namespace {
+const char* const NamedPictures[] = {
+    "BORDER", "BORDER_2", "BORDER_MOVIE", "BORDER_MOVIEINFO", "BLURAY_AVAIL", "BLURAY_NOPE", "PLAY_BTN",
+    "BACK_BTN", "DIGITBOR", "DD20", "DD51", "DTS", "DTSHD", "TRUEHD", "ATMOS", "DTSX", "DDP", "AAC", "PCM",
+    "BTN_TEMPLATE"};
+const char* const PlaceholderPictures[] = {"DEFAULT_SERIE", "DEF_SEASON", "DEF_SEASON_WIDE", "DEF_EPISODE"};
+const char* const IconFonts[] = {"FAS_REGULAR", "FAS_SOLID", "FAS_REGULAR_BRANDS", "MDI"};
+
+// How long the splash says that the database was not found.
+int NoDatabaseMessageMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KORLUMAX_NODB_MESSAGE_MS", &ok);
+    return ok ? ms : 3000;
+}
+
+void SplashStep(const QString& text) {
+    if (!frm_splash) return;
+    frm_splash->SetText(text);
+    LetMessagesRun();
+}
+
+void WaitLettingMessagesRun(int ms) {
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+}  // namespace
+
+void InitKorlumaxResources() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Q_INIT_RESOURCE(korlumax);
+}
+
+QImage LoadResourcePicture(const QString& name, QSize size) {
+    const QString png = ":/pictures/" + name + ".png";
+    if (QFile::exists(png)) {
+        QImage image(png);
+        return size.isValid() ? image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image;
+    }
+    const QString svg = ":/pictures/" + name + ".svg";
+    if (!QFile::exists(svg)) return {};
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return {};
+    const QSize target = size.isValid() ? size : renderer.defaultSize();
+    QImage image(target, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+
+QImage ResourceImage(const QString& name) { return ResourceImages.value(name); }
+
+Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setObjectName("frm_main");
+    setWindowTitle("frm_main");
+    resize(1920, 1080);
+    FormCreate();
+}
+
+Tfrm_main::~Tfrm_main() {
+    if (frm_main == this) frm_main = nullptr;
+}
+
+void Tfrm_main::logging(const QString& line) { ::logging(line); }
+
+void Tfrm_main::FormCreate() {
+    // 1. A new run's log; the program folder.
+    ResetLog();
+    InitKorlumaxResources();
+    // 2., 3. Shared pictures and the handlers.
+    CreateHandlers();
+    CreateSharedPictures();
+    // 4. Icon fonts.
+    AddIconFonts();
+    // 5.
+    BannerRowTop = 20;
+
+    Timer = new QTimer(this);
+    Timer->setSingleShot(true);
+    Timer->setInterval(90000);
+    connect(Timer, &QTimer::timeout, this, [this] { Guarded("Timer", [this] { TimerTimer(); }); });
+    TimerActive = new QTimer(this);
+    TimerActive->setInterval(1000);
+    connect(TimerActive, &QTimer::timeout, this,
+            [this] { Guarded("TimerActive", [this] { TimerActiveTimer(); }); });
+    TimerActive->start();
+    TimerClock = new QTimer(this);
+    TimerClock->setInterval(60000);
+    connect(TimerClock, &QTimer::timeout, this, [this] { Guarded("TimerClock", [this] { TimerClockTimer(); }); });
+    TimerClock->start();
+
+    CreateBottomBar();
+    LoadGif = new TLoadingAnimation(this);
+    LoadGif->setGeometry((1920 - 100) / 2, (1080 - 100) / 2, 100, 100);
+    LoadGif->hide();
+
+    // 8. Theme and layout straight from settings.ini.
+    LoadThemeSettings();
+    // 9. The options screen, which loads the options store.
+    fr_options = new Tfr_options(this);
+    fr_options->CreateOptions();
+    // 10., 11.
+    InitScreens();
+    PlayingDbId = 0;
+}
+
+void Tfrm_main::CreateSharedPictures() {
+    for (const char* name : NamedPictures) ResourceImages.insert(name, LoadResourcePicture(name));
+    for (const char* name : PlaceholderPictures) ResourceImages.insert(name, LoadResourcePicture(name));
+}
+
+void Tfrm_main::AddIconFonts() {
+    for (const char* name : IconFonts) {
+        const QString path = QString(":/fonts/") + name;
+        const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
+        IconFontHandles.insert(name, id);
+    }
+}
+
+void Tfrm_main::CreateBottomBar() {
+    pnl_info = new QFrame(this);
+    pnl_info->setObjectName("pnl_info");
+    pnl_info->setGeometry(0, 1024, 1920, 56);
+    auto makeLabel = [this](const char* name, const QString& caption, int left, int width, Qt::Alignment align) {
+        auto* label = new QLabel(caption, pnl_info);
+        label->setObjectName(name);
+        label->setFont(DesignFont("Tahoma", 40));
+        label->setGeometry(left, 0, width, 56);
+        label->setAlignment(align | Qt::AlignVCenter);
+        return label;
+    };
+    lbl_show = makeLabel("lbl_show", "TV-Shows:", 16, 230, Qt::AlignLeft);
+    lbl_showcount = makeLabel("lbl_showcount", "0", 250, 150, Qt::AlignLeft);
+    lbl_movie = makeLabel("lbl_movie", "Movies:", 430, 180, Qt::AlignLeft);
+    lbl_moviecount = makeLabel("lbl_moviecount", "0", 615, 150, Qt::AlignLeft);
+    lbl_update = makeLabel("lbl_update", "New Update Available!", 800, 700, Qt::AlignHCenter);
+    lbl_update->hide();
+    lbl_clock = makeLabel("lbl_clock", "00:00", 1700, 200, Qt::AlignRight);
+}
+
+// Handlers and screens of the library come with their own units; each of
+// these steps creates or initialises what exists.
+void Tfrm_main::CreateHandlers() {}
+void Tfrm_main::InitScreens() {}
+void Tfrm_main::CreateGamepad() {}
+void Tfrm_main::LoadCollections() {}
+void Tfrm_main::CreateLayout() {}
+void Tfrm_main::CheckImages() {}
+bool Tfrm_main::CheckForUpdate() { return false; }
+void Tfrm_main::LoadMediaInfo() {}
+void Tfrm_main::EnablePlayerWebInterface() {}
+bool Tfrm_main::ConnectDatabase() { return false; }
+void Tfrm_main::RunMigrations() {}
+void Tfrm_main::LoadDtos() {}
+void Tfrm_main::LoadOptionsTVandMovie() {}
+void Tfrm_main::SetSearchModes() {}
+void Tfrm_main::RemoveNewest() {}
+void Tfrm_main::RecolourNewestLabels() {}
+void Tfrm_main::TimerActiveTimer() {}
+void Tfrm_main::TimerTimer() {}
+
+void Tfrm_main::FormShow() {
+    IdHTTP().SetAllowCookies(true);
+    if (frm_debug) frm_debug->Memo1->setPlainText(LogLines().join('\n'));
+    Guarded("ApplyThemeToAll", [] { ApplyThemeToAll(); });
+    ListEntryTargets.clear();
+    Guarded("CheckDatabase", [this] { CheckDatabase(); });
+    Guarded("CreateGamepad", [this] { CreateGamepad(); });
+    BackPending = false;
+    EnteredFolder = false;
+    LastEnteredName.clear();
+
+    SplashStep("Loading Collections");
+    Guarded("LoadCollections", [this] { LoadCollections(); });
+    SplashStep("Loading Options");
+    Guarded("LoadOptionsTVandMovie", [this] { LoadOptionsTVandMovie(); });
+    SplashStep("Creating Layout");
+    Guarded("CreateLayout", [this] { CreateLayout(); });
+    SplashStep("Checking images");
+    Guarded("CheckImages", [this] { CheckImages(); });
+    TimerClockTimer();
+    SetCounters();
+    Guarded("CheckForUpdate", [this] {
+        if (CheckForUpdate()) lbl_update->show();
+    });
+    SplashStep("Setting Searches");
+    Guarded("SetSearchModes", [this] { SetSearchModes(); });
+    Guarded("LoadMediaInfo", [this] { LoadMediaInfo(); });
+    if (GetOption("useresume", "0") == "1") Guarded("SetMPCSettings", [this] { EnablePlayerWebInterface(); });
+    SplashStep("Finished!");
+    if (frm_splash) frm_splash->hide();
+    LoadGif->raise();
+}
+
+void Tfrm_main::CheckDatabase() {
+    const QString driver = GetOption("dbdriver", "0");
+    if (driver == "sqlite" || driver == "mysql") {
+        const QString value = driver == "sqlite" ? "0" : "1";
+        Tfr_options::SaveIniOption("settings", "dbdriver", value);
+        Tfr_options::setOption("dbdriver", value);
+    }
+    // A value that is no number (a hand-edited file) means SQLite.
+    DatabaseKind = GetOptionInt("dbdriver", 0) == 1 ? 1 : 0;
+    Connected = ConnectDatabase();
+    LetMessagesRun();
+    if (Connected) {
+        RunMigrations();
+        if (frm_splash) frm_splash->SetupProgress("Loading Database", 6);
+        LoadDtos();
+    } else {
+        ShowNoDatabase();
+    }
+    LetMessagesRun();
+}
+
+void Tfrm_main::ShowNoDatabase() {
+    if (!frm_splash || frm_splash->isHidden()) return;
+    frm_splash->SetText("DB not found, check options.");
+    WaitLettingMessagesRun(NoDatabaseMessageMs());
+}
+
+void Tfrm_main::LoadMain() {}
+
+void Tfrm_main::ReloadMediaList() {
+    RemoveNewest();
+    ListEntryTargets.clear();
+    Tfr_options::LoadMediaLists();
+}
+
+void Tfrm_main::ReloadTVList() { Tfr_options::LoadMediaLists(); }
+
+void Tfrm_main::ReloadMovieList() { Tfr_options::LoadMediaLists(); }
+
+void Tfrm_main::ReturnHome() {
+    LastEnteredName.clear();
+    ListEntryTargets.clear();
+}
+
+void Tfrm_main::SetCounters() {}
+
+void Tfrm_main::TimerClockTimer() { lbl_clock->setText(Now().toString("HH:mm")); }
+
+void Tfrm_main::Terminate() {
+    if (terminating_) return;
+    terminating_ = true;
+    for (const char* name : {"FAS_REGULAR", "FAS_SOLID"}) {
+        const int id = IconFontHandles.value(name, -1);
+        if (id >= 0) QFontDatabase::removeApplicationFont(id);
+        IconFontHandles.insert(name, -1);
+    }
+    close();
+    QCoreApplication::quit();
+}
+
+void Tfrm_main::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!terminating_) Terminate();
+}
+
+void Tfrm_main::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    shown_ = true;
+}
+
+bool Tfrm_main::FileExists(const QString& filename) {
+    const QFileInfo info(filename);
+    return info.exists() && !info.isDir();
+}
+
+bool Tfrm_main::ListContainsFolder(const QString&) const { return false; }
+
+TJvImage* Tfrm_main::CreateImage(int Height, int Width, int Left, int Top, bool border, const QString& name,
+                                 QWidget* parent) {
+    auto* image = new TJvImage(parent);
+    image->setObjectName(name);
+    image->setGeometry(Left, Top, Width, Height);
+    if (border) {
+        image->hide();
+    } else {
+        image->show();
+    }
+    return image;
+}
+
+void Tfrm_main::GetStructure(const QString& path) {
+    QDir dir(path);
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        const QString full = PathJoin(path, entry.fileName());
+        if (entry.isDir()) {
+            StructureFolders.append(full);
+            // A linked folder is listed but not walked: a link to a parent
+            // would never end.
+            if (!entry.isSymLink()) GetStructure(full);
+        } else {
+            StructureFiles.append(full);
+        }
+    }
+}
+
+int Tfrm_main::GetScreenWidth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->geometry().width() * screen->devicePixelRatio()) : 0;
+}
+
+int Tfrm_main::GetScreenHeight() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? qRound(screen->geometry().height() * screen->devicePixelRatio()) : 0;
+}
+
+void Tfrm_main::ApplyTheme() {
+    SetBackColor(this, BackColor);
+    SetBackColor(fr_options, BackColor);
+    for (QLabel* label : fr_options->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        SetFontColor(label, FontColor);
+    }
+    for (QLabel* label : {lbl_show, lbl_showcount, lbl_movie, lbl_moviecount, lbl_clock, lbl_update}) {
+        SetFontColor(label, FontColor);
+    }
+}
+
+void RunProgramBlock() {
+    InitKorlumaxResources();
+    InstallFontSubstitutes();
+    frm_splash = new Tfrm_splash();
+    frm_splash->show();
+    frm_splash->repaint();
+    LetMessagesRun();
+    QCoreApplication::setApplicationName("Korlumax");
+    frm_main = new Tfrm_main();
+    frm_debug = new Tfrm_debug();
+    prog = new Tprog();
+    frm_main->showFullScreen();
+    frm_main->FormShow();
+}
+
+void DestroyProgramForms() {
+    delete prog;
+    prog = nullptr;
+    delete frm_debug;
+    frm_debug = nullptr;
+    delete frm_main;
+    frm_main = nullptr;
+    delete frm_splash;
+    frm_splash = nullptr;
+}

@@ -1,0 +1,75 @@
+#include "shell/Services.h"
+
+#include "platform/AppFolder.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMap>
+#include <QMutex>
+#include <SimpleIni.h>
+
+namespace {
+const QMap<QString, QString>& ServiceDefaults() {
+    static const QMap<QString, QString> defaults{
+        {"tmdb_api", "https://api.themoviedb.org"},
+        {"tmdb_images", "https://image.tmdb.org"},
+        {"tmdb_key", ""},
+        {"google_auth", "https://accounts.google.com"},
+        {"google_token", "https://oauth2.googleapis.com"},
+        {"google_client_id", ""},
+        {"google_client_secret", ""},
+        {"youtube_api", "https://www.googleapis.com"},
+        {"twitch_api", "https://api.twitch.tv"},
+        {"twitch_client_id", ""},
+        {"update_host", ""},
+        {"twitch_relay", ""},
+        {"player_status", "http://127.0.0.1:13579"},
+        {"redirect_port", "8080"},
+    };
+    return defaults;
+}
+
+bool IsHostKey(const QString& key) {
+    return key.endsWith("_api") || key.endsWith("_images") || key.endsWith("_auth") ||
+           key.endsWith("_token") || key.endsWith("_host") || key.endsWith("_relay") ||
+           key == "player_status";
+}
+
+
+// The file's values, read again whenever its path or time stamp changes (tests
+// point it at a new fake server between cases).
+QMap<QString, QString> FileValues() {
+    static QMutex mutex;
+    static QString cachedPath;
+    static QDateTime cachedTime;
+    static QMap<QString, QString> cached;
+    QMutexLocker lock(&mutex);
+    const QString path = PathJoin(AppFolder(), "services.ini");
+    const QFileInfo info(path);
+    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
+    if (path == cachedPath && time == cachedTime) return cached;
+    cachedPath = path;
+    cachedTime = time;
+    cached.clear();
+    CSimpleIniA ini;
+    ini.SetUnicode(true);
+    if (info.exists() && ini.LoadFile(path.toLocal8Bit().constData()) == SI_OK) {
+        CSimpleIniA::TNamesDepend keys;
+        ini.GetAllKeys("services", keys);
+        for (const auto& k : keys) {
+            const char* raw = ini.GetValue("services", k.pItem, "");
+            cached.insert(QString::fromUtf8(k.pItem), QString::fromUtf8(raw).trimmed());
+        }
+    }
+    return cached;
+}
+}  // namespace
+
+QString ServiceSetting(const QString& key) {
+    QString value = FileValues().value(key);
+    if (value.isEmpty()) value = ServiceDefaults().value(key);
+    if (IsHostKey(key)) {
+        while (value.endsWith('/')) value.chop(1);
+    }
+    return value;
+}

@@ -1,0 +1,143 @@
+#include "tests/Fixtures.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <chrono>
+#include <httplib.h>
+
+TempAppFolder::TempAppFolder() {
+    oldHome_ = qgetenv("KORLUMAX_HOME");
+    oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("KORLUMAX_HOME", QFile::encodeName(dir_.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+}
+
+TempAppFolder::~TempAppFolder() {
+    qputenv("KORLUMAX_HOME", oldHome_);
+    qputenv("XDG_CONFIG_HOME", oldConfig_);
+}
+
+void TempAppFolder::WriteFile(const QString& name, const QByteArray& content) const {
+    const QString path = File(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(content);
+}
+
+QByteArray TempAppFolder::ReadFile(const QString& name) const {
+    QFile file(File(name));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void TempAppFolder::WriteSettings(const QMap<QString, QString>& values) const {
+    QByteArray text = "[settings]\n";
+    for (auto it = values.begin(); it != values.end(); ++it) text += (it.key() + "=" + it.value() + "\n").toUtf8();
+    WriteFile("settings.ini", text);
+}
+
+void TempAppFolder::WriteServices(const QMap<QString, QString>& values) const {
+    QByteArray text = "[services]\n";
+    for (auto it = values.begin(); it != values.end(); ++it) text += (it.key() + "=" + it.value() + "\n").toUtf8();
+    WriteFile("services.ini", text);
+}
+
+FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); };
+    server_->Get(".*", handler);
+    server_->Post(".*", handler);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeWebServer::~FakeWebServer() {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+QString FakeWebServer::BaseUrl() const { return QString("http://127.0.0.1:%1").arg(port_); }
+
+void FakeWebServer::Route(const QString& path, Handler handler) {
+    QMutexLocker lock(&mutex_);
+    routes_.insert(path, std::move(handler));
+}
+
+void FakeWebServer::Route(const QString& path, const TFakeReply& reply) {
+    Route(path, [reply](const TRecordedRequest&) { return reply; });
+}
+
+void FakeWebServer::RoutePrefix(const QString& prefix, Handler handler) {
+    QMutexLocker lock(&mutex_);
+    prefixes_.insert(prefix, std::move(handler));
+}
+
+std::vector<TRecordedRequest> FakeWebServer::Requests() const {
+    QMutexLocker lock(&mutex_);
+    return requests_;
+}
+
+int FakeWebServer::RequestCount(const QString& path) const {
+    QMutexLocker lock(&mutex_);
+    int count = 0;
+    for (const auto& r : requests_) count += r.Path == path ? 1 : 0;
+    return count;
+}
+
+void FakeWebServer::ClearRequests() {
+    QMutexLocker lock(&mutex_);
+    requests_.clear();
+}
+
+void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) {
+    TRecordedRequest recorded;
+    recorded.Method = QString::fromStdString(req.method);
+    recorded.Path = QString::fromStdString(req.path);
+    const std::string& target = req.target;
+    const auto question = target.find('?');
+    if (question != std::string::npos) recorded.Query = QString::fromStdString(target.substr(question + 1));
+    for (const auto& [key, value] : req.params) {
+        recorded.Params.insert(QString::fromStdString(key), QString::fromStdString(value));
+    }
+    for (const auto& [key, value] : req.headers) {
+        recorded.Headers.insert(QString::fromStdString(key).toLower(), QString::fromStdString(value));
+    }
+    recorded.Body = QByteArray::fromStdString(req.body);
+
+    Handler handler;
+    {
+        QMutexLocker lock(&mutex_);
+        requests_.push_back(recorded);
+        handler = routes_.value(recorded.Path);
+        if (!handler) {
+            for (auto it = prefixes_.begin(); it != prefixes_.end(); ++it) {
+                if (recorded.Path.startsWith(it.key())) handler = it.value();
+            }
+        }
+    }
+    if (!handler) {
+        res.status = 404;
+        res.set_content("{\"status_code\":34,\"status_message\":\"The resource you requested could not be found.\"}",
+                        "application/json");
+        return;
+    }
+    const TFakeReply reply = handler(recorded);
+    if (reply.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
+    res.status = reply.Status;
+    for (const auto& [name, value] : reply.Headers) res.set_header(name.toStdString(), value.toStdString());
+    res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
+}
+
+TMySqlServer TestMySqlServer() {
+    TMySqlServer server;
+    const QString spec = qEnvironmentVariable("KORLUMAX_TEST_MYSQL");
+    if (spec.isEmpty()) return server;
+    const QUrl url(spec);
+    server.Host = url.host();
+    server.Port = url.port(3306);
+    server.User = url.userName();
+    server.Password = url.password();
+    return server;
+}

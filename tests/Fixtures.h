@@ -1,0 +1,104 @@
+#pragma once
+// Shared test fixtures: a temporary program folder, a fake web server on
+// 127.0.0.1 and the private MariaDB server of scripts/test.
+#include <QByteArray>
+#include <QDir>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// A fresh program folder in $KORLUMAX_HOME (and a private key folder in
+// $XDG_CONFIG_HOME) for the life of the object.
+class TempAppFolder {
+public:
+    TempAppFolder();
+    ~TempAppFolder();
+    QString Path() const { return dir_.path() + '/'; }
+    QString File(const QString& name) const { return dir_.filePath(name); }
+    void WriteFile(const QString& name, const QByteArray& content) const;
+    QByteArray ReadFile(const QString& name) const;
+    void WriteSettings(const QMap<QString, QString>& values) const;
+    // Points the services at a base URL (the fake server).
+    void WriteServices(const QMap<QString, QString>& values) const;
+
+private:
+    QTemporaryDir dir_;
+    QTemporaryDir config_;
+    QByteArray oldHome_, oldConfig_;
+};
+
+struct TRecordedRequest {
+    QString Method;
+    QString Path;
+    QString Query;  // as sent, without "?"
+    QMap<QString, QString> Params;
+    QMap<QString, QString> Headers;  // names lower-cased
+    QByteArray Body;
+};
+
+struct TFakeReply {
+    int Status = 200;
+    QByteArray Body;
+    QByteArray ContentType = "application/json";
+    int DelayMs = 0;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+};
+
+// A web server on 127.0.0.1 with a free port. Routes are matched on the path;
+// every request is recorded. Unrouted paths answer 404.
+class FakeWebServer {
+public:
+    using Handler = std::function<TFakeReply(const TRecordedRequest&)>;
+    FakeWebServer();
+    ~FakeWebServer();
+    QString BaseUrl() const;
+    int Port() const { return port_; }
+    void Route(const QString& path, Handler handler);
+    void Route(const QString& path, const TFakeReply& reply);
+    // Routes every path that starts with the prefix.
+    void RoutePrefix(const QString& prefix, Handler handler);
+    std::vector<TRecordedRequest> Requests() const;
+    int RequestCount(const QString& path) const;
+    void ClearRequests();
+
+private:
+    void Answer(const httplib::Request& req, httplib::Response& res);
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable QMutex mutex_;
+    QMap<QString, Handler> routes_;
+    QMap<QString, Handler> prefixes_;
+    std::vector<TRecordedRequest> requests_;
+};
+
+// The private MariaDB of scripts/test, from $KORLUMAX_TEST_MYSQL
+// ("mysql://user:password@host:port"). Empty when not set.
+struct TMySqlServer {
+    QString Host;
+    int Port = 0;
+    QString User;
+    QString Password;
+    bool Available() const { return Port > 0; }
+};
+TMySqlServer TestMySqlServer();
+// Skips the calling test when no server is given, or fails it under CI=true.
+#define REQUIRE_MYSQL(server)                                                                   \
+    do {                                                                                        \
+        if (!(server).Available()) {                                                            \
+            if (qgetenv("CI") == "true") FAIL() << "KORLUMAX_TEST_MYSQL is not set under CI";   \
+            GTEST_SKIP() << "no MariaDB server: set KORLUMAX_TEST_MYSQL (scripts/test does)";   \
+        }                                                                                       \
+    } while (0)

@@ -1,0 +1,169 @@
+#include "shell/OptionsMenu.h"
+#include "platform/Secrets.h"
+#include "tests/Fixtures.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+struct OptionCase {
+    const char* Name;
+    QByteArray Settings;  // file content; empty: no file
+    const char* Key;
+    const char* Default;
+    const char* Expected;
+};
+
+class OptionsStore : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionsStore, ReadsValueOrLoadDefault) {
+    TempAppFolder home;
+    const OptionCase& c = GetParam();
+    if (!c.Settings.isEmpty()) home.WriteFile("settings.ini", c.Settings);
+    Tfr_options::LoadOptions();
+    EXPECT_EQ(GetOption(c.Key, c.Default), QString(c.Expected));
+    EXPECT_EQ(OptionList.size(), 30u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OptionsStore,
+    ::testing::Values(
+        OptionCase{"NoFileController", "", "controller", "x", "xinput"},
+        OptionCase{"NoFileTheme", "", "theme", "", "default"},
+        OptionCase{"NoFileTvSearch", "", "tvdefsearch", "", "0"},
+        OptionCase{"NoFileMovieSearch", "", "moviedefsearch", "", "0"},
+        OptionCase{"NoFileDbName", "", "dbname", "", "korlumax"},
+        OptionCase{"NoFileLayout", "", "layout", "", "classic"},
+        OptionCase{"NoFileDbDriver", "", "dbdriver", "", "0"},
+        OptionCase{"NoFileOtherKeyEmpty", "", "mediaprogram", "fallback", ""},
+        OptionCase{"EmptyControllerLine", "[settings]\ncontroller=\n", "controller", "", "xinput"},
+        OptionCase{"EmptyValueIgnoresCallerDefault", "[settings]\nuseresume=\n", "useresume", "0", ""},
+        OptionCase{"NameIsCaseSensitive", "[settings]\nuseresume=1\n", "Useresume", "0", "0"},
+        OptionCase{"FileKeyIsCaseInsensitive", "[settings]\nUSERESUME=1\n", "useresume", "", "1"},
+        OptionCase{"UnknownKeysIgnored", "[settings]\nfoo=bar\nuseresume=1\n", "foo", "none", "none"},
+        OptionCase{"ValueWithSemicolonAndBackslash", "[settings]\nmediaprogram=C:\\a;b\\mpc-hc.exe\n",
+                   "mediaprogram", "", "C:\\a;b\\mpc-hc.exe"},
+        OptionCase{"TextWhereNumberBelongs", "[settings]\ndbdriver=abc\n", "dbdriver", "", "abc"},
+        OptionCase{"OtherSectionIgnored", "[other]\ncontroller=direct\n", "controller", "", "xinput"},
+        OptionCase{"GarbageFile", QByteArray("\x00\x01\x02garbage\n", 11), "controller", "", "xinput"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct FolderCase {
+    const char* Name;
+    const char* Value;
+    QStringList Expected;
+};
+
+class FolderLists : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderLists, SplitAsStored) {
+    EXPECT_EQ(Tfr_options::SplitFolderList(GetParam().Value), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FolderLists,
+    ::testing::Values(FolderCase{"DriveRootLosesBackslash", "D:\\Movies;E:\\;", {"D:\\Movies", "E:"}},
+                      FolderCase{"TrailingBackslashKept", "D:\\Series\\;", {"D:\\Series\\"}},
+                      FolderCase{"LastEntryWithoutSemicolon", "D:\\A;D:\\B", {"D:\\A", "D:\\B"}},
+                      FolderCase{"LinuxPaths", "/media/films;/srv/tv/;", {"/media/films", "/srv/tv/"}},
+                      FolderCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(OptionsStoreWrites, SaveIniOptionChangesOnlyItsKey) {
+    TempAppFolder home;
+    home.WriteFile("settings.ini",
+                   "; my own notes\n[settings]\n; player\nmediaprogram=/usr/bin/mpv\nmystery=42\n"
+                   "[extra]\nkeep=yes\n");
+    Tfr_options::LoadOptions();
+    Tfr_options::SaveIniOption("settings", "useresume", "1");
+    Tfr_options::SaveIniOption("settings", "mediaprogram", "/usr/bin/vlc");
+    const QString text = QString::fromUtf8(home.ReadFile("settings.ini"));
+    EXPECT_TRUE(text.contains("; my own notes"));
+    EXPECT_TRUE(text.contains("; player"));
+    EXPECT_TRUE(text.contains("mystery=42"));
+    EXPECT_TRUE(text.contains("keep=yes"));
+    EXPECT_TRUE(text.contains("useresume=1"));
+    EXPECT_TRUE(text.contains("mediaprogram=/usr/bin/vlc"));
+    EXPECT_FALSE(text.contains("mediaprogram=/usr/bin/mpv"));
+    // Memory is changed separately.
+    EXPECT_EQ(GetOption("mediaprogram"), "/usr/bin/mpv");
+}
+
+TEST(OptionsStoreWrites, EmptyValueWritesKeyAndEquals) {
+    TempAppFolder home;
+    Tfr_options::LoadOptions();
+    Tfr_options::SaveIniOption("settings", "mediaFolders", "");
+    EXPECT_TRUE(home.ReadFile("settings.ini").contains("mediaFolders="));
+}
+
+TEST(OptionsStoreWrites, SetOptionUnknownNameDoesNotGrowStore) {
+    TempAppFolder home;
+    Tfr_options::LoadOptions();
+    Tfr_options::setOption("nosuchkey", "1");
+    EXPECT_EQ(OptionList.size(), 30u);
+    EXPECT_EQ(GetOption("nosuchkey", "d"), "d");
+}
+
+TEST(OptionsStoreWrites, SaveMediaFoldersStoresJoinedListInFileAndMemory) {
+    TempAppFolder home;
+    Tfr_options::LoadOptions();
+    Tfr_options::SaveMediaFolders("TV Show", {"/srv/Series", "/mnt/Shows"});
+    EXPECT_EQ(GetOption("seriespath"), "/srv/Series;/mnt/Shows;");
+    EXPECT_TRUE(home.ReadFile("settings.ini").contains("seriespath=/srv/Series;/mnt/Shows;"));
+    // The lists themselves follow at the next reload.
+    EXPECT_TRUE(SeriesFolderList.isEmpty());
+    Tfr_options::LoadMediaLists();
+    EXPECT_EQ(SeriesFolderList, QStringList({"/srv/Series", "/mnt/Shows"}));
+
+    Tfr_options::SaveMediaFolders("Media", {});
+    Tfr_options::LoadMediaLists();
+    EXPECT_TRUE(home.ReadFile("settings.ini").contains("mediaFolders="));
+    EXPECT_TRUE(MediaFolderList.isEmpty());
+}
+
+TEST(OptionsStoreWrites, UnwritableFolderRaisesToCaller) {
+    TempAppFolder home;
+    Tfr_options::LoadOptions();
+    QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) GTEST_SKIP() << "running with rights that ignore modes";
+    EXPECT_THROW(Tfr_options::SaveIniOption("settings", "useresume", "1"), std::exception);
+    QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Protected values: tokens and the database password are stored protected
+// and held plain in memory.
+TEST(ProtectedOptions, RoundTripThroughTheFile) {
+    TempAppFolder home;
+    const QString stored = ProtectData("s3cret-token");
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_FALSE(stored.contains("s3cret"));
+    home.WriteSettings({{"ytaccess", stored}, {"dbpass", ProtectData("db-pass")}});
+    Tfr_options::LoadOptions();
+    EXPECT_EQ(GetOption("ytaccess"), "s3cret-token");
+    EXPECT_EQ(GetOption("dbpass"), "db-pass");
+}
+
+TEST(ProtectedOptions, ValueThatDoesNotUnprotect) {
+    QString foreign;
+    {
+        TempAppFolder other;  // another user's key
+        foreign = ProtectData("their-token");
+    }
+    TempAppFolder home;
+    home.WriteSettings({{"ytaccess", foreign}, {"ytrefresh", "damaged!!"}, {"dbpass", "plain-old-password"}});
+    Tfr_options::LoadOptions();
+    EXPECT_EQ(GetOption("ytaccess"), "");   // sign in again
+    EXPECT_EQ(GetOption("ytrefresh"), "");
+    EXPECT_EQ(GetOption("dbpass"), "plain-old-password");  // an older file's plain password
+    EXPECT_FALSE(UnprotectData(foreign).has_value());
+}
+
+TEST(ProtectedOptions, KeyFileIsPrivate) {
+    TempAppFolder home;
+    ProtectData("x");
+    const QString keyFile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/korlumax/secret.key";
+    ASSERT_TRUE(QFile::exists(keyFile));
+    EXPECT_EQ(QFile::permissions(keyFile) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+}  // namespace

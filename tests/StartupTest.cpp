@@ -1,0 +1,203 @@
+#include "shell/AppTheme.h"
+#include "shell/Controls.h"
+#include "shell/Debug.h"
+#include "shell/Main.h"
+#include "shell/SplashScreen.h"
+#include "shell/Logging.h"
+#include "shell/progress.h"
+#include "tests/Fixtures.h"
+
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+// Starts the program block, recording every splash text.
+class ProgramRun {
+public:
+    ProgramRun() {
+        qputenv("KORLUMAX_NODB_MESSAGE_MS", "0");
+        InitKorlumaxResources();
+        frm_splash = new Tfrm_splash();
+        QObject::connect(frm_splash, &Tfrm_splash::StepShown, [this](const QString& t) { Texts << t; });
+        frm_splash->show();
+        frm_main = new Tfrm_main();
+        frm_debug = new Tfrm_debug();
+        prog = new Tprog();
+        frm_main->show();
+        frm_main->FormShow();
+    }
+    ~ProgramRun() { DestroyProgramForms(); }
+    QStringList Texts;
+};
+
+TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
+    TempAppFolder home;
+    ProgramRun run;
+    const QStringList expected{"Loading folders",  "DB not found, check options.", "Loading Collections",
+                               "Loading Options",  "Creating Layout",              "Checking images",
+                               "Setting Searches", "Finished!"};
+    // "Loading folders" is said while the store loads, before the main window shows.
+    QStringList seen = run.Texts;
+    seen.removeAll(QString());
+    EXPECT_EQ(seen.mid(seen.indexOf("DB not found, check options.")), expected.mid(1));
+    EXPECT_EQ(frm_main->windowTitle(), "frm_main");
+    EXPECT_TRUE(frm_splash->isHidden());
+    EXPECT_FALSE(frm_main->lbl_clock->text().isEmpty());
+    EXPECT_TRUE(frm_main->lbl_update->isHidden());
+    EXPECT_EQ(frm_main->pnl_info->height(), 56);
+}
+
+TEST(Startup, LinesLoggedDuringCreateReachDebugWindowAtShow) {
+    TempAppFolder home;
+    home.WriteFile("settings.ini", QByteArray("\x01\x02\x03", 3));
+    ProgramRun run;
+    logging("after show");
+    const QString memo = frm_debug->Memo1->toPlainText();
+    EXPECT_TRUE(memo.endsWith("after show"));
+    EXPECT_EQ(QString::fromUtf8(home.ReadFile("log.txt")).split('\n', Qt::SkipEmptyParts), LogLines());
+}
+
+struct DriverCase {
+    const char* Stored;
+    const char* After;
+    int Kind;
+};
+class DbDriverRewrite : public ::testing::TestWithParam<DriverCase> {};
+
+TEST_P(DbDriverRewrite, OldValuesBecomeNumbers) {
+    TempAppFolder home;
+    home.WriteSettings({{"dbdriver", GetParam().Stored}});
+    ProgramRun run;
+    EXPECT_EQ(GetOption("dbdriver"), QString(GetParam().After));
+    EXPECT_TRUE(home.ReadFile("settings.ini").contains(QByteArray("dbdriver=") + GetParam().After));
+    EXPECT_EQ(DatabaseKind, GetParam().Kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DbDriverRewrite,
+                         ::testing::Values(DriverCase{"sqlite", "0", 0}, DriverCase{"mysql", "1", 1},
+                                           DriverCase{"MySQL", "MySQL", 0}, DriverCase{"1", "1", 1},
+                                           DriverCase{"abc", "abc", 0}),
+                         [](const auto& info) { return "Stored_" + std::string(info.param.Stored); });
+
+TEST(Startup, TerminateRemovesTwoFontsAndEndsProgram) {
+    TempAppFolder home;
+    ProgramRun run;
+    frm_main->Terminate();
+    EXPECT_EQ(IconFontHandles.value("FAS_REGULAR"), -1);
+    EXPECT_EQ(IconFontHandles.value("FAS_SOLID"), -1);
+    EXPECT_TRUE(frm_main->isHidden());
+}
+
+TEST(Startup, SharedPicturesLoaded) {
+    TempAppFolder home;
+    ProgramRun run;
+    for (const char* name : {"BORDER", "DD51", "ATMOS", "DEFAULT_SERIE", "DEF_EPISODE", "BTN_TEMPLATE"}) {
+        EXPECT_FALSE(ResourceImage(name).isNull()) << name;
+    }
+    EXPECT_TRUE(ResourceImage("NO_SUCH_PICTURE").isNull());
+    EXPECT_GE(IconFontHandles.value("FAS_SOLID", -1), 0) << "icon fonts embedded (scripts/setup fetches them)";
+}
+
+TEST(MainHelpers, FileExistsAndStructure) {
+    TempAppFolder home;
+    home.WriteFile("media/a/one.mkv", "x");
+    home.WriteFile("media/two.avi", "x");
+    QDir().mkpath(home.File("media/empty"));
+    EXPECT_TRUE(Tfrm_main::FileExists(home.File("media/two.avi")));
+    EXPECT_FALSE(Tfrm_main::FileExists(home.File("media/a")));
+    EXPECT_FALSE(Tfrm_main::FileExists(home.File("media/none.avi")));
+    StructureFolders.clear();
+    StructureFiles.clear();
+    Tfrm_main::GetStructure(home.File("media/empty"));
+    Tfrm_main::GetStructure(home.File("no/such"));
+    EXPECT_TRUE(StructureFolders.isEmpty());
+    EXPECT_TRUE(StructureFiles.isEmpty());
+    QFile::link(home.File("media"), home.File("media/a/loop"));
+    Tfrm_main::GetStructure(home.File("media"));
+    QStringList files = StructureFiles;
+    files.sort();
+    EXPECT_EQ(files, QStringList({home.File("media/a/one.mkv"), home.File("media/two.avi")}));
+    EXPECT_TRUE(StructureFolders.contains(home.File("media/a/loop")));
+}
+
+// Theme
+struct ThemeCase {
+    const char* Theme;
+    const char* Layout;
+    TTheme ExpectedTheme;
+    TKorluLayout ExpectedLayout;
+};
+class ThemeSettings : public ::testing::TestWithParam<ThemeCase> {};
+
+TEST_P(ThemeSettings, ExactValuesOnly) {
+    TempAppFolder home;
+    home.WriteSettings({{"theme", GetParam().Theme}, {"layout", GetParam().Layout}});
+    LayoutKind = TKorluLayout::Classic;
+    LoadThemeSettings();
+    EXPECT_EQ(ThemeKind, GetParam().ExpectedTheme);
+    EXPECT_EQ(LayoutKind, GetParam().ExpectedLayout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThemeSettings,
+                         ::testing::Values(ThemeCase{"dark", "modern", TTheme::Dark, TKorluLayout::Modern},
+                                           ThemeCase{"Dark", "Modern", TTheme::Default, TKorluLayout::Classic},
+                                           ThemeCase{"", "", TTheme::Default, TKorluLayout::Classic},
+                                           ThemeCase{"default", "classic", TTheme::Default,
+                                                     TKorluLayout::Classic}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(Theme, ColoursOfBothThemes) {
+    SetThemeColors(true);
+    EXPECT_EQ(FontColor, 0x00FFFFFFu);
+    EXPECT_EQ(BackColor, 0x00000000u);
+    EXPECT_EQ(HighlightColor, 0x0001016Bu);
+    SetThemeColors(false);
+    EXPECT_EQ(FontColor, 0x00000000u);
+    EXPECT_EQ(HighlightColor, 0x000000FFu);
+    EXPECT_EQ(SelBackColor, 0x0001016Bu);
+    EXPECT_EQ(ToQColor(SelBackColor), QColor(107, 1, 1));
+}
+
+TEST(Theme, ControlsByClass) {
+    SetThemeColors(true);
+    QWidget parent;
+    auto* icon = new TJvLabel(&parent);
+    icon->setFont(QFont("Font Awesome 5 Free Solid"));
+    auto* text = new TJvLabel(&parent);
+    text->setFont(QFont("Tahoma"));
+    auto* narrow = new QLineEdit(&parent);
+    narrow->setFont(QFont("Tahoma"));
+    narrow->resize(53, 20);
+    auto* wide = new QLineEdit(&parent);
+    wide->resize(200, 20);
+    auto* labeled = new TLabeledEdit(&parent);
+    labeled->setFont(QFont("Tahoma"));
+    labeled->resize(65, 20);
+    for (QWidget* w : std::initializer_list<QWidget*>{icon, text, narrow, wide, labeled}) ApplyThemeToControl(w);
+    EXPECT_EQ(icon->font().family(), "Font Awesome 5 Free Solid");
+    EXPECT_EQ(text->font().family(), "Comic Sans MS");
+    EXPECT_EQ(text->ShadowColor, FontColor);
+    EXPECT_EQ(narrow->font().family(), "Tahoma");
+    EXPECT_EQ(wide->font().family(), "Comic Sans MS");
+    EXPECT_EQ(labeled->font().family(), "Tahoma");
+    EXPECT_EQ(labeled->EditLabel->font().family(), "Comic Sans MS");
+    EXPECT_EQ(FontColorOf(wide), ToQColor(clWhite));
+    HighlightOptionLabel(text);
+    EXPECT_EQ(FontColorOf(text), ToQColor(HighlightColor));
+    SetThemeColors(false);
+}
+
+TEST(Theme, SwitchRecoloursBottomBarAndSaves) {
+    TempAppFolder home;
+    ProgramRun run;
+    SetThemeColors(true);
+    RefreshThemeColors();
+    EXPECT_EQ(FontColorOf(frm_main->lbl_clock), ToQColor(clWhite));
+    EXPECT_TRUE(home.ReadFile("settings.ini").contains("theme=dark"));
+    EXPECT_EQ(GetOption("theme"), "dark");
+    SetThemeColors(false);
+}
+}  // namespace
