@@ -2,6 +2,7 @@
 // The key vocabulary of the screens: Windows virtual-key codes and a shift
 // state. Qt key events are turned into these once, in one table.
 #include <QFlags>
+#include <QtCore/qnamespace.h>
 #include <cstdint>
 
 class QKeyEvent;

@@ -116,6 +116,9 @@ void Tfrm_main::FormCreate() {
     // 1. A new run's log; the program folder.
     ResetLog();
     InitKorlumaxResources();
+    if (!QFileInfo(AppFolder()).isWritable()) {
+        logging("The program folder is not writable: " + AppFolder());
+    }
     // 2., 3. Shared pictures and the handlers.
     CreateHandlers();
     CreateSharedPictures();

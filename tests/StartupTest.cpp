@@ -201,3 +201,22 @@ TEST(Theme, SwitchRecoloursBottomBarAndSaves) {
     SetThemeColors(false);
 }
 }  // namespace
+
+namespace {
+TEST(Startup, ReadOnlyProgramFolderIsLoggedOnceAndStartGoesOn) {
+    TempAppFolder home;
+    home.WriteSettings({{"theme", "dark"}});
+    QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) {
+        QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore modes";
+    }
+    {
+        ProgramRun run;
+        EXPECT_EQ(LogLines().filter("not writable").size(), 1);
+        EXPECT_TRUE(frm_splash->isHidden());
+        EXPECT_EQ(ThemeKind, TTheme::Dark);
+    }
+    QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+}  // namespace
