@@ -75,7 +75,8 @@ class DbDriverRewrite : public ::testing::TestWithParam<DriverCase> {};
 
 TEST_P(DbDriverRewrite, OldValuesBecomeNumbers) {
     TempAppFolder home;
-    home.WriteSettings({{"dbdriver", GetParam().Stored}});
+    // A MySQL attempt goes to a closed port, never to a server of the machine.
+    home.WriteSettings({{"dbdriver", GetParam().Stored}, {"dbhost", "127.0.0.1:1"}});
     ProgramRun run;
     EXPECT_EQ(GetOption("dbdriver"), QString(GetParam().After));
     EXPECT_TRUE(home.ReadFile("settings.ini").contains(QByteArray("dbdriver=") + GetParam().After));
