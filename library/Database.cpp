@@ -392,6 +392,16 @@ TDbConnection& myCon() {
 
 QSqlQuery OpenQuery(const QString& sql, const TQueryParams& params) { return myCon().OpenQuery(sql, params); }
 
+bool FieldAsBoolean(const QVariant& value) {
+    if (value.isNull()) return false;
+    if (value.metaType().id() == QMetaType::QString || value.metaType().id() == QMetaType::QByteArray) {
+        const QString text = value.toString();
+        if (text.size() == 1 && text.at(0).unicode() <= 1) return text.at(0).unicode() == 1;
+        return text.trimmed().toLongLong() != 0;
+    }
+    return value.toLongLong() != 0;
+}
+
 // ------------------------------------------------------------------ settings
 
 void SplitHostPort(const QString& text, QString& host, int& port) {

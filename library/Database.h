@@ -7,12 +7,15 @@
 // Reading (the main window's Q1/q2 of the design): any number of queries may
 // be open on the shared connection at once.
 //
-//     QSqlQuery q = OpenQuery("SELECT Id, Name FROM series WHERE Ended = :ended",
-//                             {{"ended", 0}});
+//     QSqlQuery q = OpenQuery("SELECT Id, Ident FROM series WHERE Name = :name",
+//                             {{"name", folderName}});
 //     while (q.next()) {
 //         const int id = q.value("Id").toInt();
-//         const QString name = q.value("Name").toString();
+//         const QString ident = q.value("Ident").toString();
 //     }
+//
+// A query holds its rows until it is destroyed; let it go before the
+// connection is remade.
 //
 // Writing (the design's QW): build one statement, then execute it.
 //
@@ -113,6 +116,10 @@ TDbConnection& myCon();
 
 // A read on myCon (see the top of this header).
 QSqlQuery OpenQuery(const QString& sql, const TQueryParams& params = {});
+
+// A Boolean column's value (series.Ended, movies.Bluray): SQLite gives a
+// number, MySQL's bit(1) a one-character string holding the byte 0 or 1.
+bool FieldAsBoolean(const QVariant& value);
 
 // The connection settings from the options: "dblocation" (empty: "Korlumax.db"
 // in the program folder) for kind 0, "dbhost" ("host" or "host:port"),

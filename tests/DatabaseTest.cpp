@@ -186,6 +186,23 @@ TEST_P(DatabaseSchema, TableAndColumnTests) {
     EXPECT_EQ(LogLinesStartingWith("error checking columns: "), before + (IsMySql() ? 1 : 0));
 }
 
+TEST_P(DatabaseSchema, BooleanColumnsReadBackInBothDialects) {
+    Connect();
+    for (const bool ended : {true, false}) {
+        AddSql("INSERT INTO series (Name, Ident, Ended) VALUES(:name, '0', :ended)");
+        AddQueryParam(TQueryParam("name", ended ? "Ended" : "Running"));
+        AddQueryParam(TQueryParam("ended", ended));
+        ExecutePending();
+    }
+    QSqlQuery query = OpenQuery("SELECT Name, Ended FROM series ORDER BY Id");
+    ASSERT_TRUE(query.next());
+    EXPECT_TRUE(FieldAsBoolean(query.value("Ended"))) << query.value(0).toString().toStdString();
+    ASSERT_TRUE(query.next());
+    EXPECT_FALSE(FieldAsBoolean(query.value("Ended")));
+    EXPECT_FALSE(FieldAsBoolean(QVariant()));
+    EXPECT_TRUE(FieldAsBoolean(QVariant("1")));
+}
+
 TEST_P(DatabaseSchema, ExistenceTestsAnswerFalseWithoutAConnection) {
     EXPECT_FALSE(TableExists("movies"));
     EXPECT_FALSE(ColumnExists("Name", "movies"));
