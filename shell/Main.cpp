@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include "library/Database.h"
 #include "platform/AppFolder.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -201,9 +202,20 @@ void Tfrm_main::CheckImages() {}
 bool Tfrm_main::CheckForUpdate() { return false; }
 void Tfrm_main::LoadMediaInfo() {}
 void Tfrm_main::EnablePlayerWebInterface() {}
-bool Tfrm_main::ConnectDatabase() { return false; }
-void Tfrm_main::RunMigrations() {}
+
+bool Tfrm_main::ConnectDatabase() { return ::ConnectDatabase(); }
+
+void Tfrm_main::RunMigrations() {
+    MigrateYoutubeChannelsTable();
+    MigrateSubtitlesColumn();
+    MigratePlayColumns();
+    MigrateCollectionTables();
+}
+
+// The row caches load here in this order: series, seasons, episodes, movies,
+// played files; each loader advances the "Loading Database" bar.
 void Tfrm_main::LoadDtos() {}
+
 void Tfrm_main::LoadOptionsTVandMovie() {}
 void Tfrm_main::SetSearchModes() {}
 void Tfrm_main::RemoveNewest() {}

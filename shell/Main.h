@@ -72,7 +72,8 @@ public:
     QLabel* lbl_update;
     TLoadingAnimation* LoadGif;
 
-    // Set once a database connection stands.
+    // Whether the last CheckDatabase connected (the connection itself is
+    // myCon() of library/Database).
     bool Connected = false;
 
 protected:

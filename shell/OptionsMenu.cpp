@@ -1,5 +1,6 @@
 #include "shell/OptionsMenu.h"
 
+#include "library/Database.h"
 #include "platform/AppFolder.h"
 #include "platform/Secrets.h"
 #include "shell/Errors.h"
@@ -7,6 +8,7 @@
 #include "shell/SplashScreen.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <SimpleIni.h>
 
@@ -159,4 +161,17 @@ void Tfr_options::SaveMediaFolders(const QString& option, const QStringList& ite
     const QString value = JoinFolderList(items);
     SaveIniOption("settings", key, value);
     setOption(key, value);
+}
+
+void Tfr_options::SaveSQLOption(const QString& Table, const QString& Field, const QString& Value, const QString& Id,
+                                const QString& IdValue) {
+    static const QRegularExpression plainName("^[A-Za-z_][A-Za-z0-9_]*$");
+    for (const QString& name : {Table, Field, Id}) {
+        if (!plainName.match(name).hasMatch()) throw EDatabaseError("Not a table or column name: " + name);
+    }
+    StatementBuilder().Reset();
+    AddSql("UPDATE " + Table.toLower() + " SET " + Field + " = :value WHERE " + Id + " = :idValue");
+    AddQueryParam(TQueryParam("value", Value));
+    AddQueryParam(TQueryParam("idValue", IdValue));
+    ExecutePending();
 }

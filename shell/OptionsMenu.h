@@ -49,6 +49,12 @@ public:
     static void SaveIniOption(const QString& section, const QString& option, const QString& value);
     static void SaveMediaFolders(const QString& option, const QStringList& items);
 
+    // Sets column `Field` of the rows of `Table` whose column `Id` equals
+    // `IdValue`. Table and column names come from the calling code; both
+    // values are bound. A failing statement raises EDatabaseError.
+    static void SaveSQLOption(const QString& Table, const QString& Field, const QString& Value, const QString& Id,
+                              const QString& IdValue);
+
     // The key under which a category's folder list is stored.
     static QString FolderListKey(const QString& category);
     // Joins folders into the stored form: each followed by ";".

@@ -5,6 +5,8 @@
 #include "shell/SplashScreen.h"
 #include "shell/Logging.h"
 #include "shell/progress.h"
+#include "library/Database.h"
+#include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
 #include <QGroupBox>
@@ -36,13 +38,17 @@ public:
 TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
     TempAppFolder home;
     ProgramRun run;
-    const QStringList expected{"Loading folders",  "DB not found, check options.", "Loading Collections",
-                               "Loading Options",  "Creating Layout",              "Checking images",
+    const QStringList expected{"Loading folders",  "Loading Database", "Loading Collections",
+                               "Loading Options",  "Creating Layout",  "Checking images",
                                "Setting Searches", "Finished!"};
     // "Loading folders" is said while the store loads, before the main window shows.
     QStringList seen = run.Texts;
     seen.removeAll(QString());
-    EXPECT_EQ(seen.mid(seen.indexOf("DB not found, check options.")), expected.mid(1));
+    EXPECT_EQ(seen.mid(seen.indexOf("Loading Database")), expected.mid(1));
+    // A new program folder gets its library file with the schema.
+    EXPECT_TRUE(frm_main->Connected);
+    EXPECT_TRUE(QFile::exists(home.File("Korlumax.db")));
+    EXPECT_TRUE(TableExists("movies"));
     EXPECT_EQ(frm_main->windowTitle(), "frm_main");
     EXPECT_TRUE(frm_splash->isHidden());
     EXPECT_FALSE(frm_main->lbl_clock->text().isEmpty());
@@ -69,7 +75,8 @@ class DbDriverRewrite : public ::testing::TestWithParam<DriverCase> {};
 
 TEST_P(DbDriverRewrite, OldValuesBecomeNumbers) {
     TempAppFolder home;
-    home.WriteSettings({{"dbdriver", GetParam().Stored}});
+    // A MySQL attempt goes to a closed port, never to a server of the machine.
+    home.WriteSettings({{"dbdriver", GetParam().Stored}, {"dbhost", "127.0.0.1:1"}});
     ProgramRun run;
     EXPECT_EQ(GetOption("dbdriver"), QString(GetParam().After));
     EXPECT_TRUE(home.ReadFile("settings.ini").contains(QByteArray("dbdriver=") + GetParam().After));
@@ -81,6 +88,55 @@ INSTANTIATE_TEST_SUITE_P(Table, DbDriverRewrite,
                                            DriverCase{"MySQL", "MySQL", 0}, DriverCase{"1", "1", 1},
                                            DriverCase{"abc", "abc", 0}),
                          [](const auto& info) { return "Stored_" + std::string(info.param.Stored); });
+
+TEST(Startup, WithoutADatabaseTheSplashSaysSoAndStartUpGoesOn) {
+    TempAppFolder home;
+    home.WriteFile("library.db", "not a database");
+    home.WriteSettings({{"dblocation", home.File("library.db")}});
+    ProgramRun run;
+    QStringList seen = run.Texts;
+    seen.removeAll(QString());
+    const QStringList expected{"DB not found, check options.", "Loading Collections", "Loading Options",
+                               "Creating Layout", "Checking images", "Setting Searches", "Finished!"};
+    EXPECT_EQ(seen.mid(seen.indexOf("DB not found, check options.")), expected);
+    EXPECT_FALSE(seen.contains("Loading Database"));
+    EXPECT_FALSE(frm_main->Connected);
+    EXPECT_EQ(home.ReadFile("library.db"), QByteArray("not a database"));
+    EXPECT_TRUE(frm_splash->isHidden());
+}
+
+// Start-up on both back-ends: an old library is connected and migrated in order.
+class StartupDatabase : public DatabaseTest {};
+
+TEST_P(StartupDatabase, OldLibraryIsMigratedAtStart) {
+    db->Run(OldShapeScript(Backend()));
+    ProgramRun run;
+    ASSERT_TRUE(frm_main->Connected) << LogLines().join('\n').toStdString();
+    EXPECT_TRUE(run.Texts.contains("Loading Database"));
+    EXPECT_EQ(db->Tables(), (QStringList{"collection_movie", "collections", "episodes", "movies", "played", "seasons",
+                                         "series", "ytchannels"}));
+    EXPECT_TRUE(db->Columns("movies").contains("Subtitles"));
+    for (const char* table : {"movies", "episodes", "played"}) {
+        EXPECT_TRUE(db->Columns(table).contains("PlayPosition")) << table;
+        EXPECT_TRUE(db->Columns(table).contains("PlayLength")) << table;
+    }
+    EXPECT_EQ(db->Rows("SELECT ChannelId FROM ytchannels ORDER BY Id"), (TRows{{"UC1"}, {"UC2"}}));
+}
+
+TEST_P(StartupDatabase, OldDriverNameIsRewrittenBeforeConnecting) {
+    WriteSettings({{"dbdriver", IsMySql() ? "mysql" : "sqlite"}});
+    ProgramRun run;
+    const char* number = IsMySql() ? "1" : "0";
+    EXPECT_EQ(GetOption("dbdriver"), number);
+    EXPECT_TRUE(home->ReadFile("settings.ini").contains(QByteArray("dbdriver=") + number));
+    EXPECT_EQ(DatabaseKind, IsMySql() ? 1 : 0);
+    // Connected to the database that the settings name, with the schema of its dialect.
+    ASSERT_TRUE(frm_main->Connected) << LogLines().join('\n').toStdString();
+    EXPECT_EQ(myCon().Protocol(), IsMySql() ? "mysql" : "sqlite");
+    EXPECT_EQ(db->Columns("played").value(2), IsMySql() ? "lastplayed" : "Lastplayed");
+}
+
+INSTANTIATE_DATABASE_TEST(StartupDatabase);
 
 TEST(Startup, TerminateRemovesTwoFontsAndEndsProgram) {
     TempAppFolder home;
