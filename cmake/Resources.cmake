@@ -1,8 +1,11 @@
 # Builds the resource file: our own pictures from resources/pictures and the
 # icon fonts that scripts/setup fetched into the font cache.
-set(KORLUMAX_FONT_CACHE "$ENV{KORLUMAX_FONT_CACHE}")
-if(NOT KORLUMAX_FONT_CACHE)
-  set(KORLUMAX_FONT_CACHE "${CMAKE_SOURCE_DIR}/.cache/iconfonts")
+# The folder is remembered in the cache, so a re-run of CMake during a build
+# finds the fonts again without the environment variable.
+if(DEFINED ENV{KORLUMAX_FONT_CACHE})
+  set(KORLUMAX_FONT_CACHE "$ENV{KORLUMAX_FONT_CACHE}" CACHE PATH "Icon font cache folder" FORCE)
+elseif(NOT KORLUMAX_FONT_CACHE)
+  set(KORLUMAX_FONT_CACHE "${CMAKE_SOURCE_DIR}/.cache/iconfonts" CACHE PATH "Icon font cache folder")
 endif()
 set(_fonts
   "FAS_REGULAR|node_modules/@fortawesome/fontawesome-free/webfonts/fa-regular-400.ttf"
