@@ -22,6 +22,8 @@
 #include <vector>
 
 namespace {
+std::vector<Window> created;
+
 Window MakeWindow(Display* display, const std::string& title, const std::string& className, bool map) {
     const Window root = DefaultRootWindow(display);
     const Window window = XCreateSimpleWindow(display, root, 10, 10, 200, 100, 0, 0, 0);
@@ -36,6 +38,7 @@ Window MakeWindow(Display* display, const std::string& title, const std::string&
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&pid), 1);
     if (map) XMapWindow(display, window);
+    created.push_back(window);
     return window;
 }
 }  // namespace
@@ -89,6 +92,12 @@ int main(int argc, char** argv) {
     char buffer[256];
     while (read(0, buffer, sizeof buffer) > 0) {
     }
-    if (display) XCloseDisplay(display);
+    // Gone from the server before this process is: a test that waited for it
+    // finds no window left behind.
+    if (display) {
+        for (const Window window : created) XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+    }
     return 0;
 }
