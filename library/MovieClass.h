@@ -10,6 +10,7 @@
 #include <vector>
 
 class QLabel;
+class QWidget;
 class TJvImage;
 
 struct TCastMember {
@@ -38,7 +39,7 @@ public:
     QString filepath;                // the movie folder that holds the files
     QString subtitles;
     QDate ReleaseDate;               // invalid when the row has none
-    std::shared_ptr<TCastList> castlist;  // shared with the movie's row
+    std::shared_ptr<TCastList> castlist = std::make_shared<TCastList>();  // shared with the movie's row
     bool onBluray = false;
     TPicturePtr banner = NewPicture();  // the poster
     QLabel* MovieLbl = nullptr;         // Classic newest-movie tile, when it has one
@@ -64,6 +65,21 @@ struct TMovieUp {
     bool getInfo = false;
 };
 using TMovieUpPtr = std::shared_ptr<TMovieUp>;
+
+// A movie tile of the Modern rows. The controls belong to the page that made them.
+struct TNewMovie {
+    TMoviePtr Movie;
+    TJvImage* Banner = nullptr;
+    TJvImage* Border = nullptr;
+    QLabel* Lbl = nullptr;
+    QLabel* DateLabel = nullptr;
+    QWidget* DateBack = nullptr;  // shape behind the date
+    QLabel* BottomLabel = nullptr;
+    QWidget* BottomBack = nullptr;
+    int CollectionId = 0;
+    int CollectionIndex = 0;
+};
+using TNewMoviePtr = std::shared_ptr<TNewMovie>;
 
 // A collection of movies with the next one to watch.
 struct TMovieCollection {

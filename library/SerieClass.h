@@ -10,6 +10,8 @@
 #include <vector>
 
 class QLabel;
+class QWidget;
+class TJvImage;
 
 // What a library refresh must fetch for a series, season or episode.
 class TUpdate {
@@ -92,6 +94,40 @@ public:
 };
 using TSeriePtr = std::shared_ptr<TSerie>;
 using TSerieList = std::vector<TSeriePtr>;
+
+// Tiles of the series screens. They refer to the series, season or episode
+// they show; their controls belong to the screen that made them.
+struct TVisSeason {
+    TJvImage* Banner = nullptr;
+    TJvImage* Border = nullptr;
+    TSeasonPtr Season;
+    bool Selected = false;
+    int Index = 0;
+};
+using TVisSeasonPtr = std::shared_ptr<TVisSeason>;
+
+struct TVisEpisode {
+    TJvImage* Banner = nullptr;
+    QLabel* Name = nullptr;
+    TEpisodePtr Episode;
+    int Index = 0;
+};
+using TVisEpisodePtr = std::shared_ptr<TVisEpisode>;
+
+// A series tile of the home rows.
+struct TNewSerie {
+    TSeriePtr Serie;
+    TJvImage* Banner = nullptr;
+    TJvImage* Border = nullptr;
+    int NewCount = 0;
+    QLabel* NewCountLbl = nullptr;
+    QWidget* CountBack = nullptr;  // shape behind the count
+    int SeasonId = 0;
+    QLabel* Lbl = nullptr;
+    QLabel* DateLabel = nullptr;
+    QWidget* DateBack = nullptr;
+};
+using TNewSeriePtr = std::shared_ptr<TNewSerie>;
 
 // The current selection of the series screens, read from the series
 // handler's selected series. Indices out of range raise std::out_of_range.

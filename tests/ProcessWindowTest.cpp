@@ -1,0 +1,350 @@
+// Finding running programs and their windows. The programs are copies of a
+// small stand-in (korlumax_test_window) started under known names; the X11
+// tests use the X server of scripts/test ($KORLUMAX_TEST_DISPLAY) and, where
+// they must act as the window manager, an X server of their own.
+#include "library/AppTypes.h"
+#include "platform/Processes.h"
+#include "platform/WindowSearch.h"
+#include "shell/Logging.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+QString TestDisplay() { return qEnvironmentVariable("KORLUMAX_TEST_DISPLAY"); }
+
+#define REQUIRE_TEST_DISPLAY()                                                             \
+    do {                                                                                   \
+        if (TestDisplay().isEmpty())                                                       \
+            GTEST_SKIP() << "no X server: set KORLUMAX_TEST_DISPLAY (scripts/test does)"; \
+    } while (0)
+
+// A name no other program on the machine has (at most 15 characters, the
+// length Linux keeps of a process name).
+QString UniqueProgramName() {
+    return QString("korlu%1").arg(QRandomGenerator::global()->bounded(1u << 24), 6, 16, QChar('0'));
+}
+
+// The stand-in program, running for the life of the object.
+class TTestProgram {
+public:
+    ~TTestProgram() { Stop(); }
+
+    // Starts the stand-in, copied under `exeName` when one is given, showing
+    // its windows on `display` (none when empty).
+    void Start(const QStringList& arguments, const QString& exeName = QString(),
+               const QString& display = QString()) {
+        QString program = QCoreApplication::applicationDirPath() + "/korlumax_test_window";
+        if (!exeName.isEmpty()) {
+            const QString copy = folder_.filePath(exeName);
+            ASSERT_TRUE(QFile::copy(program, copy));
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                            QFile::ExeOther);
+            program = copy;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (display.isEmpty()) env.remove("DISPLAY");
+        else env.insert("DISPLAY", display);
+        process_.setProcessEnvironment(env);
+        process_.start(program, arguments);
+        ASSERT_TRUE(process_.waitForStarted(10000)) << process_.errorString().toStdString();
+        QByteArray line;
+        while (!line.endsWith('\n') && process_.waitForReadyRead(10000)) line += process_.readLine();
+        ASSERT_TRUE(line.startsWith("ready ")) << line.toStdString()
+                                               << process_.readAllStandardError().toStdString();
+        window_ = line.mid(6).trimmed().toULongLong();
+    }
+
+    qint64 Pid() const { return process_.processId(); }
+    TWindowHandle Window() const { return window_; }
+
+    void Stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    TWindowHandle window_ = NoWindow;
+};
+
+// An X server of the test's own, for tests that change the root window.
+class TPrivateXServer {
+public:
+    ~TPrivateXServer() {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+        server_.waitForFinished();
+    }
+    // Starts Xvfb on a free display; false when it cannot.
+    bool Start() {
+        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+        if (!server_.waitForStarted(10000)) return false;
+        QByteArray line;
+        while (!line.endsWith('\n') && server_.waitForReadyRead(10000)) line += server_.readAllStandardOutput();
+        bool ok = false;
+        const int number = line.trimmed().toInt(&ok);
+        if (ok) display_ = QString(":%1").arg(number);
+        return ok;
+    }
+    QString Display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// Restores the default window backend after each test.
+class WindowSearchTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetWindowBackend(nullptr); }
+};
+
+// --- Executable names --------------------------------------------------------
+
+struct NameCase {
+    const char* label;
+    QString a, b;
+    bool same;
+};
+
+class ExecutableNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(ExecutableNames, CompareWithoutExeAndCase) {
+    EXPECT_EQ(SameExecutableName(GetParam().a, GetParam().b), GetParam().same);
+    EXPECT_EQ(SameExecutableName(GetParam().b, GetParam().a), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processes, ExecutableNames,
+    ::testing::Values(NameCase{"WindowsAgainstLinux", "mpc-hc.exe", "mpc-hc", true},
+                      NameCase{"CaseIgnored", "Korlumax.exe", "korlumax", true},
+                      NameCase{"UpperExe", "FIREFOX.EXE", "firefox", true},
+                      NameCase{"BothWithExe", "mpc-hc.exe", "MPC-HC.exe", true},
+                      NameCase{"BothPlain", "chrome", "chrome", true},
+                      NameCase{"OtherProgram", "firefox.exe", "firefox-esr", false},
+                      NameCase{"Prefix", "mpc-hc.exe", "mpc", false},
+                      NameCase{"ExeOnlyOnce", "mpc-hc.exe.exe", "mpc-hc", false},
+                      NameCase{"ExeInsideTheName", "my.exe.player", "my.player", false},
+                      NameCase{"Empty", "", "", false},
+                      NameCase{"OnlyExe", ".exe", "", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- Processes ---------------------------------------------------------------
+
+TEST(Processes, FindAChildStartedUnderAKnownName) {
+    const QString name = UniqueProgramName();
+    TTestProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start({"--no-window"}, name));
+
+    EXPECT_TRUE(IsProcessRunning(name + ".exe"));
+    EXPECT_TRUE(IsProcessRunning(name.toUpper() + ".EXE"));
+    EXPECT_TRUE(IsProcessRunning(name));
+    EXPECT_EQ(GetProcessIdByName(name + ".exe"), program.Pid());
+    EXPECT_FALSE(IsProcessRunning(name.chopped(1) + ".exe"));
+    EXPECT_FALSE(IsProcessRunning(name + "x.exe"));
+
+    program.Stop();
+    EXPECT_FALSE(IsProcessRunning(name + ".exe"));
+    EXPECT_EQ(GetProcessIdByName(name + ".exe"), 0);
+}
+
+TEST(Processes, FirstOfSeveralByProcessId) {
+    const QString name = UniqueProgramName();
+    TTestProgram first, second;
+    ASSERT_NO_FATAL_FAILURE(first.Start({"--no-window"}, name));
+    ASSERT_NO_FATAL_FAILURE(second.Start({"--no-window"}, name));
+    EXPECT_EQ(GetProcessIdByName(name), std::min(first.Pid(), second.Pid()));
+}
+
+TEST(Processes, ThisTestProgramIsFound) {
+    const qint64 found = GetProcessIdByName("korlumax_tests.exe");
+    EXPECT_NE(found, 0);
+    EXPECT_LE(found, getpid());  // this one, or another run that started earlier
+}
+
+TEST(Processes, NamesThatNothingHas) {
+    EXPECT_FALSE(IsProcessRunning("no-such-program-7f3a.exe"));
+    EXPECT_EQ(GetProcessIdByName("no-such-program-7f3a"), 0);
+    EXPECT_FALSE(IsProcessRunning(""));
+    EXPECT_FALSE(IsProcessRunning(".exe"));
+}
+
+// --- Choosing the main window --------------------------------------------------
+
+class TFakeWindows : public TWindowBackend {
+public:
+    explicit TFakeWindows(std::vector<TWindowInfo> windows) : windows_(std::move(windows)) {}
+    std::vector<TWindowInfo> TopLevelWindows() override { return windows_; }
+
+private:
+    std::vector<TWindowInfo> windows_;
+};
+
+TWindowInfo Win(TWindowHandle handle, qint64 pid, bool visible, bool owned, const QString& cls = "App",
+                const QString& title = "A window") {
+    TWindowInfo info;
+    info.Handle = handle;
+    info.ProcessId = pid;
+    info.Visible = visible;
+    info.Owned = owned;
+    info.ClassName = cls;
+    info.InstanceName = cls.toLower() + "-instance";
+    info.Title = title;
+    return info;
+}
+
+TEST_F(WindowSearchTest, MainWindowIsTheFirstVisibleOwnerlessWindowOfTheProcess) {
+    SetWindowBackend(std::make_shared<TFakeWindows>(std::vector<TWindowInfo>{
+        Win(10, 5, false, false), Win(11, 5, true, true), Win(12, 6, true, false), Win(13, 5, true, false),
+        Win(14, 5, true, false), Win(15, 0, true, false)}));
+    EXPECT_EQ(FindProcessWindow(5), 13u);
+    EXPECT_EQ(FindProcessWindow(6), 12u);
+    EXPECT_EQ(FindProcessWindow(7), NoWindow);
+    EXPECT_EQ(FindProcessWindow(0), NoWindow);  // windows that name no process never count
+}
+
+TEST_F(WindowSearchTest, ClassAndTitleLookUpsIgnoreCaseAndVisibility) {
+    SetWindowBackend(std::make_shared<TFakeWindows>(std::vector<TWindowInfo>{
+        Win(20, 1, false, false, "MediaPlayerClassicW", "Player"), Win(21, 2, true, false, "Other", "frm_main")}));
+    EXPECT_EQ(FindWindowByClassName("mediaplayerclassicw"), 20u);
+    EXPECT_EQ(FindWindowByClassName("other-instance"), 21u);
+    EXPECT_EQ(FindWindowByClassName("Missing"), NoWindow);
+    EXPECT_EQ(FindWindowByClassName(""), NoWindow);
+    EXPECT_EQ(FindWindowByTitle("FRM_MAIN"), 21u);
+    EXPECT_EQ(FindWindowByTitle("frm_mai"), NoWindow);
+    EXPECT_EQ(FindWindowByTitle(""), NoWindow);
+}
+
+TEST_F(WindowSearchTest, NoDisplayMeansNoWindows) {
+    EXPECT_TRUE(MakeNullWindowBackend()->TopLevelWindows().empty());
+    EXPECT_TRUE(MakeX11WindowBackend("")->TopLevelWindows().empty());
+    EXPECT_TRUE(MakeX11WindowBackend(":31999")->TopLevelWindows().empty());  // no server there
+
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    EXPECT_TRUE(WindowBackend()->TopLevelWindows().empty());
+    EXPECT_EQ(FindProcessWindow(getpid()), NoWindow);
+    EXPECT_EQ(FindBrowserWindow(), NoWindow);
+    if (!oldDisplay.isNull()) qputenv("DISPLAY", oldDisplay);
+}
+
+// --- X11 ---------------------------------------------------------------------
+
+// Without a window manager (Xvfb alone) the root's children are read.
+TEST_F(WindowSearchTest, FindsTheWindowOfAProcessWithoutAWindowManager) {
+    REQUIRE_TEST_DISPLAY();
+    SetWindowBackend(MakeX11WindowBackend(TestDisplay()));
+    const QString name = UniqueProgramName();
+    const QString title = name + " main window";
+    TTestProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start({"--decoys", "--title", title, "--class", name + "Class"}, name, TestDisplay()));
+    ASSERT_NE(program.Window(), NoWindow);
+
+    EXPECT_EQ(FindProcessWindow(program.Pid()), program.Window());
+    EXPECT_EQ(FindWindowByExeName(name + ".exe"), program.Window());
+    EXPECT_EQ(FindWindowByTitle(title.toUpper()), program.Window());
+
+    const TWindowHandle byClass = FindWindowByClassName(name + "class");
+    ASSERT_NE(byClass, NoWindow);
+    bool classWindowIsTheProgramsOwn = false;
+    for (const TWindowInfo& window : WindowBackend()->TopLevelWindows()) {
+        if (window.Handle == byClass) classWindowIsTheProgramsOwn = window.ProcessId == program.Pid();
+        if (window.Handle == program.Window()) {
+            EXPECT_EQ(window.ClassName, name + "Class");
+            EXPECT_EQ(window.InstanceName, "korlutest");
+            EXPECT_EQ(window.Title, title);
+            EXPECT_TRUE(window.Visible);
+            EXPECT_FALSE(window.Owned);
+        }
+    }
+    EXPECT_TRUE(classWindowIsTheProgramsOwn);
+
+    program.Stop();
+    EXPECT_EQ(FindProcessWindow(program.Pid()), NoWindow);
+    EXPECT_EQ(FindWindowByTitle(title), NoWindow);
+}
+
+TEST_F(WindowSearchTest, ProcessWithoutWindowHasNone) {
+    REQUIRE_TEST_DISPLAY();
+    SetWindowBackend(MakeX11WindowBackend(TestDisplay()));
+    const QString name = UniqueProgramName();
+    TTestProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start({"--no-window"}, name));
+    EXPECT_NE(GetProcessIdByName(name), 0);
+    EXPECT_EQ(FindWindowByExeName(name), NoWindow);
+    EXPECT_EQ(FindWindowByExeName(UniqueProgramName()), NoWindow);  // not running at all
+}
+
+// With a window manager's client list only the windows it lists count.
+TEST_F(WindowSearchTest, UsesTheWindowManagersClientList) {
+    REQUIRE_TEST_DISPLAY();
+    TPrivateXServer server;
+    if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+    SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    TTestProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start({"--decoys", "--client-list"}, QString(), server.Display()));
+
+    const auto windows = WindowBackend()->TopLevelWindows();
+    ASSERT_EQ(windows.size(), 3u);  // the never-mapped window, the dialog, the main window
+    EXPECT_FALSE(windows[0].Visible);
+    EXPECT_TRUE(windows[1].Owned);
+    EXPECT_EQ(windows[2].Handle, program.Window());
+    for (const auto& window : windows) EXPECT_EQ(window.ProcessId, program.Pid());
+
+    EXPECT_EQ(FindProcessWindow(program.Pid()), program.Window());
+}
+
+// --- Browsers -----------------------------------------------------------------
+
+TEST_F(WindowSearchTest, BrowsersAreTriedInOrderFirefoxFirst) {
+    REQUIRE_TEST_DISPLAY();
+    for (const char* browser : {"firefox", "firefox-esr", "chrome", "google-chrome", "chromium", "msedge",
+                                "microsoft-edge", "brave", "brave-browser", "opera"}) {
+        if (IsProcessRunning(browser)) GTEST_SKIP() << "a real browser runs: " << browser;
+    }
+    SetWindowBackend(MakeX11WindowBackend(TestDisplay()));
+    const auto firefoxLines = [] { return LogLines().count("Found firefox browser"); };
+
+    {  // Chrome and Firefox both run: Firefox wins and is logged.
+        TTestProgram chrome, firefox;
+        ASSERT_NO_FATAL_FAILURE(chrome.Start({}, "chrome", TestDisplay()));
+        ASSERT_NO_FATAL_FAILURE(firefox.Start({}, "firefox", TestDisplay()));
+        const qsizetype before = firefoxLines();
+        EXPECT_EQ(FindBrowserWindow(), firefox.Window());
+        EXPECT_EQ(firefoxLines(), before + 1);
+    }
+    {  // Chrome alone: its window, nothing logged.
+        TTestProgram chrome;
+        ASSERT_NO_FATAL_FAILURE(chrome.Start({}, "chrome", TestDisplay()));
+        const qsizetype before = firefoxLines();
+        EXPECT_EQ(FindBrowserWindow(), chrome.Window());
+        EXPECT_EQ(firefoxLines(), before);
+    }
+    {  // Debian's Firefox counts as Firefox.
+        TTestProgram opera, firefox;
+        ASSERT_NO_FATAL_FAILURE(opera.Start({}, "opera", TestDisplay()));
+        ASSERT_NO_FATAL_FAILURE(firefox.Start({}, "firefox-esr", TestDisplay()));
+        const qsizetype before = firefoxLines();
+        EXPECT_EQ(FindBrowserWindow(), firefox.Window());
+        EXPECT_EQ(firefoxLines(), before + 1);
+    }
+    {  // Only the first running browser is tried, even when it has no window.
+        TTestProgram firefox, chrome;
+        ASSERT_NO_FATAL_FAILURE(firefox.Start({"--no-window"}, "firefox"));
+        ASSERT_NO_FATAL_FAILURE(chrome.Start({}, "chrome", TestDisplay()));
+        EXPECT_EQ(FindBrowserWindow(), NoWindow);
+    }
+    EXPECT_EQ(FindBrowserWindow(), NoWindow);  // none runs
+}
+}  // namespace
