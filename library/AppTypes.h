@@ -50,6 +50,13 @@ struct TMPCStatus {
     QString FileSize;
 };
 
+// Display names for the media details: the language of a locale name ("en",
+// "en-US"; "Unknown Language" when no locale has it) and the label of a video
+// width ("2160p", "1080p", "720p", "480p" or empty). GetResolutionLabel raises
+// EConvertError when the width is not a whole number.
+QString GetLanguageName(const QString& localeName);
+QString GetResolutionLabel(const QString& width);
+
 // A list box that never draws a focus frame around its current item.
 class TNFRListBox : public QListWidget {
     Q_OBJECT
