@@ -34,22 +34,6 @@ std::optional<int> ChannelCount(const QString& text) {
 
 QString SurroundText(int channels) { return QString::number(channels - 1) + ".1"; }
 
-QString AudioStreamFormat(int stream) {
-    QString format = Get(Stream_Audio, stream, "Format_Commercial");
-    const std::optional<int> channels = ChannelCount(Get(Stream_Audio, stream, "Channels"));
-    if (format.contains("DTS")) {
-        format += " " + Get(Stream_Audio, stream, "Format_Profile");
-        if (channels && *channels > 2) format += SurroundText(*channels);
-    } else if (format.contains("Atmos") && format.toLower().contains("plus")) {
-        format = channels ? "Dolby Atmos (DDP " + SurroundText(*channels) + ")" : "Dolby Atmos (DDP)";
-    } else if (format.contains("Atmos") && format.toLower().contains("truehd")) {
-        format = channels ? "Dolby Atmos (TrueHD " + SurroundText(*channels) + ")" : "Dolby Atmos (TrueHD)";
-    } else if (channels) {
-        format += " " + (*channels < 3 ? QString::number(*channels) + ".0" : SurroundText(*channels));
-    }
-    return format;
-}
-
 QString LanguageOf(TMIStreamKind kind, int stream) {
     const QString language = Get(kind, stream, "Language");
     return GetLanguageName(language.isEmpty() ? "EN" : language);
@@ -102,7 +86,9 @@ QString GetMovieAudioFormat(const QString& path) {
     QString result;
     for (int i = 0; i < *count; ++i) {
         if (i > 0) result += CrLf;
-        result += LanguageOf(Stream_Audio, i) + " - " + AudioStreamFormat(i);
+        result += LanguageOf(Stream_Audio, i) + " - " +
+                  SoundStreamText(Get(Stream_Audio, i, "Format_Commercial"), Get(Stream_Audio, i, "Format_Profile"),
+                                  Get(Stream_Audio, i, "Channels"));
         if (i >= ListedStreams - 1 && *count > ListedStreams - 1) {
             result += CrLf + "and more...";
             break;
@@ -112,18 +98,8 @@ QString GetMovieAudioFormat(const QString& path) {
 }
 
 QString GetMovieVideoFormat() {
-    QString label;
-    try {
-        label = GetResolutionLabel(Get(Stream_Video, 0, "Width"));
-    } catch (const EConvertError&) {
-        return {};  // no video stream
-    }
-    const QString hdr = Get(Stream_Video, 0, "HDR_Format").contains("Dolby") ? "Dolby Vision" + CrLf : QString();
-    QString compat = Get(Stream_Video, 0, "HDR_Format_Compatibility");
-    if (compat.contains("/ HDR10") && !compat.contains("HDR10+") && !compat.contains("HDR10Plus")) {
-        compat.remove("/ HDR10");
-    }
-    return label + " " + CrLf + hdr + compat;
+    return VideoFormatText(Get(Stream_Video, 0, "Width"), Get(Stream_Video, 0, "HDR_Format"),
+                           Get(Stream_Video, 0, "HDR_Format_Compatibility"));
 }
 
 QString GetMovieSubtitles(const QString& path) {
@@ -143,6 +119,37 @@ QString GetMovieSubtitles(const QString& path) {
         }
     }
     return result;
+}
+
+QString SoundStreamText(const QString& formatCommercial, const QString& formatProfile, const QString& channelsText) {
+    QString format = formatCommercial;
+    const std::optional<int> channels = ChannelCount(channelsText);
+    if (format.contains("DTS")) {
+        format += " " + formatProfile;
+        if (channels && *channels > 2) format += SurroundText(*channels);
+    } else if (format.contains("Atmos") && format.toLower().contains("plus")) {
+        format = channels ? "Dolby Atmos (DDP " + SurroundText(*channels) + ")" : "Dolby Atmos (DDP)";
+    } else if (format.contains("Atmos") && format.toLower().contains("truehd")) {
+        format = channels ? "Dolby Atmos (TrueHD " + SurroundText(*channels) + ")" : "Dolby Atmos (TrueHD)";
+    } else if (channels) {
+        format += " " + (*channels < 3 ? QString::number(*channels) + ".0" : SurroundText(*channels));
+    }
+    return format;
+}
+
+QString VideoFormatText(const QString& width, const QString& hdrFormat, const QString& hdrCompatibility) {
+    QString label;
+    try {
+        label = GetResolutionLabel(width);
+    } catch (const EConvertError&) {
+        return {};  // no video stream
+    }
+    const QString hdr = hdrFormat.contains("Dolby") ? "Dolby Vision" + CrLf : QString();
+    QString compat = hdrCompatibility;
+    if (compat.contains("/ HDR10") && !compat.contains("HDR10+") && !compat.contains("HDR10Plus")) {
+        compat.remove("/ HDR10");
+    }
+    return label + " " + CrLf + hdr + compat;
 }
 
 QString GetMovieSoundImageName(const QString& soundStr) {

@@ -19,6 +19,13 @@ QString GetMovieAudioFormat(const QString& path);
 QString GetMovieVideoFormat();
 QString GetMovieSubtitles(const QString& path);
 
+// The rules the texts are built by, from MediaInfo's values: one sound stream
+// ("Dolby Digital", "", "6" gives "Dolby Digital 5.1"; a "Channels" value that
+// is no number adds no channel part), and the video text (empty when the width
+// is no number, as for a file without a video stream).
+QString SoundStreamText(const QString& formatCommercial, const QString& formatProfile, const QString& channels);
+QString VideoFormatText(const QString& width, const QString& hdrFormat, const QString& hdrCompatibility);
+
 // The shared sound picture for a sound text ("AAC", "DD51", "DTSHD", ...), or
 // empty when the text has none.
 QString GetMovieSoundImageName(const QString& soundStr);

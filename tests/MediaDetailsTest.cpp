@@ -35,6 +35,50 @@ TEST(LanguageName, LocaleNames) {
     for (const auto& [locale, name] : table) EXPECT_EQ(GetLanguageName(locale), name) << locale;
 }
 
+// --- Text rules for formats ffmpeg cannot make --------------------------------------
+
+struct SoundCase {
+    const char* Name;
+    const char* Format;
+    const char* Profile;
+    const char* Channels;
+    const char* Text;
+};
+
+class SoundStreamRule : public ::testing::TestWithParam<SoundCase> {};
+
+TEST_P(SoundStreamRule, Text) {
+    EXPECT_EQ(SoundStreamText(GetParam().Format, GetParam().Profile, GetParam().Channels), GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SoundStreamRule,
+    ::testing::Values(SoundCase{"DolbyDigital51", "Dolby Digital", "", "6", "Dolby Digital 5.1"},
+                      SoundCase{"Stereo", "Dolby Digital", "", "2", "Dolby Digital 2.0"},
+                      SoundCase{"Mono", "AAC", "LC", "1", "AAC 1.0"},
+                      SoundCase{"DtsHdMa", "DTS-HD Master Audio", "MA / Core", "6",
+                                "DTS-HD Master Audio MA / Core5.1"},
+                      SoundCase{"DtsStereoNoChannelPart", "DTS", "", "2", "DTS "},
+                      SoundCase{"DtsX", "DTS-HD Master Audio", "X / MA / Core", "8", "DTS-HD Master Audio X / MA / Core7.1"},
+                      SoundCase{"TrueHdAtmos", "Dolby TrueHD with Dolby Atmos", "", "8", "Dolby Atmos (TrueHD 7.1)"},
+                      SoundCase{"DdpAtmos", "Dolby Digital Plus with Dolby Atmos", "", "6", "Dolby Atmos (DDP 5.1)"},
+                      SoundCase{"AtmosOfOtherKindKeepsName", "Dolby Atmos", "", "6", "Dolby Atmos 5.1"},
+                      SoundCase{"TwoChannelValuesTakeFirst", "Dolby TrueHD with Dolby Atmos", "", "8 / 6",
+                                "Dolby Atmos (TrueHD 7.1)"},
+                      SoundCase{"ChannelsNoNumber", "PCM", "", "Object Based", "PCM"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(VideoFormatRule, LabelDolbyVisionAndCompatibility) {
+    EXPECT_EQ(VideoFormatText("1920", "", ""), "1080p \r\n");
+    EXPECT_EQ(VideoFormatText("3840", "Dolby Vision / SMPTE ST 2086", "Blu-ray / HDR10"),
+              "2160p \r\nDolby Vision\r\nBlu-ray ");
+    EXPECT_EQ(VideoFormatText("3840", "SMPTE ST 2094 App 4", "HDR10+ Profile B / HDR10"),
+              "2160p \r\nHDR10+ Profile B / HDR10");
+    EXPECT_EQ(VideoFormatText("3840", "SMPTE ST 2086", "HDR10"), "2160p \r\nHDR10");
+    EXPECT_EQ(VideoFormatText("1440", "", ""), " \r\n");
+    EXPECT_EQ(VideoFormatText("", "", ""), "");
+}
+
 // --- Sound pictures ---------------------------------------------------------------
 
 TEST(SoundImage, FirstRuleThatApplies) {
