@@ -92,7 +92,7 @@ void ResetLog() {
 
 QString RedactSecrets(const QString& text) {
     static const QRegularExpression queryKeys(
-        R"(((?:api_key|key|access_token|refresh_token|client_secret|code|password|client_id)=)[^&\s"']*)",
+        R"(((?:api_key|key|access_token|refresh_token|client_secret|code|password|client_id)=)[^&\s"']+)",
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bearer(R"((Bearer\s+)\S+)", QRegularExpression::CaseInsensitiveOption);
     QString result = text;

@@ -8,6 +8,7 @@
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
 #include "shell/Logging.h"
+#include "shell/MediaInfoDll.h"
 #include "shell/Messages.h"
 #include "shell/SplashScreen.h"
 #include "shell/progress.h"
@@ -200,7 +201,7 @@ void Tfrm_main::LoadCollections() {}
 void Tfrm_main::CreateLayout() {}
 void Tfrm_main::CheckImages() {}
 bool Tfrm_main::CheckForUpdate() { return false; }
-void Tfrm_main::LoadMediaInfo() {}
+void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
 void Tfrm_main::EnablePlayerWebInterface() {}
 
 bool Tfrm_main::ConnectDatabase() { return ::ConnectDatabase(); }

@@ -1,6 +1,9 @@
 #include "tests/Fixtures.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QUrl>
 #include <QUrlQuery>
 #include <chrono>
@@ -48,6 +51,9 @@ FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
+    // The program's client keeps connections open for the run; one request per
+    // connection lets the server stop without waiting for them to time out.
+    server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -96,6 +102,7 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
     recorded.Method = QString::fromStdString(req.method);
     recorded.Path = QString::fromStdString(req.path);
     const std::string& target = req.target;
+    recorded.Target = QString::fromStdString(target);
     const auto question = target.find('?');
     if (question != std::string::npos) recorded.Query = QString::fromStdString(target.substr(question + 1));
     for (const auto& [key, value] : req.params) {
@@ -129,6 +136,21 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
     for (const auto& [name, value] : reply.Headers) res.set_header(name.toStdString(), value.toStdString());
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
 }
+
+QByteArray MakeJpeg(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30, 60, 120));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 2, QColor(220, 180, 40));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+TFakeReply JpegReply(int width, int height) { return TFakeReply{200, MakeJpeg(width, height), "image/jpeg"}; }
 
 TMySqlServer TestMySqlServer() {
     TMySqlServer server;

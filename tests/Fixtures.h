@@ -41,7 +41,8 @@ private:
 
 struct TRecordedRequest {
     QString Method;
-    QString Path;
+    QString Path;    // decoded
+    QString Target;  // path and query exactly as sent
     QString Query;  // as sent, without "?"
     QMap<QString, QString> Params;
     QMap<QString, QString> Headers;  // names lower-cased
@@ -83,6 +84,11 @@ private:
     QMap<QString, Handler> prefixes_;
     std::vector<TRecordedRequest> requests_;
 };
+
+// A JPEG picture of the given size drawn with QImage, and a reply serving it as
+// an image host would.
+QByteArray MakeJpeg(int width, int height);
+TFakeReply JpegReply(int width, int height);
 
 // The private MariaDB of scripts/test, from $KORLUMAX_TEST_MYSQL
 // ("mysql://user:password@host:port"). Empty when not set.

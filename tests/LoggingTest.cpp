@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"Bearer", "Authorization: Bearer ya29.token", "Authorization: Bearer <hidden>"},
         RedactCase{"Tokens", "refresh_token=1//abc&client_secret=xyz",
                    "refresh_token=<hidden>&client_secret=<hidden>"},
-        RedactCase{"PlainText", "Error opening file, code: 2", "Error opening file, code: 2"}),
+        RedactCase{"PlainText", "Error opening file, code: 2", "Error opening file, code: 2"},
+        RedactCase{"KeyLeftOutStaysEmpty", "URL: https://x/3/tv/1?api_key=&language=en-US",
+                   "URL: https://x/3/tv/1?api_key=&language=en-US"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Redaction, ConfiguredKeyHiddenAnywhere) {

@@ -1,0 +1,209 @@
+#include "library/ImageCache.h"
+
+#include "library/JSONRequests.h"
+#include "platform/AppFolder.h"
+#include "shell/Errors.h"
+#include "shell/HttpClient.h"
+#include "shell/Logging.h"
+#include "shell/Messages.h"
+#include "shell/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QUrl>
+#include <cmath>
+
+namespace {
+const int PosterWidth = 282;
+const int PosterHeight = 393;
+const int StillWidth = 640;
+const int StillHeight = 360;
+
+bool IsFullUrlKind(TImageKind kind) {
+    return kind == TImageKind::MoviePoster || kind == TImageKind::YoutubeChannel ||
+           kind == TImageKind::YoutubeVideo;
+}
+
+bool IsWebUrl(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
+}
+
+// Reads a picture file whatever its format; a null image when it is none.
+QImage ReadPicture(const QString& path) {
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        file.close();
+        QFile::remove(path);
+        throw EKorlumaxError("cannot write " + path);
+    }
+}
+
+// Rounds to the nearest integer, an exact half to the even neighbour.
+int RoundHalfEven(double value) {
+    const double below = std::floor(value);
+    const double fraction = value - below;
+    if (fraction > 0.5) return static_cast<int>(below) + 1;
+    if (fraction < 0.5) return static_cast<int>(below);
+    return std::fmod(below, 2.0) == 0.0 ? static_cast<int>(below) : static_cast<int>(below) + 1;
+}
+}  // namespace
+
+QString ImageKindFolder(TImageKind kind) {
+    switch (kind) {
+        case TImageKind::MoviePoster:
+            return "movies";
+        case TImageKind::SeriesBanner:
+            return "banners";
+        case TImageKind::SeasonPoster:
+            return "seasons";
+        case TImageKind::EpisodeStill:
+            return "episodes";
+        case TImageKind::MovieBackdrop:
+            return "moviebackdrops";
+        case TImageKind::ActorPhoto:
+            return "actors";
+        case TImageKind::YoutubeChannel:
+            return "youtubechannels";
+        case TImageKind::YoutubeVideo:
+            return "youtubevideos";
+    }
+    return "movies";
+}
+
+QString ImageCacheFolder(TImageKind kind) { return PathJoin(AppFolder(), ImageKindFolder(kind)); }
+
+QString CacheFileName(const QString& name) {
+    QString safe = name;
+    safe.replace('/', '_');
+    safe.replace(QChar(0), '_');
+    safe.replace("..", "_");
+    return safe;
+}
+
+QString CachedImagePath(TImageKind kind, const QString& name) {
+    return PathJoin(ImageCacheFolder(kind), CacheFileName(name) + ".jpg");
+}
+
+QString CachedImageTempPath(TImageKind kind, const QString& name) {
+    return PathJoin(ImageCacheFolder(kind), CacheFileName(name) + "-tmp.jpg");
+}
+
+void DownloadImage(const QString& path, const QString& name, TImageKind kind) {
+    if (!IsGivenText(path)) return;
+    const QString url = IsFullUrlKind(kind) ? path : TmdbImageHost() + "/t/p/original" + path;
+    const QString failure =
+        "Error Downloading image, path: " + path + " filename: " + name + " location: " + url;
+    QDir().mkpath(ImageCacheFolder(kind));
+    const QString temp = CachedImageTempPath(kind, name);
+    QFile::remove(temp);
+    if (!IsWebUrl(url)) {
+        logging(failure);
+        return;
+    }
+    LetMessagesRun();
+    QByteArray body;
+    try {
+        body = IdHTTP().GetText(url);
+        LetMessagesRun();
+        if (!body.isEmpty()) WriteFile(temp, body);
+    } catch (const std::exception&) {
+        logging(failure);
+        QFile::remove(temp);
+        return;
+    }
+    LetMessagesRun();
+}
+
+void ResizeCachedImage(const QString& name, TImageKind kind) {
+    TImageKind folder = TImageKind::MoviePoster;
+    int boxWidth = PosterWidth;
+    int boxHeight = PosterHeight;
+    switch (kind) {
+        case TImageKind::SeriesBanner:
+        case TImageKind::SeasonPoster:
+        case TImageKind::YoutubeChannel:
+            folder = kind;
+            break;
+        case TImageKind::EpisodeStill:
+            folder = kind;
+            boxWidth = StillWidth;
+            boxHeight = StillHeight;
+            break;
+        default:
+            break;
+    }
+    const QString temp = CachedImageTempPath(folder, name);
+    if (!QFileInfo(temp).isFile()) return;
+    try {
+        ResizeJpeg(boxWidth, boxHeight, temp, CachedImagePath(folder, name));
+    } catch (const std::exception&) {
+        logging("Error resizing picture for " + name);
+    }
+    QFile::remove(temp);
+}
+
+void ResizeJpeg(int boxWidth, int boxHeight, const QString& source, const QString& target) {
+    const QImage picture = ReadPicture(source);
+    if (picture.isNull()) throw EKorlumaxError("no readable picture: " + source);
+    int width = boxWidth;
+    int height = boxHeight;
+    FitSize(picture.width(), picture.height(), width, height);
+    if (width <= 0 || height <= 0) throw EKorlumaxError("no picture size for " + source);
+    const QImage scaled = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB888);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || !scaled.save(&file, "JPEG") || !file.commit()) {
+        throw EKorlumaxError("cannot write " + target);
+    }
+}
+
+void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight) {
+    if (boxWidth == 0 || boxHeight == 0) {
+        boxWidth = sourceWidth;
+        boxHeight = sourceHeight;
+        return;
+    }
+    if (sourceWidth <= 0 || sourceHeight <= 0) {
+        boxWidth = 0;
+        boxHeight = 0;
+        return;
+    }
+    const double sourceRatio = static_cast<double>(sourceHeight) / sourceWidth;
+    const double boxRatio = static_cast<double>(boxHeight) / boxWidth;
+    if (sourceRatio > boxRatio) {
+        boxWidth = RoundHalfEven(static_cast<double>(boxHeight) * sourceWidth / sourceHeight);
+    } else {
+        boxHeight = RoundHalfEven(static_cast<double>(boxWidth) * sourceHeight / sourceWidth);
+    }
+}
+
+bool MoveCachedImage(const QString& name, TImageKind kind) {
+    const QString temp = CachedImageTempPath(kind, name);
+    if (!QFileInfo(temp).isFile()) return false;
+    if (ReadPicture(temp).isNull()) {
+        QFile::remove(temp);
+        throw EKorlumaxError("no readable picture: " + temp);
+    }
+    const QString target = CachedImagePath(kind, name);
+    if (QFileInfo::exists(target)) {
+        QFile::remove(temp);
+        return false;
+    }
+    if (!QFile::rename(temp, target)) {
+        QFile::remove(temp);
+        throw EKorlumaxError("cannot move " + temp);
+    }
+    return true;
+}

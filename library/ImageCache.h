@@ -1,0 +1,58 @@
+#pragma once
+// The picture cache: one JPEG per library item in a folder per kind under the
+// program folder. A download lands in "<name>-tmp.jpg"; the step after it
+// scales it into "<name>.jpg" (ResizeCachedImage, ResizeJpeg) or moves it there
+// (MoveCachedImage) and deletes the temporary file. A failed step leaves the
+// item's existing picture as it was.
+#include <QString>
+
+// The kind of a cached picture; it chooses the folder.
+enum class TImageKind : int {
+    MoviePoster = 0,     // "movies", by the movie's database id
+    SeriesBanner = 1,    // "banners", by the series' folder name
+    SeasonPoster = 2,    // "seasons", series folder name "-" season folder name
+    EpisodeStill = 3,    // "episodes", by the episode's database id (or file name)
+    MovieBackdrop = 4,   // "moviebackdrops", by the movie's database id
+    ActorPhoto = 5,      // "actors", by the TMDB person id
+    YoutubeChannel = 6,  // "youtubechannels", by the channel id
+    YoutubeVideo = 7,    // "youtubevideos", by the video id
+};
+
+// The folder name of a kind ("movies", "banners", ...).
+QString ImageKindFolder(TImageKind kind);
+// The kind's folder in the program folder.
+QString ImageCacheFolder(TImageKind kind);
+// A name as it is used in the cache: a "/" or ".." (which could leave the
+// folder) becomes "_". Writers and readers of the cache name files through it.
+QString CacheFileName(const QString& name);
+// "<folder>/<name>.jpg" and "<folder>/<name>-tmp.jpg" of an item.
+QString CachedImagePath(TImageKind kind, const QString& name);
+QString CachedImageTempPath(TImageKind kind, const QString& name);
+
+// Downloads one picture into the item's temporary file. path is a full URL for
+// kinds 0, 6 and 7 (only http and https are fetched), else a path on TMDB's
+// image host. An empty or "null" path does nothing. A failed or empty download
+// leaves no temporary file; the caller tests for it. Lets window messages run.
+void DownloadImage(const QString& path, const QString& name, TImageKind kind);
+
+// Scales the temporary file of a series banner, season poster or episode still
+// (kind 0 and other kinds: a movie poster) into its ".jpg" and deletes the
+// temporary file, also when it is no readable picture (logged).
+void ResizeCachedImage(const QString& name, TImageKind kind);
+
+// Scales the picture file source to fit the box (FitSize) and writes it as the
+// JPEG file target, replacing it only once the new file is complete. Raises
+// EKorlumaxError on any failure.
+void ResizeJpeg(int boxWidth, int boxHeight, const QString& source, const QString& target);
+
+// The fitting rule of ResizeJpeg: the largest size of the source's aspect ratio
+// inside the box, rounded half to even; a box side of 0 keeps the source size.
+void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight);
+
+// The step after the download for kinds that are not scaled (backdrops, actor
+// photos, YouTube thumbnails): moves "<name>-tmp.jpg" to "<name>.jpg" unless
+// that exists, and deletes the temporary file in any case. Gives true when the
+// picture was moved, false when there was no temporary file or the existing
+// picture stays. Raises EKorlumaxError when the temporary file is no readable
+// picture (it is deleted first) or cannot be moved; callers log their line.
+bool MoveCachedImage(const QString& name, TImageKind kind);
