@@ -1,0 +1,19 @@
+// Benchmark program: one application object for all benchmarks, offscreen by default.
+#include "shell/Controls.h"
+#include "shell/Main.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitKorlumaxResources();
+    InstallFontSubstitutes();
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    DestroyProgramForms();
+    return 0;
+}
