@@ -422,6 +422,10 @@ bool Tfrm_main::eventFilter(QObject* watched, QEvent* event) {
     } else if (press.Key == VK_F4 && press.Shift == TShiftState(ssAlt)) {
         Terminate();
     }
+    // Keys that arrived while the screens let messages run were delivered in
+    // between; this key still has its own way to go.
+    keyInFlight_ = event;
+    keyReceiver_ = watched;
     return false;
 }
 

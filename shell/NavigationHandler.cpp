@@ -176,6 +176,12 @@ void TNavigationHandler::CreateTileImages() {
             BannerColumnLeft += BanWidth + 30;
         }
     }
+    // Pictures lie beneath the main window's panels and screens (the search
+    // panel opens over the tiles), each frame over its own banner.
+    for (auto tile = VisItems->rbegin(); tile != VisItems->rend(); ++tile) {
+        (*tile)->Border->lower();
+        (*tile)->Banner->lower();
+    }
 }
 
 // Frees the tile images of a list. Every control is taken off its tile first,

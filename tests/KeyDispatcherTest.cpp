@@ -7,6 +7,7 @@
 #include "tests/FakeListHandler.h"
 #include "tests/Fixtures.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -30,6 +31,7 @@ protected:
             if (i != Options) screens[i]->Visible = [this, i] { return visible[i]; };
             screens[i]->KeyDown = [this, i](TKey& key, TShiftState shift) {
                 received.push_back({i, key, shift});
+                if (onKey) onKey();
                 if (changeKeyTo >= 0) key = static_cast<TKey>(changeKeyTo);
             };
         }
@@ -69,6 +71,7 @@ protected:
     bool visible[ScreenCount] = {};
     std::vector<TReceived> received;
     int changeKeyTo = -1;
+    std::function<void()> onKey;
     std::vector<bool> classicEnters, modernEnters;
 };
 
@@ -234,6 +237,17 @@ TEST_F(DispatchFromKeyboard, KeyFromTheWindowIsDispatchedOnce) {
     QTest::keyClick(window, Qt::Key_PageDown, Qt::ShiftModifier);
     EXPECT_EQ(KeysOf(received), (std::vector<TKey>{VK_DOWN, VK_DOWN, VK_SHIFT, VK_NEXT}));
     EXPECT_EQ(received.back().Shift, TShiftState(ssShift));
+}
+
+TEST_F(DispatchFromKeyboard, KeyArrivingWhileAScreenLetsMessagesRunIsDispatchedOnce) {
+    onKey = [this] {
+        onKey = nullptr;
+        QCoreApplication::postEvent(inner, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        QCoreApplication::processEvents();
+    };
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Right);
+    QTest::keyClick(inner, Qt::Key_Left);
+    EXPECT_EQ(KeysOf(received), (std::vector<TKey>{VK_RIGHT, VK_DOWN, VK_LEFT}));
 }
 
 TEST_F(DispatchFromKeyboard, TheFocusedControlStillGetsTheKey) {

@@ -540,6 +540,24 @@ TEST_P(GridTheme, WindowColourShowsBetweenTiles) {
     SetThemeColors(false);
 }
 
+TEST_F(GridTest, PanelsAndScreensOfTheMainWindowLieOverTheTiles) {
+    SetThemeColors(true);
+    ApplyThemeToAll();
+    frm_main->show();
+    Open(18);
+    EXPECT_EQ(frm_main->grab().toImage().pixelColor(150, 200), QColor(Qt::red));
+    frm_main->fr_options->show();
+    EXPECT_EQ(frm_main->grab().toImage().pixelColor(150, 200), QColor(Qt::black)) << "options screen over the tiles";
+    const QObjectList order = frm_main->children();
+    for (int slot : {0, 17}) {
+        EXPECT_LT(order.indexOf(grid->Tile(slot)->Banner), order.indexOf(grid->Tile(slot)->Border));
+        EXPECT_LT(order.indexOf(grid->Tile(slot)->Border), order.indexOf(frm_main->pnl_info));
+        EXPECT_LT(order.indexOf(grid->Tile(slot)->Border), order.indexOf(fake->TileAt(slot).Name))
+            << "captions show over their tiles";
+    }
+    SetThemeColors(false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, GridTheme, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Dark" : "Default"; });
 
