@@ -1,14 +1,19 @@
-// Benchmark program: one application object for every benchmark, offscreen
-// unless told otherwise.
+// Benchmark program: one application object for all benchmarks, offscreen by default.
+#include "shell/Controls.h"
+#include "shell/Main.h"
+
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    InitKorlumaxResources();
+    InstallFontSubstitutes();
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    DestroyProgramForms();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "shell/Logging.h"
 #include "shell/MediaInfoDll.h"
 #include "shell/Messages.h"
+#include "shell/NavigationHandler.h"
 #include "shell/SplashScreen.h"
 #include "shell/progress.h"
 
@@ -20,9 +21,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
+#include <QWindow>
 
 Tfrm_main* frm_main = nullptr;
 
@@ -44,6 +47,7 @@ QStringList StructureFiles;
 const QString CrLf = QStringLiteral("\r\n");
 QHash<QString, QImage> ResourceImages;
 QHash<QString, int> IconFontHandles;
+TNavigationHandler* NavigationHandlerInst = nullptr;
 
 namespace {
 const char* const NamedPictures[] = {
@@ -110,6 +114,8 @@ Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 
 Tfrm_main::~Tfrm_main() {
     if (frm_main == this) frm_main = nullptr;
+    delete NavigationHandlerInst;
+    NavigationHandlerInst = nullptr;
 }
 
 void Tfrm_main::logging(const QString& line) { ::logging(line); }
@@ -128,6 +134,8 @@ void Tfrm_main::FormCreate() {
     AddIconFonts();
     // 5.
     BannerRowTop = 20;
+    // 6. The key dispatcher.
+    qApp->installEventFilter(this);
 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -153,6 +161,7 @@ void Tfrm_main::FormCreate() {
     // 9. The options screen, which loads the options store.
     fr_options = new Tfr_options(this);
     fr_options->CreateOptions();
+    OptionsScreen.Visible = [this] { return !fr_options->isHidden(); };
     // 10., 11.
     InitScreens();
     PlayingDbId = 0;
@@ -194,7 +203,10 @@ void Tfrm_main::CreateBottomBar() {
 
 // Handlers and screens of the library come with their own units; each of
 // these steps creates or initialises what exists.
-void Tfrm_main::CreateHandlers() {}
+void Tfrm_main::CreateHandlers() {
+    delete NavigationHandlerInst;
+    NavigationHandlerInst = new TNavigationHandler();
+}
 void Tfrm_main::InitScreens() {}
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {}
@@ -409,4 +421,106 @@ void DestroyProgramForms() {
     frm_main = nullptr;
     delete frm_splash;
     frm_splash = nullptr;
+}
+
+// The key dispatcher.
+
+bool Tfrm_main::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    if (IsKeyDeliveredBefore(watched, event)) return false;
+    const TKeyPress press = KeyPressOf(*static_cast<QKeyEvent*>(event));
+    // Alt and the keys pressed with it (without Ctrl) are system keys: they
+    // reach no screen. Alt+F4 among them closes the program, as the system's
+    // own close of the window would.
+    const bool systemKey = (press.Key == VK_MENU || (press.Shift & ssAlt)) && !(press.Shift & ssCtrl);
+    if (!systemKey) {
+        ApplicationMessage(press.Key, press.Shift);
+    } else if (press.Key == VK_F4 && press.Shift == TShiftState(ssAlt)) {
+        Terminate();
+    }
+    // Keys that arrived while the screens let messages run were delivered in
+    // between; this key still has its own way to go.
+    keyInFlight_ = event;
+    keyReceiver_ = watched;
+    return false;
+}
+
+// A key event reaches the application filter first at its window, then at the
+// focused widget, then again at each parent while it is not accepted. Only the
+// first of these deliveries is a new key-down. Keys from the platform always
+// start at the window, so a new key is never taken for one still bubbling.
+bool Tfrm_main::IsKeyDeliveredBefore(QObject* receiver, const QEvent* event) {
+    bool repeated = false;
+    if (event == keyInFlight_ && keyReceiver_) {
+        if (const auto* previous = qobject_cast<const QWidget*>(keyReceiver_.data())) {
+            repeated = !previous->isWindow() && previous->parentWidget() == receiver;
+        } else if (const auto* window = qobject_cast<const QWindow*>(keyReceiver_.data())) {
+            const auto* widget = qobject_cast<const QWidget*>(receiver);
+            repeated = widget && widget->window()->windowHandle() == window;
+        }
+    }
+    keyInFlight_ = event;
+    keyReceiver_ = receiver;
+    return repeated;
+}
+
+TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApplication::queryKeyboardModifiers()); }
+
+void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
+    PlayingDbId = 0;
+    StatusPollDelay = -1;
+    TKey key = Key;
+    Guarded("ApplicationMessage", [&] {
+        // The first five screens may change the key; the handlers get a copy.
+        for (const TKeyScreen* screen :
+             {&OptionsScreen, &MovieInfoScreen, &LayoutModernScreen, &MovieLayoutScreen, &ConfirmScreen}) {
+            if (!screen->IsVisible()) continue;
+            if (screen->KeyDown) screen->KeyDown(key, Shift);
+            return;
+        }
+        for (const TKeyScreen* screen : {&MovieScreen, &SerieScreen, &YoutubeScreen}) {
+            if (!screen->IsVisible()) continue;
+            TKey copy = key;
+            if (screen->KeyDown) screen->KeyDown(copy, Shift);
+            return;
+        }
+        if (NavigationHandlerInst && NavigationHandlerInst->Visible) {
+            NavigationHandlerInst->KeyDown(key, Shift);
+            return;
+        }
+        if (key == VK_RETURN && Shift == TShiftState(ssCtrl)) EnterFolder(true);
+    });
+    if (key == VK_F4 && Shift == TShiftState(ssAlt)) Terminate();
+}
+
+void Tfrm_main::EnterFolder(bool alternate) {
+    if (EnterLinks.FolderListVisible && EnterLinks.FolderListVisible()) {
+        if (EnterLinks.FolderEnter) EnterLinks.FolderEnter();
+    } else if (LayoutKind == TKorluLayout::Classic) {
+        if (EnterLinks.ClassicEnterFolder) EnterLinks.ClassicEnterFolder(alternate);
+    } else if (EnterLinks.ModernEnterFolder) {
+        EnterLinks.ModernEnterFolder(alternate);
+    }
+}
+
+void Tfrm_main::LoadTvOrMovie(bool alternate) {
+    if (SerieScreen.IsVisible() && EnterLinks.SerieEnter) EnterLinks.SerieEnter(alternate);
+    const bool episodeChosen = EnterLinks.SerieEpisodeChosen && EnterLinks.SerieEpisodeChosen();
+    if (!MovieScreen.IsVisible() && !episodeChosen) {
+        EnteredFolder = true;
+        BackPending = false;
+        if (EnterLinks.FolderLoad) EnterLinks.FolderLoad(PlayFolder);
+    }
+    if (MovieScreen.IsVisible() && EnterLinks.SelectMovie) EnterLinks.SelectMovie();
+}
+
+QString Tfrm_main::GetMediaFolder(const QString& location) {
+    for (const QStringList* folders : {&SeriesFolderList, &MovieFolderList}) {
+        QString found;
+        for (const QString& folder : *folders) {
+            if (!folder.isEmpty() && location.contains(folder, Qt::CaseSensitive)) found = folder;
+        }
+        if (!found.isEmpty()) return found;
+    }
+    return QString();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,31 @@
 class QFrame;
 class TLoadingAnimation;
 class TJvImage;
+class TNavigationHandler;
+
+// A screen as the key dispatcher sees it. Screens built in their own units
+// fill their slot of the main window when they are created; an empty slot is
+// a screen that does not exist yet: never visible, takes no key.
+struct TKeyScreen {
+    std::function<bool()> Visible;
+    std::function<void(TKey& key, TShiftState shift)> KeyDown;
+    bool IsVisible() const { return Visible && Visible(); }
+};
+
+// What the Enter routines of the main window need from the lists and
+// handlers of other units; each unit fills its part. Empty parts do nothing.
+struct TEnterLinks {
+    std::function<bool()> FolderListVisible;              // folderList shows
+    std::function<void()> FolderEnter;                    // TFolderManager.EnterFolder
+    std::function<void(const QString&)> FolderLoad;       // TFolderManager.LoadFolder
+    std::function<void(bool alternate)> ClassicEnterFolder;  // Tfr_layoutClassic.EnterFolder
+    std::function<void(bool alternate)> ModernEnterFolder;   // Tfr_layoutModern.EnterFolder
+    // The series handler's part of LoadTvOrMovie: PlayFolder from the selected
+    // series or season, or play the current episode.
+    std::function<void(bool alternate)> SerieEnter;
+    std::function<bool()> SerieEpisodeChosen;             // a current episode at the level Episodes
+    std::function<void()> SelectMovie;                    // TMovieHandler.SelectMovie
+};
 
 class Tfrm_main : public QWidget {
     Q_OBJECT
@@ -49,6 +75,26 @@ public:
     static int GetScreenWidth();
     static int GetScreenHeight();
 
+    // The key dispatcher: one key-down, handed to the first visible screen.
+    // The gamepad calls it directly with a shift state of its own.
+    void ApplicationMessage(TKey Key, TShiftState Shift);
+    static TShiftState KeyDataToShiftState();
+    void EnterFolder(bool alternate);
+    void LoadTvOrMovie(bool alternate);
+    static QString GetMediaFolder(const QString& location);
+
+    // The dispatcher's screens in its order of precedence; the banner grid
+    // (NavigationHandlerInst) comes after them.
+    TKeyScreen OptionsScreen;      // fr_options, Tfr_options.OptionKeyUp
+    TKeyScreen MovieInfoScreen;    // Tfrm_movieInfo.FormKeyDown
+    TKeyScreen LayoutModernScreen; // Tfr_layoutModern.LayoutKeyDown
+    TKeyScreen MovieLayoutScreen;  // Tfr_movieLayout.DoKeyDown
+    TKeyScreen ConfirmScreen;      // Tfrm_confirm.DoKeyDown
+    TKeyScreen MovieScreen;        // TMovieHandler: visible, MovieKeyDown
+    TKeyScreen SerieScreen;        // TSerieHandler: visible, SeriesKeyDown
+    TKeyScreen YoutubeScreen;      // TYoutubeHandler: Visible, ChannelKeyDown
+    TEnterLinks EnterLinks;
+
     // Timers of the main window.
     void TimerActiveTimer();
     void TimerTimer();
@@ -79,6 +125,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Installed on the application: sees every key-down and never consumes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateSharedPictures();
@@ -97,8 +145,14 @@ private:
     void EnablePlayerWebInterface();
     void ShowNoDatabase();
 
+    bool IsKeyDeliveredBefore(QObject* receiver, const QEvent* event);
+
     bool shown_ = false;
     bool terminating_ = false;
+    // The key event delivered last and where: an application event filter
+    // sees one key again at each parent it bubbles to.
+    const QEvent* keyInFlight_ = nullptr;
+    QPointer<QObject> keyReceiver_;
 };
 
 extern Tfrm_main* frm_main;
@@ -120,6 +174,7 @@ extern int BannerColumnLeft;
 extern QStringList StructureFolders;
 extern QStringList StructureFiles;
 extern const QString CrLf;
+extern TNavigationHandler* NavigationHandlerInst;
 
 // The shared pictures, by resource name; an empty image when a resource is missing.
 extern QHash<QString, QImage> ResourceImages;
