@@ -258,40 +258,34 @@ TJsonObjectPtr GetMovieJSON(const QString& id) {
     }
 }
 
-TJsonObjectPtr SearchMovie(const QString& query, const QString& year) {
-    const QString url = ApiUrl("/3/search/movie", {{"api_key", ApiKeyValue()},
-                                                   {"language", "en-US"},
-                                                   {"query", MovieSearchText(query)},
-                                                   {"page", "1"},
-                                                   {"include_adult", "false"},
-                                                   {"year", Encoded(year)}});
+namespace {
+// One movie search page; false when the request failed or the reply is no
+// JSON object. SearchMovie asks in English, SearchMovies without a language.
+bool FetchMovieSearch(const QString& query, const QString& year, bool english, QJsonObject& reply) {
+    QList<TQueryItem> params{{"api_key", ApiKeyValue()}};
+    if (english) params.append(TQueryItem{"language", "en-US"});
+    params << TQueryItem{"query", MovieSearchText(query)} << TQueryItem{"page", "1"}
+           << TQueryItem{"include_adult", "false"} << TQueryItem{"year", Encoded(year)};
     QByteArray body;
     try {
-        body = Fetch(url);
+        body = Fetch(ApiUrl("/3/search/movie", params));
     } catch (const std::exception&) {
         logging("Error getting movie search: " + query + " + " + year + ", failed: " + TlsLoadFailures);
-        return nullptr;
+        return false;
     }
+    return ParseObject(body, reply);
+}
+}  // namespace
+
+TJsonObjectPtr SearchMovie(const QString& query, const QString& year) {
     QJsonObject reply;
-    if (!ParseObject(body, reply)) return nullptr;
+    if (!FetchMovieSearch(query, year, true, reply)) return nullptr;
     return FirstObject(reply, "results");
 }
 
 TJsonArrayPtr SearchMovies(const QString& query, const QString& year) {
-    const QString url = ApiUrl("/3/search/movie", {{"api_key", ApiKeyValue()},
-                                                   {"query", MovieSearchText(query)},
-                                                   {"page", "1"},
-                                                   {"include_adult", "false"},
-                                                   {"year", Encoded(year)}});
-    QByteArray body;
-    try {
-        body = Fetch(url);
-    } catch (const std::exception&) {
-        logging("Error getting movie search: " + query + " + " + year + ", failed: " + TlsLoadFailures);
-        return nullptr;
-    }
     QJsonObject reply;
-    if (!ParseObject(body, reply)) return nullptr;
+    if (!FetchMovieSearch(query, year, false, reply)) return nullptr;
     const QJsonArray results = reply.value("results").toArray();
     if (results.isEmpty()) return nullptr;
     return std::make_shared<QJsonArray>(results);
