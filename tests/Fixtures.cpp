@@ -48,6 +48,9 @@ FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
+    // One request per connection: the program's long-lived client would
+    // otherwise hold a connection open and make stopping the server wait.
+    server_->set_keep_alive_max_count(1);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
