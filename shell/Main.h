@@ -45,6 +45,8 @@ struct TEnterLinks {
     std::function<void(bool alternate)> SerieEnter;
     std::function<bool()> SerieEpisodeChosen;             // a current episode at the level Episodes
     std::function<void()> SelectMovie;                    // TMovieHandler.SelectMovie
+};
+
 namespace httplib {
 struct Request;
 struct Response;
