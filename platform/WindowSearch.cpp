@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 
 // Xlib last: its macros (None, Bool, Status ...) would break the headers above.
@@ -184,7 +186,55 @@ public:
         return result;
     }
 
+    void SetTopmost(TWindowHandle window, bool topmost) override {
+        TXConnection connection(name_);
+        Display* display = connection.get();
+        if (!display || window == NoWindow) return;
+        SendStateMessage(display, window, topmost);
+        if (topmost) XRaiseWindow(display, window);
+        XSync(display, False);
+    }
+
+    void SetForeground(TWindowHandle window) override {
+        TXConnection connection(name_);
+        Display* display = connection.get();
+        if (!display || window == NoWindow) return;
+        const Window root = DefaultRootWindow(display);
+        const Atom activeWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        if (WindowManagerSupports(display, root, activeWindow)) {
+            // Source 2: a request on the user's behalf, like a task bar's.
+            SendRootMessage(display, window, activeWindow, {2, CurrentTime, 0, 0, 0});
+        } else {
+            XMapRaised(display, window);
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        }
+        XSync(display, False);
+    }
+
 private:
+    static void SendRootMessage(Display* display, Window window, Atom type, std::array<long, 5> data) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = type;
+        event.xclient.format = 32;
+        for (std::size_t i = 0; i < data.size(); ++i) event.xclient.data.l[i] = data[i];
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    }
+
+    static void SendStateMessage(Display* display, Window window, bool add) {
+        const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+        const Atom above = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+        constexpr long remove = 0, addState = 1, userSource = 2;
+        SendRootMessage(display, window, state, {add ? addState : remove, long(above), 0, userSource, 0});
+    }
+
+    static bool WindowManagerSupports(Display* display, Window root, Atom feature) {
+        const auto supported = ReadCardinals(display, root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM);
+        return std::find(supported.begin(), supported.end(), feature) != supported.end();
+    }
+
     QByteArray name_;
 };
 
@@ -237,4 +287,12 @@ TWindowHandle FindWindowByTitle(const QString& title) {
         if (window.Title.compare(title, Qt::CaseInsensitive) == 0) return window.Handle;
     }
     return NoWindow;
+}
+
+void SetWindowTopmost(TWindowHandle window, bool topmost) {
+    if (window != NoWindow) WindowBackend()->SetTopmost(window, topmost);
+}
+
+void SetForegroundWindow(TWindowHandle window) {
+    if (window != NoWindow) WindowBackend()->SetForeground(window);
 }

@@ -27,6 +27,10 @@ public:
     virtual ~TWindowBackend() = default;
     // Every top-level window, in the window manager's order.
     virtual std::vector<TWindowInfo> TopLevelWindows() = 0;
+    // Keeps the window above all others (true) or lets it go back among them.
+    virtual void SetTopmost(TWindowHandle window, bool topmost) {}
+    // Makes the window the active one, in front of the others.
+    virtual void SetForeground(TWindowHandle window) {}
 };
 
 // The X server named by `displayName` (such as ":0"). Each call connects
@@ -50,3 +54,11 @@ TWindowHandle FindMainWindowOfProcess(qint64 pid);
 TWindowHandle FindWindowByClassName(const QString& className);
 // The first top-level window with this title (case ignored), shown or not.
 TWindowHandle FindWindowByTitle(const QString& title);
+
+// Asks the window manager to keep the window above all others, or to stop
+// doing so; without a window manager the window is raised. NoWindow: nothing.
+void SetWindowTopmost(TWindowHandle window, bool topmost);
+// Asks the window manager to activate the window as a direct user action
+// would (so focus-stealing prevention lets it through); without a window
+// manager the window is raised and given the input focus. NoWindow: nothing.
+void SetForegroundWindow(TWindowHandle window);
