@@ -288,6 +288,8 @@ struct DetectionCase {
     bool padComponent;     // the gamepad component was made
 };
 
+void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.label; }
+
 class TrayDetection : public TrayTest, public ::testing::WithParamInterface<DetectionCase> {};
 
 TEST_P(TrayDetection, LogsAndDecidesWhetherToTryAgain) {
@@ -460,6 +462,8 @@ struct HeldCase {
     int heldButton;
     bool starts;
 };
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.label; }
 
 class TrayHeldButton : public TrayTest, public ::testing::WithParamInterface<HeldCase> {};
 
