@@ -9,6 +9,11 @@ TLauncherHook& Hook() {
     static TLauncherHook hook;
     return hook;
 }
+
+TExecuteHook& ExecuteHook() {
+    static TExecuteHook hook;
+    return hook;
+}
 }  // namespace
 
 void SetLauncherHook(TLauncherHook hook) { Hook() = std::move(hook); }
@@ -52,3 +57,18 @@ TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments
 }
 
 TLaunchResult OpenWithDesktop(const QString& target) { return LaunchProgram("xdg-open", {target}); }
+
+void SetExecuteHook(TExecuteHook hook) { ExecuteHook() = std::move(hook); }
+
+int ExecuteProgram(const QString& program, const QStringList& arguments) {
+    if (ExecuteHook()) return ExecuteHook()(program, arguments);
+    if (program.isEmpty()) return -1;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted() || !process.waitForFinished(-1)) return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}

@@ -25,3 +25,12 @@ TLaunchResult OpenWithDesktop(const QString& target);
 // restores the real one.
 using TLauncherHook = std::function<TLaunchResult(const QString& program, const QStringList& arguments)>;
 void SetLauncherHook(TLauncherHook hook);
+
+// Runs `program` with `arguments` and waits until it ends: its exit code, or
+// -1 when it did not start or did not end normally.
+int ExecuteProgram(const QString& program, const QStringList& arguments);
+
+// Tests replace it to record what would run; an empty function restores the
+// real one.
+using TExecuteHook = std::function<int(const QString& program, const QStringList& arguments)>;
+void SetExecuteHook(TExecuteHook hook);

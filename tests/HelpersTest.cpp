@@ -108,6 +108,27 @@ TEST(Launcher, HookRecordsInsteadOfStarting) {
     EXPECT_EQ(seen, QStringList({"/usr/bin/mpv", "a b.mkv"}));
 }
 
+TEST(Launcher, ExecuteWaitsForTheProgramAndGivesItsExitCode) {
+    TempAppFolder home;
+    const QString script = home.File("slow.sh");
+    // Writes its arguments only after a pause: the caller must have waited.
+    home.WriteFile("slow.sh", "#!/bin/sh\nsleep 0.2\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/out.txt\"\nexit 3\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ExecuteProgram(script, {"a b", "$(x);c"}), 3);
+    EXPECT_EQ(QString::fromUtf8(home.ReadFile("out.txt")), "a b|$(x);c|");
+    EXPECT_EQ(ExecuteProgram(home.File("missing"), {}), -1);
+    EXPECT_EQ(ExecuteProgram("", {}), -1);
+
+    QStringList seen;
+    SetExecuteHook([&](const QString& program, const QStringList& args) {
+        seen << program << args;
+        return 0;
+    });
+    EXPECT_EQ(ExecuteProgram("systemctl", {"poweroff"}), 0);
+    SetExecuteHook(nullptr);
+    EXPECT_EQ(seen, QStringList({"systemctl", "poweroff"}));
+}
+
 TEST(ExceptionBoundary, LogsAndCarriesOn) {
     TempAppFolder home;
     ResetLog();

@@ -8,8 +8,19 @@
 #include "shell/Logging.h"
 #include "tests/X11Fixtures.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+// Xlib last: its macros (None, Bool, Status ...) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 // Restores the default window backend after each test.
@@ -254,5 +265,134 @@ TEST_F(WindowSearchTest, BrowsersAreTriedInOrderFirefoxFirst) {
         EXPECT_EQ(FindBrowserWindow(), NoWindow);
     }
     EXPECT_EQ(FindBrowserWindow(), NoWindow);  // none runs
+}
+
+// --- Bringing a window forward ---------------------------------------------------
+
+// The test's own connection to a private X server.
+class TXClient {
+public:
+    explicit TXClient(const QString& display) : display_(XOpenDisplay(display.toLocal8Bit().constData())) {}
+    ~TXClient() {
+        if (display_) XCloseDisplay(display_);
+    }
+    TXClient(const TXClient&) = delete;
+    TXClient& operator=(const TXClient&) = delete;
+    ::Display* get() const { return display_; }
+    Atom Intern(const char* name) const { return XInternAtom(display_, name, False); }
+
+    // The root's children from the bottom of the stack to the top.
+    std::vector<Window> Stack() const {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> stack;
+        if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+            stack.assign(children, children + count);
+        if (children) XFree(children);
+        return stack;
+    }
+    Window Focus() const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        return focus;
+    }
+    // The next client message sent to the root, waiting up to five seconds.
+    bool NextClientMessage(XClientMessageEvent& message) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000) {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == ClientMessage) {
+                    message = event.xclient;
+                    return true;
+                }
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+private:
+    ::Display* display_;
+};
+
+TEST_F(WindowSearchTest, WithoutAWindowManagerTheWindowIsRaisedAndFocused) {
+    REQUIRE_TEST_DISPLAY();
+    TPrivateXServer server;
+    if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+    SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    TTestProgram below, above;
+    ASSERT_NO_FATAL_FAILURE(below.Start({}, QString(), server.Display()));
+    ASSERT_NO_FATAL_FAILURE(above.Start({}, QString(), server.Display()));
+    TXClient x(server.Display());
+    ASSERT_NE(x.get(), nullptr);
+    ASSERT_EQ(x.Stack().back(), above.Window());
+
+    SetForegroundWindow(below.Window());
+    EXPECT_EQ(x.Stack().back(), below.Window());
+    EXPECT_EQ(x.Focus(), below.Window());
+
+    SetWindowStayOnTop(above.Window(), true);
+    EXPECT_EQ(x.Stack().back(), above.Window());
+    EXPECT_EQ(x.Focus(), below.Window());  // raised, not focused
+
+    SetWindowStayOnTop(NoWindow, true);  // nothing to do
+    SetForegroundWindow(NoWindow);
+    EXPECT_EQ(x.Focus(), below.Window());
+}
+
+TEST_F(WindowSearchTest, AWindowManagerIsAskedAsOnTheUsersBehalf) {
+    REQUIRE_TEST_DISPLAY();
+    TPrivateXServer server;
+    if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+    SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    TTestProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start({}, QString(), server.Display()));
+
+    // The test acts as the window manager: it announces what it supports and
+    // receives the requests sent to the root.
+    TXClient wm(server.Display());
+    ASSERT_NE(wm.get(), nullptr);
+    const Window root = DefaultRootWindow(wm.get());
+    const Atom activeWindow = wm.Intern("_NET_ACTIVE_WINDOW"), state = wm.Intern("_NET_WM_STATE"),
+               above = wm.Intern("_NET_WM_STATE_ABOVE");
+    const unsigned long supported[] = {activeWindow, state, above};
+    XChangeProperty(wm.get(), root, wm.Intern("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(supported), 3);
+    // A running manager names itself through its check window.
+    const unsigned long check = XCreateSimpleWindow(wm.get(), root, 0, 0, 1, 1, 0, 0, 0);
+    for (const Window holder : {root, Window(check)}) {
+        XChangeProperty(wm.get(), holder, wm.Intern("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&check), 1);
+    }
+    XSelectInput(wm.get(), root, SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(wm.get(), False);
+    const Window focusBefore = wm.Focus();
+
+    XClientMessageEvent message{};
+    SetWindowStayOnTop(program.Window(), true);
+    ASSERT_TRUE(wm.NextClientMessage(message));
+    EXPECT_EQ(message.message_type, state);
+    EXPECT_EQ(message.window, program.Window());
+    EXPECT_EQ(message.data.l[0], 1);  // add
+    EXPECT_EQ(Atom(message.data.l[1]), above);
+    EXPECT_EQ(message.data.l[3], 2);  // on the user's behalf
+
+    SetForegroundWindow(program.Window());
+    ASSERT_TRUE(wm.NextClientMessage(message));
+    EXPECT_EQ(message.message_type, activeWindow);
+    EXPECT_EQ(message.window, program.Window());
+    EXPECT_EQ(message.data.l[0], 2);
+    EXPECT_EQ(wm.Focus(), focusBefore);  // the window manager decides
+
+    SetWindowStayOnTop(program.Window(), false);
+    ASSERT_TRUE(wm.NextClientMessage(message));
+    EXPECT_EQ(message.message_type, state);
+    EXPECT_EQ(message.data.l[0], 0);  // remove
+    EXPECT_EQ(Atom(message.data.l[1]), above);
 }
 }  // namespace
