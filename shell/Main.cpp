@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "library/Database.h"
+#include "library/JSONRequests.h"
 #include "platform/AppFolder.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -212,7 +213,7 @@ void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {}
 void Tfrm_main::CreateLayout() {}
 void Tfrm_main::CheckImages() {}
-bool Tfrm_main::CheckForUpdate() { return false; }
+bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
 void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
 void Tfrm_main::EnablePlayerWebInterface() {}
 
