@@ -163,6 +163,7 @@ void Tfrm_main::FormCreate() {
     fr_options = new Tfr_options(this);
     fr_options->CreateOptions();
     OptionsScreen.Visible = [this] { return !fr_options->isHidden(); };
+    OptionsScreen.KeyDown = [this](TKey& key, TShiftState shift) { fr_options->OptionKeyUp(key, shift); };
     // 10., 11.
     InitScreens();
     PlayingDbId = 0;
@@ -393,9 +394,14 @@ void Tfrm_main::ApplyTheme() {
     for (QLabel* label : fr_options->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         SetFontColor(label, FontColor);
     }
+    fr_options->SetOptionColor();
+    fr_options->SetPagesOptionColor();
     for (QLabel* label : {lbl_show, lbl_showcount, lbl_movie, lbl_moviecount, lbl_clock, lbl_update}) {
         SetFontColor(label, FontColor);
     }
+    // The category in use keeps its highlight (recolouring the frame above
+    // took it away).
+    HighlightOptionLabel(fr_options->CurrentCategoryLabel());
 }
 
 void RunProgramBlock() {

@@ -41,6 +41,17 @@ struct TEnterLinks {
     std::function<void()> SelectMovie;                    // TMovieHandler.SelectMovie
 };
 
+// What the options screen needs from the layouts and list handlers of other
+// units; each unit fills its part. Empty parts do nothing (counts: 0).
+struct TOptionsLinks {
+    std::function<void()> ClearClassicHomeList;  // homeList of fr_layoutClassic
+    std::function<void()> ClearFileList;         // the main window's fileList
+    std::function<void()> ClassicInit;           // Tfr_layoutClassic.Init
+    std::function<void()> ModernInit;            // Tfr_layoutModern.Init
+    std::function<int()> SeriesCount;            // the series list of TSerieHandler
+    std::function<int()> MovieCount;             // the movie list of TMovieHandler
+};
+
 class Tfrm_main : public QWidget {
     Q_OBJECT
 public:
@@ -94,6 +105,7 @@ public:
     TKeyScreen SerieScreen;        // TSerieHandler: visible, SeriesKeyDown
     TKeyScreen YoutubeScreen;      // TYoutubeHandler: Visible, ChannelKeyDown
     TEnterLinks EnterLinks;
+    TOptionsLinks OptionsLinks;
 
     // Timers of the main window.
     void TimerActiveTimer();
