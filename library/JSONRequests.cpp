@@ -344,3 +344,78 @@ QDate GetReleaseDateByImdbId(const QString& imdbId) {
 }
 
 QDate ParseReleaseDate(const QString& text) { return ParseTmdbDate(text); }
+
+// The update check and the Twitch user look-up.
+
+namespace {
+const char* const UpdateCommand = "updatecheckkorlumax";
+constexpr int UpdateConnectTimeoutMs = 3000;
+
+// Raised while reading a reply that lacks what it should hold.
+class EReplyError : public EKorlumaxError {
+public:
+    using EKorlumaxError::EKorlumaxError;
+};
+
+QJsonValue RequiredMember(const QJsonObject& object, const QString& name) {
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined()) throw EReplyError("Value '" + name + "' not found");
+    return value;
+}
+}  // namespace
+
+bool CheckForUpdate() {
+    const QString host = ServiceSetting("update_host");
+    if (host.isEmpty()) return false;
+    THttpRequest request;
+    request.ConnectTimeoutMs = UpdateConnectTimeoutMs;
+    QByteArray body;
+    try {
+        body = IdHTTP().GetText(host + "/update?command=" + UpdateCommand + "&version=" + KORLUMAX_VERSION, request);
+    } catch (const std::exception& e) {
+        logging("Error checking for update: " + ExceptionMessage(e));
+        return false;
+    }
+    if (body.isEmpty()) return false;
+    QJsonObject reply;
+    try {
+        if (!ParseObject(body, reply)) throw EReplyError("no JSON object");
+        if (JsonText(RequiredMember(reply, "status")).isEmpty()) return false;
+        return JsonText(RequiredMember(reply, "message")) == "1";
+    } catch (const EReplyError&) {
+        logging("Error reading update data.");
+        return false;
+    }
+}
+
+THttpRequest TwitchRequest() {
+    THttpRequest request;
+    request.Headers = {{"Accept", "application/vnd.twitchtv.v5+json"},
+                       {"Client-ID", ServiceSetting("twitch_client_id").toUtf8()}};
+    return request;
+}
+
+QString GetTwitchUserId(const QString& login) {
+    QByteArray body;
+    try {
+        body = IdHTTP().GetText(ServiceSetting("twitch_api") + "/kraken/users?login=" + Encoded(login),
+                                TwitchRequest());
+    } catch (const std::exception& e) {
+        logging("error getting twitch ID: " + ExceptionMessage(e));
+        return {};
+    }
+    if (body.isEmpty()) return {};
+    QJsonObject reply;
+    if (!ParseObject(body, reply)) return {};
+    try {
+        const QJsonValue users = RequiredMember(reply, "users");
+        if (!users.isArray()) throw EReplyError("Value 'users' is no array");
+        const QJsonArray list = users.toArray();
+        if (list.isEmpty()) return {};
+        if (!list.first().isObject()) throw EReplyError("Value 'users[0]' is no object");
+        return JsonText(RequiredMember(list.first().toObject(), "_id"));
+    } catch (const EReplyError& e) {
+        logging("error getting twitch ID: " + e.Message);
+        return {};
+    }
+}

@@ -7,6 +7,8 @@
 //
 // Reply members are read as text (JsonText): a string gives its characters, a
 // number its decimal text, a JSON null "null" and a missing member "".
+#include "shell/HttpClient.h"
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -81,3 +83,15 @@ QString GetMovieDbIdByImdbId(const QString& imdbId);
 QDate GetReleaseDateByImdbId(const QString& imdbId);
 // "yyyy-MM-dd"; raises EConvertError for any other text, the empty one included.
 QDate ParseReleaseDate(const QString& text);
+
+// The program's update check against the maker's endpoint ("update_host";
+// empty: no check). True when the reply says a newer version exists. The
+// request alone waits at most 3000 ms for the connection.
+bool CheckForUpdate();
+
+// The numeric Twitch user id of a login as text; empty when there is none or
+// the request fails.
+QString GetTwitchUserId(const QString& login);
+
+// The headers every Twitch API request carries, and no other request.
+THttpRequest TwitchRequest();

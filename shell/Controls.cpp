@@ -40,6 +40,12 @@ void SetBackColor(QWidget* control, TColor color) {
 
 QColor FontColorOf(const QWidget* control) { return control->palette().color(QPalette::WindowText); }
 
+QString ControlHint(const QWidget* control) {
+    if (const auto* label = qobject_cast<const TJvLabel*>(control)) return label->Hint;
+    if (const auto* group = qobject_cast<const TGroupBox*>(control)) return group->Hint;
+    return control ? control->property("Hint").toString() : QString();
+}
+
 TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), EditLabel(new QLabel(parent)) {}
 
 void TLabeledEdit::moveEvent(QMoveEvent* event) {

@@ -3,6 +3,7 @@
 // them the fonts and colours of the design.
 #include "shell/Colors.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -27,6 +28,17 @@ public:
     TColor ShadowColor = 0;
     QString Hint;  // navigation-stop words of the option pages
 };
+
+// A group box with the navigation-stop words of the option pages.
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    using QGroupBox::QGroupBox;
+    QString Hint;
+};
+
+// The Hint of a control: of a TJvLabel or TGroupBox, else its "Hint" property.
+QString ControlHint(const QWidget* control);
 
 // An edit box with its own colours when disabled.
 class TJvEdit : public QLineEdit {

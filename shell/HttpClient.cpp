@@ -45,6 +45,11 @@ void THttpClient::SetAllowCookies(bool allow) {
     cookies_ = allow;
 }
 
+void THttpClient::SetRequestObserver(TRequestObserver observer) {
+    QMutexLocker lock(&mutex_);
+    observer_ = std::move(observer);
+}
+
 THttpReply THttpClient::Get(const QString& url, const THttpRequest& request) {
     return Perform(url, nullptr, request);
 }
@@ -55,6 +60,7 @@ THttpReply THttpClient::Post(const QString& url, const QByteArray& body, const T
 
 THttpReply THttpClient::Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request) {
     QMutexLocker lock(&mutex_);
+    if (observer_) observer_(url, request);
     CURL* curl = static_cast<CURL*>(curl_);
     // A reset drops every option of the previous request but keeps the
     // connections and the cookies.

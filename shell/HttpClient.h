@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 struct THttpRequest {
     QList<QPair<QByteArray, QByteArray>> Headers;  // replaces a default header of the same name
@@ -39,10 +40,15 @@ public:
     // Cookies are kept for the run once allowed (start-up allows them).
     void SetAllowCookies(bool allow);
 
+    // Sees every request as it starts (tests check what one request carries).
+    using TRequestObserver = std::function<void(const QString& url, const THttpRequest& request)>;
+    void SetRequestObserver(TRequestObserver observer);
+
 private:
     THttpReply Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request);
     void* curl_;
     bool cookies_ = false;
+    TRequestObserver observer_;
     QMutex mutex_;
 };
 

@@ -3,6 +3,7 @@
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
+#include "library/JSONRequests.h"
 #include "platform/AppFolder.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -164,6 +165,7 @@ void Tfrm_main::FormCreate() {
     fr_options = new Tfr_options(this);
     fr_options->CreateOptions();
     OptionsScreen.Visible = [this] { return !fr_options->isHidden(); };
+    OptionsScreen.KeyDown = [this](TKey& key, TShiftState shift) { fr_options->OptionKeyUp(key, shift); };
     // 10., 11.
     InitScreens();
     PlayingDbId = 0;
@@ -214,7 +216,7 @@ void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {}
 void Tfrm_main::CreateLayout() {}
 void Tfrm_main::CheckImages() {}
-bool Tfrm_main::CheckForUpdate() { return false; }
+bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
 void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
 void Tfrm_main::EnablePlayerWebInterface() {}
 
@@ -398,9 +400,14 @@ void Tfrm_main::ApplyTheme() {
     for (QLabel* label : fr_options->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         SetFontColor(label, FontColor);
     }
+    fr_options->SetOptionColor();
+    fr_options->SetPagesOptionColor();
     for (QLabel* label : {lbl_show, lbl_showcount, lbl_movie, lbl_moviecount, lbl_clock, lbl_update}) {
         SetFontColor(label, FontColor);
     }
+    // The category in use keeps its highlight (recolouring the frame above
+    // took it away).
+    HighlightOptionLabel(fr_options->CurrentCategoryLabel());
 }
 
 void RunProgramBlock() {

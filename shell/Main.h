@@ -93,6 +93,17 @@ struct TPlaybackScreens {
     std::function<void()> WatchedFile;
 };
 
+// What the options screen needs from the layouts and list handlers of other
+// units; each unit fills its part. Empty parts do nothing (counts: 0).
+struct TOptionsLinks {
+    std::function<void()> ClearClassicHomeList;  // homeList of fr_layoutClassic
+    std::function<void()> ClearFileList;         // the main window's fileList
+    std::function<void()> ClassicInit;           // Tfr_layoutClassic.Init
+    std::function<void()> ModernInit;            // Tfr_layoutModern.Init
+    std::function<int()> SeriesCount;            // the series list of TSerieHandler
+    std::function<int()> MovieCount;             // the movie list of TMovieHandler
+};
+
 class Tfrm_main : public QWidget {
     Q_OBJECT
 public:
@@ -174,6 +185,7 @@ public:
     // position as a whole number (a page that did not must not overwrite a
     // stored position).
     TMPCStatus GetMPCStatus(bool* positionRead = nullptr);
+    TOptionsLinks OptionsLinks;
 
     // Timers of the main window.
     void TimerActiveTimer();

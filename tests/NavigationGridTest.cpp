@@ -545,9 +545,10 @@ TEST_F(GridTest, PanelsAndScreensOfTheMainWindowLieOverTheTiles) {
     ApplyThemeToAll();
     frm_main->show();
     Open(18);
-    EXPECT_EQ(frm_main->grab().toImage().pixelColor(150, 200), QColor(Qt::red));
+    // A point of the first tile below the options screen's category labels.
+    EXPECT_EQ(frm_main->grab().toImage().pixelColor(150, 380), QColor(Qt::red));
     frm_main->fr_options->show();
-    EXPECT_EQ(frm_main->grab().toImage().pixelColor(150, 200), QColor(Qt::black)) << "options screen over the tiles";
+    EXPECT_EQ(frm_main->grab().toImage().pixelColor(150, 380), QColor(Qt::black)) << "options screen over the tiles";
     const QObjectList order = frm_main->children();
     for (int slot : {0, 17}) {
         EXPECT_LT(order.indexOf(grid->Tile(slot)->Banner), order.indexOf(grid->Tile(slot)->Border));
