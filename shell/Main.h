@@ -15,6 +15,7 @@
 class QFrame;
 class TLoadingAnimation;
 class TJvImage;
+class TMovieHandler;
 class TNavigationHandler;
 
 // A screen as the key dispatcher sees it. Screens built in their own units
@@ -175,6 +176,7 @@ extern QStringList StructureFolders;
 extern QStringList StructureFiles;
 extern const QString CrLf;
 extern TNavigationHandler* NavigationHandlerInst;
+extern TMovieHandler* MovieHandlerInst;
 
 // The shared pictures, by resource name; an empty image when a resource is missing.
 extern QHash<QString, QImage> ResourceImages;
