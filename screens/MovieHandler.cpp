@@ -542,20 +542,20 @@ void TMovieHandler::SelectMovie() {
     if (selecting_) return;
     TBusy busy(selecting_);
     const TVisMoviePtr tile = HighlightedTile();
-    if (!tile || !tile->Movie) {
-        // Nothing to open: the grid keeps the keys.
+    const bool modern = LayoutKind == TKorluLayout::Modern;
+    const auto& show = modern ? Screens.ShowMoviePage : Screens.ShowMoviePopup;
+    if (!tile || !tile->Movie || !show) {
+        // Nothing to open, or no screen to open it on: the grid keeps the keys.
         visible = false;
         if (NavigationHandlerInst) NavigationHandlerInst->Visible = true;
         return;
     }
-    if (LayoutKind == TKorluLayout::Modern) {
+    if (modern) {
         // Keys that arrive while the tiles go find neither this screen nor the grid.
         visible = false;
         if (NavigationHandlerInst) NavigationHandlerInst->RemoveVisItems();
-        if (Screens.ShowMoviePage) Screens.ShowMoviePage(tile);
-    } else if (Screens.ShowMoviePopup) {
-        Screens.ShowMoviePopup(tile);
     }
+    show(tile);
 }
 
 void TMovieHandler::SelectMovieModern(const TNewMoviePtr& selMovie, TMovieSourceOpen Source) {
@@ -680,6 +680,9 @@ QString TMovieHandler::GetSearchModeName(TMovieSearchMode mode) {
 }
 
 void TMovieHandler::SwitchSearchMode() {
+    // The mode pass lets messages run: a switch asked for meanwhile is dropped.
+    if (switchingMode_) return;
+    TBusy busy(switchingMode_);
     switch (SearchMode) {
     case TMovieSearchMode::All: SearchMode = TMovieSearchMode::Unplayed; break;
     case TMovieSearchMode::Unplayed: SearchMode = TMovieSearchMode::UHD; break;

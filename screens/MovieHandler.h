@@ -147,4 +147,5 @@ private:
     QPixmap placeholder_;
     bool selecting_ = false;
     bool refreshing_ = false;
+    bool switchingMode_ = false;
 };
