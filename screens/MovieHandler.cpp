@@ -111,6 +111,10 @@ void TMovieHandler::Init() {
         frm_main->MovieScreen.Visible = [this] { return visible; };
         frm_main->MovieScreen.KeyDown = [this](TKey& key, TShiftState shift) { MovieKeyDown(key, shift); };
         frm_main->EnterLinks.SelectMovie = [this] { SelectMovie(); };
+        frm_main->Playback.MovieListVisible = [this] { return visible; };
+        frm_main->Playback.movieSelected = [this] { return movieSelected; };
+        frm_main->Playback.SetMovieWatched = [this](const TMoviePtr& movie) { SetMovieWatched(movie); };
+        frm_main->OptionsLinks.MovieCount = [this] { return int(movieList.size()); };
     }
     SetMovieByIdLookup([this](int dbId) { return GetMovieById(dbId); });
 }
