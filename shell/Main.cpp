@@ -1,6 +1,8 @@
 #include "shell/Main.h"
 
 #include "library/Database.h"
+#include "library/MoviesDatabase.h"
+#include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -227,7 +229,13 @@ void Tfrm_main::RunMigrations() {
 
 // The row caches load here in this order: series, seasons, episodes, movies,
 // played files; each loader advances the "Loading Database" bar.
-void Tfrm_main::LoadDtos() {}
+void Tfrm_main::LoadDtos() {
+    LoadSerieDtos();
+    LoadSeasonDtos();
+    LoadEpisodeDtos();
+    LoadMovieDtos();
+    LoadPlayedDtos();
+}
 
 void Tfrm_main::LoadOptionsTVandMovie() {}
 void Tfrm_main::SetSearchModes() {}
