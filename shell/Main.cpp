@@ -241,8 +241,6 @@ void Tfrm_main::LoadOptionsTVandMovie() {}
 void Tfrm_main::SetSearchModes() {}
 void Tfrm_main::RemoveNewest() {}
 void Tfrm_main::RecolourNewestLabels() {}
-void Tfrm_main::TimerActiveTimer() {}
-void Tfrm_main::TimerTimer() {}
 
 void Tfrm_main::FormShow() {
     IdHTTP().SetAllowCookies(true);
