@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "library/Database.h"
+#include "screens/SerieHandler.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
@@ -116,6 +117,8 @@ Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 
 Tfrm_main::~Tfrm_main() {
     if (frm_main == this) frm_main = nullptr;
+    delete SerieHandlerInst;
+    SerieHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
 }
@@ -206,10 +209,12 @@ void Tfrm_main::CreateBottomBar() {
 // Handlers and screens of the library come with their own units; each of
 // these steps creates or initialises what exists.
 void Tfrm_main::CreateHandlers() {
+    delete SerieHandlerInst;
+    SerieHandlerInst = new TSerieHandler();
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
-void Tfrm_main::InitScreens() {}
+void Tfrm_main::InitScreens() { SerieHandlerInst->Init(this); }
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {}
 void Tfrm_main::CreateLayout() {}
@@ -237,8 +242,27 @@ void Tfrm_main::LoadDtos() {
     LoadPlayedDtos();
 }
 
-void Tfrm_main::LoadOptionsTVandMovie() {}
-void Tfrm_main::SetSearchModes() {}
+void Tfrm_main::LoadOptionsTVandMovie() {
+    if (!Connected) return;
+    if (!GetOption("seriespath", "").isEmpty()) {
+        // The series page's Reload.
+        SerieHandlerInst->ClearSeriesList();
+        ReloadTVList();
+    }
+}
+
+void Tfrm_main::SetSearchModes() {
+    const int tvMode = std::clamp(GetOptionInt("tvdefsearch", 0), 0, 1);
+    if (frm_splash && !frm_splash->isHidden()) {
+        frm_splash->SetupProgress("Setting TV Search", static_cast<int>(SerieHandlerInst->seriesList.size()) - 1);
+    }
+    SerieHandlerInst->SearchMode = static_cast<TSerieSearchMode>(tvMode);
+    if (tvMode != 0) {
+        SerieHandlerInst->SearchMode = static_cast<TSerieSearchMode>(tvMode - 1);
+        SerieHandlerInst->SwitchSearchMode();
+    }
+    NavigationHandlerInst->RemoveVisItems();
+}
 void Tfrm_main::RemoveNewest() {}
 void Tfrm_main::RecolourNewestLabels() {}
 
@@ -310,7 +334,12 @@ void Tfrm_main::ReloadMediaList() {
     Tfr_options::LoadMediaLists();
 }
 
-void Tfrm_main::ReloadTVList() { Tfr_options::LoadMediaLists(); }
+void Tfrm_main::ReloadTVList() {
+    Tfr_options::LoadMediaLists();
+    SerieHandlerInst->ClearSeriesList();
+    SerieHandlerInst->BuildSeriesList();
+    SerieHandlerInst->BuildHomeLists();
+}
 
 void Tfrm_main::ReloadMovieList() { Tfr_options::LoadMediaLists(); }
 
@@ -319,7 +348,7 @@ void Tfrm_main::ReturnHome() {
     ListEntryTargets.clear();
 }
 
-void Tfrm_main::SetCounters() {}
+void Tfrm_main::SetCounters() { lbl_showcount->setText(QString::number(SerieHandlerInst->seriesList.size())); }
 
 void Tfrm_main::TimerClockTimer() { lbl_clock->setText(Now().toString("HH:mm")); }
 
