@@ -243,7 +243,6 @@ private:
     void LogBadNameOnce(const QString& text);
 
     QSet<QString> loggedBadNames_;
-    std::shared_ptr<TEpisodeList> emptyEpisodes_ = std::make_shared<TEpisodeList>();
 };
 
 extern TSerieHandler* SerieHandlerInst;

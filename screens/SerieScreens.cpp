@@ -462,7 +462,9 @@ void TSerieHandler::PressedLeft() {
     const TSeriePtr serie = serieSelected;
     if (!serie) return;
     const bool fromGrid = SourceOpen == TSerieSourceOpen::Handler;
-    if (DisplayMode == TDisplayMode::Episodes && GetCurrentEpisode(*serie)) {
+    // An empty season or series folder leaves the view as well: the keys
+    // would have no way back otherwise.
+    if (DisplayMode == TDisplayMode::Episodes) {
         ToggleEpisodes(true);
         if (!fromGrid) {
             if (serie->Seasons.empty()) {
@@ -484,7 +486,7 @@ void TSerieHandler::PressedLeft() {
                 BackToGrid();
             }
         }
-    } else if (DisplayMode == TDisplayMode::Seasons && GetCurrentSeason(*serie)) {
+    } else if (DisplayMode == TDisplayMode::Seasons) {
         ToggleSeasons();
         if (!fromGrid) {
             BackToModernPages();

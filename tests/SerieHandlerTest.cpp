@@ -11,6 +11,7 @@
 #include "tests/DatabaseFixture.h"
 #include "tests/SeriesFixtures.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
@@ -607,11 +608,13 @@ TEST_P(SerieRowsTest, WatchedMarksGoToTheEpisodeRowOrThePlayRecord) {
     EXPECT_EQ(FindEpisodeDto(40, "1", false)->LastPlayed, today);
     EXPECT_EQ(handler->VisEpisodes[0]->Name->text(), "01. Pilot <" + today + ">");
 
-    // A file without row: a play record under its lower-case name.
+    // A file without row: a play record under its lower-case name. The
+    // player (here: this program) still runs when the 90 seconds are up.
     frm_main->ApplicationMessage(VK_DOWN, {});
     frm_main->ApplicationMessage(VK_RETURN, {});
     EXPECT_EQ(PlayingDbId, 0);
-    handler->SetEpisodeWatched();
+    PlayerExeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    frm_main->TimerTimer();
     EXPECT_EQ(db->Rows("SELECT Filename, LastPlayed FROM played"), (TRows{{"show.s01e02.mkv", today}}));
     const TPlayed_DtoPtr record = GetPlayedDto("Show.S01E02.mkv");
     ASSERT_TRUE(record);
@@ -629,6 +632,17 @@ TEST_P(SerieRowsTest, WatchedMarksGoToTheEpisodeRowOrThePlayRecord) {
     SetFixedNow(QDateTime(Today0.addDays(2), QTime(20, 0)));
     handler->SetEpisodeWatched();
     EXPECT_EQ(GetPlayedDto("show.s01e02.mkv")->LastPlayed, FormatPlayDate(Today0.addDays(1)));
+
+    // Opened from a Modern page: the Modern rows are rebuilt after the mark.
+    QStringList modern;
+    handler->Modern.SeriesWatchedEpisode = [&](int id) { modern << QString("watched %1").arg(id); };
+    handler->Modern.SeriesDestroyFrame = [&] { modern << "series rows"; };
+    handler->Modern.HomeDestroySeries = [&] { modern << "home series"; };
+    handler->SourceOpen = TSerieSourceOpen::SeriesHome;
+    frm_main->ApplicationMessage(VK_RETURN, {});
+    handler->SetEpisodeWatched();
+    EXPECT_EQ(modern, (QStringList{"watched 401", "series rows", "home series"}));
+    EXPECT_EQ(db->Rows("SELECT LastPlayed FROM episodes WHERE Id = 401"), (TRows{{FormatPlayDate(Today0.addDays(2))}}));
 }
 
 TEST_P(SerieRowsTest, HomeListsFromTheQueriesAndTheCaches) {

@@ -2,7 +2,10 @@
 // grid tiles, the seasons view in its two layouts, the episode view and the
 // player started on an episode.
 #include "shell/Dates.h"
+#include "shell/Debug.h"
 #include "shell/Logging.h"
+#include "shell/SplashScreen.h"
+#include "shell/progress.h"
 #include "tests/SeriesFixtures.h"
 
 #include <QFontMetrics>
@@ -10,6 +13,12 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+QStringList Folders(const TSerieList& series) {
+    QStringList names;
+    for (const auto& serie : series) names << serie->Folder;
+    return names;
+}
 
 // --- Grid tiles ----------------------------------------------------------------------
 
@@ -149,6 +158,28 @@ TEST_F(SeriesScreenTest, LeftFromTheEpisodesOfASeriesWithoutSeasonsReturnsToTheG
     // The rows are hidden and emptied.
     EXPECT_EQ(VisibleRows(), 0);
     EXPECT_EQ(RedRow(), -1);
+}
+
+TEST_F(SeriesScreenTest, AnEmptySeriesOrSeasonFolderCanBeLeft) {
+    tree->Folder("Empty");
+    tree->Folder("Hollow/Season 01");
+    OpenSerie("Empty");
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Episodes);
+    EXPECT_EQ(RedRow(), -1);
+    Press(VK_DOWN);
+    Press(VK_RETURN);
+    Press(VK_LEFT);
+    EXPECT_EQ(handler->DisplayMode, TDisplayMode::Series);
+    EXPECT_TRUE(grid->Visible);
+    OpenSerie("Hollow");
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Episodes);
+    Press(VK_LEFT);
+    EXPECT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    Press(VK_LEFT);
+    EXPECT_EQ(handler->DisplayMode, TDisplayMode::Series);
+    EXPECT_TRUE(grid->Visible);
 }
 
 TEST_F(SeriesScreenTest, LeftWalksBackFromEpisodesToSeasonsToTheGrid) {
@@ -464,6 +495,135 @@ TEST_F(PlayEpisodeTest, ASeriesWithoutSeasonsPlaysFromItsOwnFolder) {
     Press(VK_RETURN);
     ASSERT_EQ(Launches.size(), 1u);
     EXPECT_EQ(Launches[0].Arguments, (QStringList{tree->Path("Flat/Show.S01E02.mkv"), "/fullscreen"}));
+}
+
+// --- Ways in and out of the Modern pages and the layouts' Enter ---------------------------------
+
+TEST_F(SeriesScreenTest, LeftReturnsToTheModernPageThatOpenedTheSeries) {
+    tree->SerieWithSeasons("Deep", 2, 2);
+    tree->SerieWithoutSeasons("Flat", 2);
+    QStringList calls;
+    bool filled = false;
+    handler->Modern.HomeHasFilledList = [&] { return filled; };
+    handler->Modern.HomeCreateHomeMedia = [&] { calls << "create home"; };
+    handler->Modern.HomeSelectBanner = [&](int index) { calls << QString("select %1").arg(index); };
+    handler->Modern.LayoutInit = [&] { calls << "layout"; };
+
+    // A series without seasons, from the home page: straight back.
+    OpenSerie("Flat");
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Episodes);
+    handler->SourceOpen = TSerieSourceOpen::Home;
+    Press(VK_LEFT);
+    EXPECT_EQ(calls, (QStringList{"create home", "select -1", "layout"}));
+    EXPECT_FALSE(handler->visible);
+    EXPECT_FALSE(grid->Visible);
+
+    // A series with seasons, from the series page: the episodes go back to
+    // the seasons, the seasons to the page (the home page is filled).
+    calls.clear();
+    filled = true;
+    handler->SourceOpen = TSerieSourceOpen::Handler;
+    handler->DisplayMode = TDisplayMode::Series;
+    handler->ClearSeriesList();
+    OpenSerie("Deep");
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Episodes);
+    handler->SourceOpen = TSerieSourceOpen::SeriesHome;
+    Press(VK_LEFT);
+    EXPECT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    EXPECT_TRUE(handler->visible);
+    EXPECT_EQ(FramedSlot(), 0);
+    Press(VK_LEFT);
+    EXPECT_EQ(calls, (QStringList{"layout"}));
+    EXPECT_FALSE(handler->visible);
+    EXPECT_TRUE(handler->VisSeasons[0]->Banner->isHidden());
+}
+
+TEST_F(SeriesScreenTest, TheLayoutsEnterOpensTheFolderOrPlaysTheEpisode) {
+    tree->SerieWithSeasons("Deep", 1, 2);
+    QStringList folders;
+    frm_main->EnterLinks.FolderLoad = [&](const QString& folder) { folders << folder; };
+    std::vector<QStringList> launches;
+    SetLauncherHook([&](const QString& program, const QStringList& arguments) {
+        launches.push_back(QStringList{program} + arguments);
+        return TLaunchResult{};
+    });
+    OpenSerie("Deep");
+    frm_main->LoadTvOrMovie(false);
+    EXPECT_EQ(PlayFolder, tree->Path("Deep/Season 01"));
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Episodes);
+    frm_main->LoadTvOrMovie(true);
+    EXPECT_EQ(folders, QStringList{tree->Path("Deep/Season 01")});
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].mid(1), (QStringList{tree->Path("Deep/Season 01/Show.S01E01.mkv"), "/fullscreen"}));
+}
+
+TEST_F(SeriesScreenTest, TheSearchPanelTakesTheKeysWhileItShows) {
+    tree->SerieWithSeasons("Deep", 3);
+    bool panel = false;
+    std::vector<TKey> typed;
+    grid->SearchPanel.Visible = [&] { return panel; };
+    grid->SearchPanel.SortKeyDown = [&](TKey key, TShiftState) { typed.push_back(key); };
+    OpenSerie("Deep");
+    panel = true;
+    Press(VK_DOWN);
+    Press(VK_LEFT);
+    EXPECT_EQ(typed, (std::vector<TKey>{VK_DOWN, VK_LEFT}));
+    EXPECT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    EXPECT_EQ(handler->serieSelected->SeasonSelected, 0);
+    grid->SearchPanel = {};
+}
+
+// --- Start-up -----------------------------------------------------------------------------------
+
+// The program block with the splash texts recorded.
+class SeriesStartup : public ::testing::Test {
+protected:
+    void Run() {
+        qputenv("KORLUMAX_NODB_MESSAGE_MS", "0");
+        frm_splash = new Tfrm_splash();
+        QObject::connect(frm_splash, &Tfrm_splash::StepShown, [this](const QString& text) { Texts << text; });
+        frm_splash->show();
+        frm_main = new Tfrm_main();
+        frm_debug = new Tfrm_debug();
+        prog = new Tprog();
+        frm_main->show();
+        frm_main->FormShow();
+    }
+    void TearDown() override { DestroyProgramForms(); }
+
+    TempAppFolder home;
+    QStringList Texts;
+};
+
+TEST_F(SeriesStartup, TheSeriesListIsBuiltCountedAndTheDefaultSearchModeSet) {
+    SeriesTree tree(home.Path() + "tv");
+    for (const char* name : {"Andor", "the wire", "Dark"}) tree.Folder(name);
+    home.WriteSettings({{"seriespath", tree.Root() + ";"}, {"tvdefsearch", "1"}});
+    Run();
+    ASSERT_TRUE(frm_main->Connected);
+    const qsizetype options = Texts.indexOf("Loading Options");
+    const qsizetype shows = Texts.indexOf("Loading TV Shows");
+    EXPECT_GT(shows, options);
+    EXPECT_LT(shows, Texts.indexOf("Creating Layout"));
+    EXPECT_GT(Texts.indexOf("Setting TV Search"), Texts.indexOf("Setting Searches"));
+    EXPECT_EQ(Folders(SerieHandlerInst->seriesList), (QStringList{"Andor", "Dark", "The wire"}));
+    EXPECT_EQ(frm_main->lbl_showcount->text(), "3");
+    EXPECT_EQ(SerieHandlerInst->SearchMode, TSerieSearchMode::Unplayed);
+    // The dispatcher knows the series screen.
+    EXPECT_FALSE(frm_main->SerieScreen.IsVisible());
+    SerieHandlerInst->visible = true;
+    EXPECT_TRUE(frm_main->SerieScreen.IsVisible());
+    EXPECT_TRUE(frm_main->Playback.SeriesScreenVisible());
+}
+
+TEST_F(SeriesStartup, WithoutSeriesFoldersNoListIsBuilt) {
+    Run();
+    EXPECT_TRUE(SerieHandlerInst->seriesList.empty());
+    EXPECT_FALSE(Texts.contains("Loading TV Shows"));
+    EXPECT_EQ(frm_main->lbl_showcount->text(), "0");
+    EXPECT_EQ(SerieHandlerInst->SearchMode, TSerieSearchMode::All);
 }
 
 }  // namespace

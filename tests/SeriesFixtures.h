@@ -89,6 +89,7 @@ protected:
     // Highlights the tile of a series and presses Enter on it.
     void OpenSerie(const QString& folder) {
         if (!grid->Visible) OpenGrid();
+        Press(VK_HOME);
         for (int i = 0; i < 18 && Selected() != folder; ++i) Press(VK_RIGHT);
         ASSERT_EQ(Selected(), folder);
         Press(VK_RETURN);
