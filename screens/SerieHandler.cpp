@@ -71,8 +71,7 @@ QString Copy(const QString& text, qsizetype position, qsizetype count) {
     return text.mid(position - 1, count);
 }
 
-// A watched mark that carries a date ("dd-mm-yyyy"); "1", empty and unreadable marks carry none.
-bool MarkHasDate(const QString& mark) { return !mark.isEmpty() && mark != "1" && TryParsePlayDate(mark).isValid(); }
+// The date of a watched mark ("dd-mm-yyyy"); "1", empty and unreadable marks carry none.
 QDate MarkDate(const QString& mark) { return TryParsePlayDate(mark); }
 
 // Advances the progress bar that is showing: the splash first, else the "Updating!" box.
@@ -407,34 +406,41 @@ void TSerieHandler::CreateLatestUpdates() {
 
 void TSerieHandler::CreateContinueWatching() {
     ContinueWatching.clear();
+    // The date of a watched mark; invalid for a mark without one. Marks repeat
+    // across a library, so each text is read once.
+    QHash<QString, QDate> dates;
+    const auto dateOf = [&dates](const QString& mark) {
+        if (mark.isEmpty() || mark == "1") return QDate();
+        auto found = dates.constFind(mark);
+        if (found == dates.constEnd()) found = dates.insert(mark, MarkDate(mark));
+        return *found;
+    };
     for (const TSeriePtr& serie : seriesList) {
         TEpisode_DtoPtr reference;
+        QDate referenceDate;
         int count = 0;
         bool qualified = false;
-        // One list of episode rows; true once the series qualified.
         const auto scan = [&](const TEpisode_DtoList& rows) {
             for (size_t i = 0; i < rows.size(); ++i) {
                 const TEpisode_DtoPtr& row = rows[i];
+                const QDate rowDate = dateOf(row->LastPlayed);
                 if (reference && !reference->LastPlayed.isEmpty() &&
-                    ((MarkHasDate(reference->LastPlayed) && MarkHasDate(row->LastPlayed) &&
-                      MarkDate(reference->LastPlayed) > MarkDate(row->LastPlayed)) ||
+                    ((referenceDate.isValid() && rowDate.isValid() && referenceDate > rowDate) ||
                      row->LastPlayed.isEmpty())) {
                     ++count;
                     if (count == 5 || i + 1 == rows.size()) {
                         serie->LastWatchedEpi = reference->Id;
-                        if (MarkHasDate(reference->LastPlayed)) {
-                            serie->LastWatchedDate = MarkDate(reference->LastPlayed).startOfDay();
-                        }
+                        if (referenceDate.isValid()) serie->LastWatchedDate = referenceDate.startOfDay();
                         ContinueWatching.push_back(serie);
                         qualified = true;
                         return;
                     }
                 }
-                if (count == 0) reference = row;
-                if (count > 0 && MarkHasDate(reference->LastPlayed) && MarkHasDate(row->LastPlayed) &&
-                    MarkDate(row->LastPlayed) > MarkDate(reference->LastPlayed)) {
-                    count = 0;
+                if (count == 0) {
+                    reference = row;
+                    referenceDate = rowDate;
                 }
+                if (count > 0 && referenceDate.isValid() && rowDate.isValid() && rowDate > referenceDate) count = 0;
             }
         };
         const TSeason_DtoListPtr seasons = GetSeasonDtos(serie->DbId);

@@ -1,10 +1,10 @@
 #include "shell/Main.h"
 
 #include "library/Database.h"
-#include "screens/SerieHandler.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
+#include "screens/SerieHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
