@@ -289,7 +289,7 @@ TEST_F(MovieGridEnter, ModernTakesTheTilesDownAndOpensTheMoviePage) {
     EXPECT_EQ(handler->SearchMode, TMovieSearchMode::All);
     EXPECT_FALSE(handler->visible);
     EXPECT_FALSE(grid->Visible);
-    EXPECT_TRUE(frm_main->findChildren<TJvImage*>().isEmpty());
+    EXPECT_TRUE(GridTileImages() == 0);
     EXPECT_TRUE(popups.empty());
 }
 
