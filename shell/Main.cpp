@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "library/Database.h"
+#include "options/options_movie_collections.h"
 #include "platform/AppFolder.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -209,7 +210,13 @@ void Tfrm_main::CreateHandlers() {
 }
 void Tfrm_main::InitScreens() {}
 void Tfrm_main::CreateGamepad() {}
-void Tfrm_main::LoadCollections() {}
+void Tfrm_main::LoadCollections() {
+    if (myCon().Connected()) {
+        ::LoadCollections();
+    } else {
+        CollectionList.clear();
+    }
+}
 void Tfrm_main::CreateLayout() {}
 void Tfrm_main::CheckImages() {}
 bool Tfrm_main::CheckForUpdate() { return false; }
