@@ -3,6 +3,8 @@
 #include "library/Database.h"
 #include "options/options_movie_collections.h"
 #include "platform/AppFolder.h"
+#include "screens/MovieInfo.h"
+#include "screens/movieLayout.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
@@ -208,7 +210,13 @@ void Tfrm_main::CreateHandlers() {
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
-void Tfrm_main::InitScreens() {}
+void Tfrm_main::InitScreens() {
+    fr_movieLayout = new Tfr_movieLayout(this);
+    MovieLayoutScreen.Visible = [] { return fr_movieLayout && !fr_movieLayout->isHidden(); };
+    MovieLayoutScreen.KeyDown = [](TKey& key, TShiftState shift) {
+        if (fr_movieLayout) fr_movieLayout->DoKeyDown(key, shift);
+    };
+}
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {
     if (myCon().Connected()) {
@@ -247,6 +255,7 @@ void Tfrm_main::FormShow() {
     IdHTTP().SetAllowCookies(true);
     if (frm_debug) frm_debug->Memo1->setPlainText(LogLines().join('\n'));
     Guarded("ApplyThemeToAll", [] { ApplyThemeToAll(); });
+    if (frm_movieInfo) frm_movieInfo->hide();
     ListEntryTargets.clear();
     Guarded("CheckDatabase", [this] { CheckDatabase(); });
     Guarded("CreateGamepad", [this] { CreateGamepad(); });
@@ -402,6 +411,7 @@ void Tfrm_main::ApplyTheme() {
     for (QLabel* label : {lbl_show, lbl_showcount, lbl_movie, lbl_moviecount, lbl_clock, lbl_update}) {
         SetFontColor(label, FontColor);
     }
+    if (fr_movieLayout) fr_movieLayout->SetTheme();
 }
 
 void RunProgramBlock() {
@@ -415,11 +425,14 @@ void RunProgramBlock() {
     frm_main = new Tfrm_main();
     frm_debug = new Tfrm_debug();
     prog = new Tprog();
+    frm_movieInfo = new Tfrm_movieInfo();
     frm_main->showFullScreen();
     frm_main->FormShow();
 }
 
 void DestroyProgramForms() {
+    delete frm_movieInfo;
+    frm_movieInfo = nullptr;
     delete prog;
     prog = nullptr;
     delete frm_debug;

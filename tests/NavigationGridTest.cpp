@@ -54,7 +54,9 @@ protected:
         }
         return 18;
     }
-    int TileImagesOnMainWindow() const { return frm_main->findChildren<TJvImage*>().size(); }
+    int TileImagesOnMainWindow() const {
+        return frm_main->findChildren<TJvImage*>(Qt::FindDirectChildrenOnly).size();
+    }
 
     TempAppFolder home;
     TNavigationHandler* grid = nullptr;
