@@ -9,6 +9,7 @@
 #include "shell/Logging.h"
 #include "shell/Main.h"
 #include "shell/Messages.h"
+#include "shell/NavigationHandler.h"
 #include "shell/OptionsMenu.h"
 
 #include <QFile>
@@ -79,7 +80,9 @@ QString MovieImagePath(TImageKind kind, int id) { return CachedImagePath(kind, Q
 
 // The movie list's side of the page.
 TMoviePtr ReloadMovieInfo(const TMoviePtr& movie) { return movie; }
-void ShowMovieGrid() {}
+void ShowMovieGrid() {
+    if (NavigationHandlerInst) NavigationHandlerInst->Visible = true;
+}
 void RebuildMovieCollections() {}
 TMovieCollectionPtr HomeMovieCollection(int) { return nullptr; }
 int GetCollectionLatestMovieId(int) { return -1; }
