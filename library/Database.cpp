@@ -5,8 +5,11 @@
 #include "shell/Errors.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
+#include "shell/Messages.h"
 #include "shell/OptionsMenu.h"
+#include "shell/SplashScreen.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -372,6 +375,8 @@ QSqlDatabase TDbConnection::Handle() const { return QSqlDatabase::database(sqlNa
 QSqlQuery TDbConnection::OpenQuery(const QString& sql, const TQueryParams& params) const {
     if (!Connected()) throw EDatabaseError("Not connected to a database");
     QSqlQuery query(Handle());
+    // Rows are walked once; a forward-only query does not keep them all.
+    query.setForwardOnly(true);
     RunStatement(*this, query, sql, params);
     return query;
 }
@@ -670,5 +675,99 @@ void InsertYoutubeChannel(const QString& channelId, const QString& playlistId) {
     AddSql("INSERT INTO ytchannels (ChannelId, PlaylistId) VALUES(:channelId, :playlistId)");
     AddQueryParam(TQueryParam("channelId", channelId));
     AddQueryParam(TQueryParam("playlistId", playlistId));
+    ExecutePending();
+}
+
+// -------------------------------------------------------------- play records
+
+TPlayedDtoMap PlayedDtos;
+
+void ShowLoadingStep(const QString& text) {
+    if (!frm_splash || frm_splash->isHidden()) return;
+    frm_splash->StepProgress();
+    frm_splash->SetText(text);
+    LetMessagesRun();
+}
+
+QString PlayedKey(const QString& filename) { return QLocale().toLower(filename); }
+
+void LoadPlayedDtos() {
+    ShowLoadingStep("Loading Database: Others");
+    TPlayedDtoMap loaded;
+    QSqlQuery query = OpenQuery("SELECT * FROM played ORDER BY Id");
+    const QSqlRecord columns = query.record();
+    const int id = columns.indexOf("Id");
+    const int filename = columns.indexOf("Filename");
+    const int lastPlayed = columns.indexOf("Lastplayed");
+    const int position = columns.indexOf("PlayPosition");
+    const int length = columns.indexOf("PlayLength");
+    while (query.next()) {
+        auto record = std::make_shared<TPlayed_Dto>();
+        record->Id = query.value(id).toInt();
+        record->Filename = PlayedKey(query.value(filename).toString());
+        record->LastPlayed = query.value(lastPlayed).toString();
+        if (position >= 0) record->PlayPosition = query.value(position).toLongLong();
+        if (length >= 0) record->PlayLength = query.value(length).toLongLong();
+        // Rows whose names differ only in case make one record: the later row.
+        loaded.insert(record->Filename, record);
+    }
+    PlayedDtos = std::move(loaded);
+}
+
+TPlayed_DtoPtr GetPlayedDto(const QString& filename) { return PlayedDtos.value(PlayedKey(filename)); }
+
+int FindPlayedRowId(const QString& filename) {
+    // MariaDB's LOWER knows every letter; SQLite's only ASCII, but there the
+    // program is the table's only writer and PlayedDtos already ignores case.
+    QSqlQuery query = OpenQuery("SELECT Id FROM played WHERE LOWER(Filename) = LOWER(:filename) ORDER BY Id DESC",
+                                {{"filename", filename}});
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void MarkFilePlayed(const QString& filename) {
+    TPlayed_DtoPtr record = GetPlayedDto(filename);
+    if (!record) {
+        record = std::make_shared<TPlayed_Dto>();
+        record->Filename = PlayedKey(filename);
+        record->Id = FindPlayedRowId(record->Filename);
+    }
+    record->LastPlayed = FormatPlayDate(Today());
+    if (record->Id != 0) {
+        UpdatePlayedDto(*record);
+    } else {
+        InsertPlayedDto(*record);
+        record->Id = LastInsertId("played");
+    }
+    PlayedDtos.insert(record->Filename, record);
+}
+
+void UpdatePlayedDto(const TPlayed_Dto& dto) {
+    if (dto.Id != 0) {
+        AddSql("UPDATE played SET lastplayed = :lastplayed WHERE Id = :id");
+        AddQueryParam(TQueryParam("id", dto.Id));
+    } else {
+        AddSql("UPDATE played SET lastplayed = :lastplayed WHERE LOWER(filename) = LOWER(:filename)");
+        AddQueryParam(TQueryParam("filename", dto.Filename));
+    }
+    AddQueryParam(TQueryParam("lastplayed", dto.LastPlayed));
+    ExecutePending();
+}
+
+void InsertPlayedDto(const TPlayed_Dto& dto) {
+    AddSql("INSERT INTO played (filename, lastplayed) VALUES(:fileName, :lastPlayed)");
+    AddQueryParam(TQueryParam("fileName", dto.Filename));
+    AddQueryParam(TQueryParam("lastPlayed", dto.LastPlayed));
+    ExecutePending();
+}
+
+void SavePlayPosition(int kind, int id, qint64 position, qint64 length) {
+    QString table;
+    if (kind == ResumeKindMovie) table = "movies";
+    if (kind == ResumeKindPlayed) table = "played";
+    if (table.isEmpty()) throw EDatabaseError(QString("No table for resume kind %1").arg(kind));
+    AddSql("UPDATE " + table + " SET PlayPosition = :playposition, PlayLength = :playlength WHERE Id = :id");
+    AddQueryParam(TQueryParam("playposition", position));
+    AddQueryParam(TQueryParam("playlength", length));
+    AddQueryParam(TQueryParam("id", id));
     ExecutePending();
 }

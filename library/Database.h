@@ -14,8 +14,8 @@
 //         const QString ident = q.value("Ident").toString();
 //     }
 //
-// A query holds its rows until it is destroyed; let it go before the
-// connection is remade.
+// A query is walked once, forward, with next(); it holds its rows until it is
+// destroyed: let it go before the connection is remade.
 //
 // Writing (the design's QW): build one statement, then execute it.
 //
@@ -40,6 +40,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QHash>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -204,3 +205,53 @@ struct TPositionalSql {
     QStringList Names;
 };
 TPositionalSql ToPositionalParams(const QString& sql);
+
+// ------------------------------------------------------------- play records
+//
+// Files played that are neither a movie of the list nor an episode with a row
+// keep their watched mark and resume position in table played. PlayedDtos
+// holds every row, keyed by the file name in lower case, so look-ups ignore
+// case; a row may store its name in another case (episode files keep theirs).
+
+struct TPlayed_Dto {
+    int Id = 0;            // row id, 0 while the record has no row
+    QString Filename;      // the file name without folder, lower case once loaded
+    QString LastPlayed;    // "dd-mm-yyyy", or "1" for a mark without a date
+    qint64 PlayPosition = 0;  // ms
+    qint64 PlayLength = 0;    // ms
+};
+using TPlayed_DtoPtr = std::shared_ptr<TPlayed_Dto>;
+using TPlayedDtoMap = QHash<QString, TPlayed_DtoPtr>;
+
+// Every row of table played by its key; made anew by LoadPlayedDtos.
+extern TPlayedDtoMap PlayedDtos;
+
+// The key of a file name: lower case by the user's locale.
+QString PlayedKey(const QString& filename);
+
+// Rebuilds PlayedDtos from the table (splash text "Loading Database: Others").
+void LoadPlayedDtos();
+// The record of a file (any case), or null.
+TPlayed_DtoPtr GetPlayedDto(const QString& filename);
+// Marks a file watched today: updates its row, or adds one when the file has
+// none, and keeps PlayedDtos in step.
+void MarkFilePlayed(const QString& filename);
+// Writes LastPlayed of the record's row: the row with its Id, or, for a record
+// without one, the row whose file name equals its name without regard to case.
+void UpdatePlayedDto(const TPlayed_Dto& dto);
+// Adds a row with the record's file name and LastPlayed (no play columns).
+void InsertPlayedDto(const TPlayed_Dto& dto);
+// The Id of the row of a file, its name compared without regard to case; 0
+// when there is none.
+int FindPlayedRowId(const QString& filename);
+
+// Where SavePlayPosition stores a resume position.
+constexpr int ResumeKindMovie = 0;   // table movies
+constexpr int ResumeKindPlayed = 2;  // table played
+// Stores a resume position and length (ms) in row `id`; a position of -1
+// marks a movie watched to the end. The cached records are the caller's.
+void SavePlayPosition(int kind, int id, qint64 position, qint64 length);
+
+// One step of the start-up splash while a cache loads: the bar one on, the
+// text shown, window messages run. Nothing while the splash is hidden.
+void ShowLoadingStep(const QString& text);

@@ -19,16 +19,19 @@ TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments
     TLaunchResult result;
     if (program.isEmpty()) {
         result.Error = "no program given";
+        result.ErrorCode = "EINVAL";
         return result;
     }
     const QFileInfo info(program);
     const bool hasPath = program.contains('/');
     if (hasPath && (!info.exists() || !info.isExecutable() || info.isDir())) {
         result.Error = info.exists() ? "not executable" : "file not found";
+        result.ErrorCode = info.exists() ? "EACCES" : "ENOENT";
         return result;
     }
     if (!hasPath && QStandardPaths::findExecutable(program).isEmpty()) {
         result.Error = "file not found";
+        result.ErrorCode = "ENOENT";
         return result;
     }
     QProcess process;
@@ -41,7 +44,10 @@ TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments
     qint64 pid = 0;
     result.Started = process.startDetached(&pid);
     result.ProcessId = pid;
-    if (!result.Started) result.Error = process.errorString();
+    if (!result.Started) {
+        result.Error = process.errorString();
+        result.ErrorCode = "ENOEXEC";
+    }
     return result;
 }
 

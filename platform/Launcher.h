@@ -8,7 +8,9 @@
 struct TLaunchResult {
     bool Started = false;
     qint64 ProcessId = 0;
-    QString Error;  // why it did not start
+    QString Error;      // why it did not start
+    QString ErrorCode;  // the same as an errno name: "EINVAL" no program given, "ENOENT" not
+                        // found, "EACCES" not executable, "ENOEXEC" the system could not run it
 };
 
 // Starts `program` detached with `arguments` (working folder: the program's own

@@ -56,6 +56,11 @@ bool HasExited(const QByteArray& procDir) {
     return close < 0 || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
 }
 
+TProcessSearchHook& SearchHook() {
+    static TProcessSearchHook hook;
+    return hook;
+}
+
 bool ProcessIsNamed(const QByteArray& procDir, const QString& wanted) {
     return SameExecutableName(ExecutableFileName(procDir), wanted) ||
            SameExecutableName(ProcessName(procDir), wanted) ||
@@ -69,7 +74,10 @@ bool SameExecutableName(const QString& a, const QString& b) {
     return !left.isEmpty() && left.compare(right, Qt::CaseInsensitive) == 0;
 }
 
+void SetProcessSearchHook(TProcessSearchHook hook) { SearchHook() = std::move(hook); }
+
 qint64 FindProcessByExeName(const QString& exeName) {
+    if (SearchHook()) return SearchHook()(exeName);
     if (WithoutExe(exeName).isEmpty()) return 0;
     std::vector<qint64> pids;
     {

@@ -4,6 +4,7 @@
 // has that name with ".exe" dropped, without regard to case.
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // Whether two executable names name the same program: a trailing ".exe" on
 // either side is dropped and case is ignored ("mpc-hc.exe" and "MPC-HC" agree).
@@ -15,3 +16,8 @@ bool SameExecutableName(const QString& a, const QString& b);
 // program it was started as (a Windows program under Wine keeps its own name
 // there). Exited processes that were not yet reaped do not count.
 qint64 FindProcessByExeName(const QString& exeName);
+
+// Tests replace the process search to stand for programs that run or not; an
+// empty function restores the search of /proc.
+using TProcessSearchHook = std::function<qint64(const QString& exeName)>;
+void SetProcessSearchHook(TProcessSearchHook hook);

@@ -4,6 +4,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <cstdlib>
+#include <initializer_list>
+#include <vector>
 
 // Xlib last: its macros (None, Bool, Status ...) would break the headers above.
 #include <X11/Xatom.h>
@@ -159,9 +161,129 @@ bool ReadWindow(Display* display, Window window, const TAtoms& atoms, TWindowInf
     return true;
 }
 
+Atom AtomNamed(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// Whether a window manager runs that takes EWMH requests of this kind: its
+// check window still exists and names itself, and it lists the request.
+bool WindowManagerSupports(Display* display, Window root, Atom request) {
+    const Atom check = AtomNamed(display, "_NET_SUPPORTING_WM_CHECK");
+    const auto rootCheck = ReadCardinals(display, root, check, XA_WINDOW);
+    if (rootCheck.empty() || rootCheck.front() == 0) return false;
+    const auto selfCheck = ReadCardinals(display, Window(rootCheck.front()), check, XA_WINDOW);
+    if (selfCheck.empty() || selfCheck.front() != rootCheck.front()) return false;  // left by a manager that ended
+    for (const unsigned long atom : ReadCardinals(display, root, AtomNamed(display, "_NET_SUPPORTED"), XA_ATOM)) {
+        if (atom == request) return true;
+    }
+    return false;
+}
+
+// An EWMH request about `window`, sent to the window manager through the root.
+void SendWindowManagerRequest(Display* display, Window root, Window window, Atom type,
+                              std::initializer_list<long> data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    int i = 0;
+    for (const long value : data) event.xclient.data.l[i++] = value;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// The request's source: 2 is a request on the user's behalf (a pager or a
+// remote control), which window managers honour without focus-stealing checks.
+constexpr long UserRequest = 2;
+
+// The top-level window that holds `window`: the child of the root, or under a
+// window manager without a client list, the program's window inside its frame.
+Window TopLevelOf(Display* display, Window root, Window window) {
+    Window current = window;
+    for (;;) {
+        Window rootReturn = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || parent == 0) break;
+        current = parent;
+    }
+    if (HasClassHint(display, current)) return current;
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window client = current;
+    if (XQueryTree(display, current, &rootReturn, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            if (HasClassHint(display, children[i])) {
+                client = children[i];
+                break;
+            }
+        }
+    }
+    if (children) XFree(children);
+    return client;
+}
+
 class TX11WindowBackend : public TWindowBackend {
 public:
     explicit TX11WindowBackend(const QString& displayName) : name_(displayName.toLocal8Bit()) {}
+
+    TWindowHandle ActiveWindow() override {
+        TXConnection connection(name_);
+        Display* display = connection.get();
+        if (!display) return NoWindow;
+        const Window root = DefaultRootWindow(display);
+        const Atom active = AtomNamed(display, "_NET_ACTIVE_WINDOW");
+        if (WindowManagerSupports(display, root, active)) {
+            const auto windows = ReadCardinals(display, root, active, XA_WINDOW);
+            return windows.empty() ? NoWindow : TWindowHandle(windows.front());
+        }
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == None || focus == PointerRoot || focus == root) return NoWindow;
+        return TopLevelOf(display, root, focus);
+    }
+
+    void Activate(TWindowHandle window) override {
+        TXConnection connection(name_);
+        Display* display = connection.get();
+        if (!display) return;
+        const Window root = DefaultRootWindow(display);
+        const Atom active = AtomNamed(display, "_NET_ACTIVE_WINDOW");
+        if (WindowManagerSupports(display, root, active)) {
+            SendWindowManagerRequest(display, root, Window(window), active, {UserRequest, CurrentTime, 0});
+        } else {
+            XRaiseWindow(display, Window(window));
+            XWindowAttributes attributes;
+            // Only a shown window can take the focus.
+            if (XGetWindowAttributes(display, Window(window), &attributes) && attributes.map_state == IsViewable)
+                XSetInputFocus(display, Window(window), RevertToParent, CurrentTime);
+        }
+        XSync(display, False);
+    }
+
+    void SetStayOnTop(TWindowHandle window, bool onTop) override {
+        TXConnection connection(name_);
+        Display* display = connection.get();
+        if (!display) return;
+        const Window root = DefaultRootWindow(display);
+        const Atom state = AtomNamed(display, "_NET_WM_STATE");
+        const Atom above = AtomNamed(display, "_NET_WM_STATE_ABOVE");
+        if (WindowManagerSupports(display, root, state)) {
+            SendWindowManagerRequest(display, root, Window(window), state,
+                                     {onTop ? 1 : 0, long(above), 0, UserRequest});
+        } else {
+            // No manager to ask: the window's own state says it, as a manager would write it.
+            auto atoms = ReadCardinals(display, Window(window), state, XA_ATOM);
+            std::erase(atoms, above);
+            if (onTop) atoms.push_back(above);
+            XChangeProperty(display, Window(window), state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+            if (onTop) XRaiseWindow(display, Window(window));
+        }
+        XSync(display, False);
+    }
 
     std::vector<TWindowInfo> TopLevelWindows() override {
         std::vector<TWindowInfo> result;
@@ -237,4 +359,14 @@ TWindowHandle FindWindowByTitle(const QString& title) {
         if (window.Title.compare(title, Qt::CaseInsensitive) == 0) return window.Handle;
     }
     return NoWindow;
+}
+
+TWindowHandle GetForegroundWindow() { return WindowBackend()->ActiveWindow(); }
+
+void SetForegroundWindow(TWindowHandle window) {
+    if (window != NoWindow) WindowBackend()->Activate(window);
+}
+
+void SetWindowStayOnTop(TWindowHandle window, bool onTop) {
+    if (window != NoWindow) WindowBackend()->SetStayOnTop(window, onTop);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Top-level windows of the desktop: which program owns a window, its class and
-// title, whether it shows. Read from the X server through the window manager's
-// client list; without an X display there are no windows.
+// title, whether it shows, which one is active, and bringing one to the front.
+// Read from the X server through the window manager's client list; without an
+// X display there are no windows.
 #include <QString>
 #include <QtGlobal>
 #include <memory>
@@ -27,12 +28,22 @@ public:
     virtual ~TWindowBackend() = default;
     // Every top-level window, in the window manager's order.
     virtual std::vector<TWindowInfo> TopLevelWindows() = 0;
+    // The window that has the keyboard now; NoWindow when none or unknown.
+    virtual TWindowHandle ActiveWindow() { return NoWindow; }
+    // Makes the window the active one, on top of the others.
+    virtual void Activate(TWindowHandle window) {}
+    // Keeps the window above all others, or lets it go back among them.
+    virtual void SetStayOnTop(TWindowHandle window, bool onTop) {}
 };
 
 // The X server named by `displayName` (such as ":0"). Each call connects
 // afresh, so a server that goes away or comes later is handled; no server
 // gives no windows. Without _NET_CLIENT_LIST (no window manager runs) the
 // root's top-level children are read instead.
+// Activating and stay-on-top go through the window manager (EWMH
+// _NET_ACTIVE_WINDOW and _NET_WM_STATE_ABOVE requests) when it supports them;
+// without one the window is raised and given the input focus directly, and its
+// _NET_WM_STATE property is written by hand.
 std::shared_ptr<TWindowBackend> MakeX11WindowBackend(const QString& displayName);
 // No windows at all.
 std::shared_ptr<TWindowBackend> MakeNullWindowBackend();
@@ -50,3 +61,10 @@ TWindowHandle FindMainWindowOfProcess(qint64 pid);
 TWindowHandle FindWindowByClassName(const QString& className);
 // The first top-level window with this title (case ignored), shown or not.
 TWindowHandle FindWindowByTitle(const QString& title);
+
+// The active window of the backend in use.
+TWindowHandle GetForegroundWindow();
+// Makes a window the active one (nothing for NoWindow).
+void SetForegroundWindow(TWindowHandle window);
+// Sets or clears a window's stay-on-top state (nothing for NoWindow).
+void SetWindowStayOnTop(TWindowHandle window, bool onTop);

@@ -242,14 +242,12 @@ void Tfrm_main::RunMigrations() {
 
 // The row caches load here in this order: series, seasons, episodes, movies,
 // played files; each loader advances the "Loading Database" bar.
-void Tfrm_main::LoadDtos() {}
+void Tfrm_main::LoadDtos() { LoadPlayedDtos(); }
 
 void Tfrm_main::LoadOptionsTVandMovie() {}
 void Tfrm_main::SetSearchModes() {}
 void Tfrm_main::RemoveNewest() {}
 void Tfrm_main::RecolourNewestLabels() {}
-void Tfrm_main::TimerActiveTimer() {}
-void Tfrm_main::TimerTimer() {}
 
 void Tfrm_main::FormShow() {
     IdHTTP().SetAllowCookies(true);

@@ -1,5 +1,9 @@
 #pragma once
 // The main window and the state the whole program shares for the run.
+#include "library/AppTypes.h"
+#include "library/MovieClass.h"
+#include "platform/Launcher.h"
+#include "platform/WindowSearch.h"
 #include "shell/Keys.h"
 #include "shell/OptionsMenu.h"
 
@@ -11,8 +15,10 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QFrame;
+class QListWidget;
 class TLoadingAnimation;
 class TJvImage;
 class TNavigationHandler;
@@ -39,6 +45,52 @@ struct TEnterLinks {
     std::function<void(bool alternate)> SerieEnter;
     std::function<bool()> SerieEpisodeChosen;             // a current episode at the level Episodes
     std::function<void()> SelectMovie;                    // TMovieHandler.SelectMovie
+};
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// What the playback tracking reads and marks on screens that their own units
+// build. Each unit fills its entries when it makes its screen; an empty entry
+// stands for a screen that is not there (never visible, nothing to mark).
+struct TPlaybackScreens {
+    // The Classic file list (folder browsing): captions are file names, with
+    // a played mark " <dd-mm-yyyy>" or " <*>" at the end.
+    QListWidget* fileList = nullptr;
+
+    // The movie pop-up (Tfrm_movieInfo), brought forward in place of the main window.
+    std::function<bool()> MovieInfoVisible;
+
+    // The movie page (Tfr_movieLayout).
+    std::function<bool()> MoviePageVisible;
+    std::function<TMoviePtr()> GetMovie;
+    std::function<void(qint64 PlayPosition, qint64 PlayLength)> SetPlayTime;
+    std::function<void()> SetNextMovie;
+    std::function<void()> SetLayoutButtons;
+    std::function<void()> SelectPlayButton;
+
+    // The movie list (TMovieHandler).
+    std::function<bool()> MovieListVisible;
+    std::function<TMoviePtr()> movieSelected;
+    std::function<void(const TMoviePtr& movie)> SetMovieWatched;
+
+    // The series screens (TSerieHandler).
+    std::function<bool()> SeriesScreenVisible;
+    std::function<void()> SetEpisodeWatched;
+
+    // The Modern layout: its menu, home page, movie rows and other-folder list.
+    std::function<bool()> ModernMenuVisible;
+    std::function<bool()> HomeModernVisible;
+    std::function<TNewMoviePtr()> HomeSelectedMovie;  // the selected tile of the home page's movie row
+    std::function<void(const TNewMoviePtr& tile)> HomeCreateMovieDateLabel;
+    std::function<void()> HomeDestroy;
+    std::function<bool()> MoviesModernVisible;
+    std::function<TNewMoviePtr()> MoviesSelectedMovie;  // Tfr_moviesModern.GetSelectedMovie
+    std::function<void(const TNewMoviePtr& tile)> MoviesCreateMovieDateLabel;
+    std::function<bool()> OthersModernVisible;
+    std::function<void()> WatchedFile;
 };
 
 class Tfrm_main : public QWidget {
@@ -95,10 +147,47 @@ public:
     TKeyScreen YoutubeScreen;      // TYoutubeHandler: Visible, ChannelKeyDown
     TEnterLinks EnterLinks;
 
+    // Player launch. `program` is the player to start: the value of the
+    // option "mediaprogram", or "Exceptionprogram" for the alternative one.
+    static QString PlayerProgram(bool alternate);
+    // PlayerExeName := the file name of the program (after its last "/" or "\").
+    void SetProgramName(const QString& PrLocation);
+    // The launch every player start follows: the player's name noted, the
+    // 90-second mark armed (a running countdown goes on unchanged), and the
+    // program started with the file, "/fullscreen" and, when resuming,
+    // "/start" and the position in milliseconds.
+    TLaunchResult LaunchPlayer(const QString& program, const QString& folder, const QString& fileName,
+                               std::optional<qint64> startPositionMs = std::nullopt);
+    // Bookkeeping of the movie page and pop-up after LaunchPlayer: the movie
+    // becomes the played item when the player started, else the failure is
+    // logged. Returns whether it started.
+    bool NoteMovieStart(const TLaunchResult& result, int DBId);
+    // Bookkeeping of the episode launcher: the episode (0 for a file without
+    // row) becomes the played item whatever the start gave.
+    void NoteEpisodeStart(int Id);
+    // The file lists: entry `focusId` of the file list from PlayFolder, and a
+    // file of the other-folder list. Both resume a file that has a play
+    // record when "useresume" is "1"; neither reports a failed start.
+    void PlayMediaFile(const QString& option, int focusId);
+    void PlayMediaFile(const QString& option, const QString& path, const QString& filename);
+
+    // The player's status page. `positionRead` says whether the page gave the
+    // position as a whole number (a page that did not must not overwrite a
+    // stored position).
+    TMPCStatus GetMPCStatus(bool* positionRead = nullptr);
+
     // Timers of the main window.
     void TimerActiveTimer();
     void TimerTimer();
     void TimerClockTimer();
+
+    // The embedded server's GET handler: hands the request to the YouTube
+    // handler's ServerCommandGet (on the server's connection thread).
+    void IdHTTPServerCommandGet(const httplib::Request& ARequestInfo, httplib::Response& AResponseInfo);
+    std::function<void(const httplib::Request&, httplib::Response&)> ServerCommandGet;
+
+    // The screens the playback tracking reads and marks.
+    TPlaybackScreens Playback;
 
     // Theme steps on the main window's own screens (called by ApplyThemeToAll).
     void ApplyTheme();
@@ -147,6 +236,19 @@ private:
 
     bool IsKeyDeliveredBefore(QObject* receiver, const QEvent* event);
 
+    // Playback tracking steps.
+    void BringOwnWindowForward();
+    void StorePlayerPosition(const TMPCStatus& status);
+    void StoreFilePosition(const TMPCStatus& status);
+    void StoreMoviePosition(const TMoviePtr& movie, const TMPCStatus& status);
+    void MarkFileListItemPlayed();
+    void MarkModernSelectionWatched();
+
+    // The windows TimerActive found on its last tick: the player's or
+    // browser's, and the one it brought forward.
+    TWindowHandle PlayerWindow = NoWindow;
+    TWindowHandle FrontWindow = NoWindow;
+
     bool shown_ = false;
     bool terminating_ = false;
     // The key event delivered last and where: an application event filter
@@ -175,6 +277,14 @@ extern QStringList StructureFolders;
 extern QStringList StructureFiles;
 extern const QString CrLf;
 extern TNavigationHandler* NavigationHandlerInst;
+
+// How long one read of the player's status page may take: the poll runs on
+// the user-interface thread every second, so a player that hangs must not
+// hold the window for long.
+constexpr int MPCStatusTimeoutMs = 500;
+// The file name of a file-list caption: the caption less the played mark
+// that may end it (" <dd-mm-yyyy>" or " <*>"); a "<" elsewhere is the name's.
+QString StripPlayedMark(const QString& caption);
 
 // The shared pictures, by resource name; an empty image when a resource is missing.
 extern QHash<QString, QImage> ResourceImages;

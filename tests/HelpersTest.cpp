@@ -85,9 +85,16 @@ TEST(Launcher, ArgumentListReachesProgramUnchanged) {
 TEST(Launcher, MissingOrNotExecutableProgramFails) {
     TempAppFolder home;
     home.WriteFile("plain.txt", "x");
-    EXPECT_FALSE(LaunchProgram(home.File("nope.exe"), {}).Started);
-    EXPECT_FALSE(LaunchProgram(home.File("plain.txt"), {}).Started);
-    EXPECT_FALSE(LaunchProgram("", {}).Started);
+    const TLaunchResult missing = LaunchProgram(home.File("nope.exe"), {});
+    EXPECT_FALSE(missing.Started);
+    EXPECT_EQ(missing.ErrorCode, "ENOENT");
+    const TLaunchResult plain = LaunchProgram(home.File("plain.txt"), {});
+    EXPECT_FALSE(plain.Started);
+    EXPECT_EQ(plain.ErrorCode, "EACCES");
+    EXPECT_EQ(LaunchProgram("no-such-player-7f3a", {}).ErrorCode, "ENOENT");
+    const TLaunchResult none = LaunchProgram("", {});
+    EXPECT_FALSE(none.Started);
+    EXPECT_EQ(none.ErrorCode, "EINVAL");
 }
 
 TEST(Launcher, HookRecordsInsteadOfStarting) {

@@ -6,104 +6,12 @@
 #include "platform/Processes.h"
 #include "platform/WindowSearch.h"
 #include "shell/Logging.h"
+#include "tests/X11Fixtures.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
-QString TestDisplay() { return qEnvironmentVariable("KORLUMAX_TEST_DISPLAY"); }
-
-#define REQUIRE_TEST_DISPLAY()                                                             \
-    do {                                                                                   \
-        if (TestDisplay().isEmpty())                                                       \
-            GTEST_SKIP() << "no X server: set KORLUMAX_TEST_DISPLAY (scripts/test does)"; \
-    } while (0)
-
-// A name no other program on the machine has (at most 15 characters, the
-// length Linux keeps of a process name).
-QString UniqueProgramName() {
-    return QString("korlu%1").arg(QRandomGenerator::global()->bounded(1u << 24), 6, 16, QChar('0'));
-}
-
-// The stand-in program, running for the life of the object.
-class TTestProgram {
-public:
-    ~TTestProgram() { Stop(); }
-
-    // Starts the stand-in, copied under `exeName` when one is given, showing
-    // its windows on `display` (none when empty).
-    void Start(const QStringList& arguments, const QString& exeName = QString(),
-               const QString& display = QString()) {
-        QString program = QCoreApplication::applicationDirPath() + "/korlumax_test_window";
-        if (!exeName.isEmpty()) {
-            const QString copy = folder_.filePath(exeName);
-            ASSERT_TRUE(QFile::copy(program, copy));
-            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
-                                            QFile::ExeOther);
-            program = copy;
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (display.isEmpty()) env.remove("DISPLAY");
-        else env.insert("DISPLAY", display);
-        process_.setProcessEnvironment(env);
-        process_.start(program, arguments);
-        ASSERT_TRUE(process_.waitForStarted(10000)) << process_.errorString().toStdString();
-        QByteArray line;
-        while (!line.endsWith('\n') && process_.waitForReadyRead(10000)) line += process_.readLine();
-        ASSERT_TRUE(line.startsWith("ready ")) << line.toStdString()
-                                               << process_.readAllStandardError().toStdString();
-        window_ = line.mid(6).trimmed().toULongLong();
-    }
-
-    qint64 Pid() const { return process_.processId(); }
-    TWindowHandle Window() const { return window_; }
-
-    void Stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-private:
-    QTemporaryDir folder_;
-    QProcess process_;
-    TWindowHandle window_ = NoWindow;
-};
-
-// An X server of the test's own, for tests that change the root window.
-class TPrivateXServer {
-public:
-    ~TPrivateXServer() {
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) server_.kill();
-        server_.waitForFinished();
-    }
-    // Starts Xvfb on a free display; false when it cannot.
-    bool Start() {
-        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
-        if (!server_.waitForStarted(10000)) return false;
-        QByteArray line;
-        while (!line.endsWith('\n') && server_.waitForReadyRead(10000)) line += server_.readAllStandardOutput();
-        bool ok = false;
-        const int number = line.trimmed().toInt(&ok);
-        if (ok) display_ = QString(":%1").arg(number);
-        return ok;
-    }
-    QString Display() const { return display_; }
-
-private:
-    QProcess server_;
-    QString display_;
-};
-
 // Restores the default window backend after each test.
 class WindowSearchTest : public ::testing::Test {
 protected:

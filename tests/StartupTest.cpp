@@ -38,9 +38,9 @@ public:
 TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
     TempAppFolder home;
     ProgramRun run;
-    const QStringList expected{"Loading folders",  "Loading Database", "Loading Collections",
-                               "Loading Options",  "Creating Layout",  "Checking images",
-                               "Setting Searches", "Finished!"};
+    const QStringList expected{"Loading folders",          "Loading Database", "Loading Database: Others",
+                               "Loading Collections",      "Loading Options",  "Creating Layout",
+                               "Checking images",          "Setting Searches", "Finished!"};
     // "Loading folders" is said while the store loads, before the main window shows.
     QStringList seen = run.Texts;
     seen.removeAll(QString());

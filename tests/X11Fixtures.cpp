@@ -1,0 +1,58 @@
+#include "tests/X11Fixtures.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRandomGenerator>
+
+QString TestDisplay() { return qEnvironmentVariable("KORLUMAX_TEST_DISPLAY"); }
+
+QString UniqueProgramName() {
+    return QString("korlu%1").arg(QRandomGenerator::global()->bounded(1u << 24), 6, 16, QChar('0'));
+}
+
+void TTestProgram::Start(const QStringList& arguments, const QString& exeName, const QString& display) {
+    QString program = QCoreApplication::applicationDirPath() + "/korlumax_test_window";
+    if (!exeName.isEmpty()) {
+        const QString copy = folder_.filePath(exeName);
+        ASSERT_TRUE(QFile::copy(program, copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                        QFile::ExeOther);
+        program = copy;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (display.isEmpty()) env.remove("DISPLAY");
+    else env.insert("DISPLAY", display);
+    process_.setProcessEnvironment(env);
+    process_.start(program, arguments);
+    ASSERT_TRUE(process_.waitForStarted(10000)) << process_.errorString().toStdString();
+    QByteArray line;
+    while (!line.endsWith('\n') && process_.waitForReadyRead(10000)) line += process_.readLine();
+    ASSERT_TRUE(line.startsWith("ready ")) << line.toStdString() << process_.readAllStandardError().toStdString();
+    window_ = line.mid(6).trimmed().toULongLong();
+}
+
+void TTestProgram::Stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+TPrivateXServer::~TPrivateXServer() {
+    server_.terminate();
+    if (!server_.waitForFinished(5000)) server_.kill();
+    server_.waitForFinished();
+}
+
+bool TPrivateXServer::Start() {
+    server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    if (!server_.waitForStarted(10000)) return false;
+    QByteArray line;
+    while (!line.endsWith('\n') && server_.waitForReadyRead(10000)) line += server_.readAllStandardOutput();
+    bool ok = false;
+    const int number = line.trimmed().toInt(&ok);
+    if (ok) display_ = QString(":%1").arg(number);
+    return ok;
+}

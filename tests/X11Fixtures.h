@@ -1,0 +1,57 @@
+#pragma once
+// X11 test fixtures: the X server of scripts/test, a private X server, and a
+// stand-in program (korlumax_test_window) started under a chosen name.
+#include "platform/WindowSearch.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+// The X server of scripts/test ($KORLUMAX_TEST_DISPLAY); empty when none.
+QString TestDisplay();
+
+#define REQUIRE_TEST_DISPLAY()                                                             \
+    do {                                                                                   \
+        if (TestDisplay().isEmpty())                                                       \
+            GTEST_SKIP() << "no X server: set KORLUMAX_TEST_DISPLAY (scripts/test does)"; \
+    } while (0)
+
+// A name no other program on the machine has (at most 15 characters, the
+// length Linux keeps of a process name).
+QString UniqueProgramName();
+
+// The stand-in program, running for the life of the object.
+class TTestProgram {
+public:
+    ~TTestProgram() { Stop(); }
+
+    // Starts the stand-in, copied under `exeName` when one is given, showing
+    // its windows on `display` (none when empty). Use with ASSERT_NO_FATAL_FAILURE.
+    void Start(const QStringList& arguments, const QString& exeName = QString(),
+               const QString& display = QString());
+
+    qint64 Pid() const { return process_.processId(); }
+    TWindowHandle Window() const { return window_; }
+
+    void Stop();
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    TWindowHandle window_ = NoWindow;
+};
+
+// An X server of the test's own, for tests that change the root window or the focus.
+class TPrivateXServer {
+public:
+    ~TPrivateXServer();
+    // Starts Xvfb on a free display; false when it cannot.
+    bool Start();
+    QString Display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
