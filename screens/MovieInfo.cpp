@@ -1,7 +1,6 @@
 #include "screens/MovieInfo.h"
 
 #include "platform/AppFolder.h"
-#include "platform/Launcher.h"
 #include "screens/MediaDetails.h"
 #include "shell/AppTheme.h"
 #include "shell/Errors.h"
@@ -26,20 +25,6 @@ int PointsToPixels(int points) { return qRound(points * 96.0 / 72.0); }
 
 // The movie list's side of the pop-up.
 void HandMovieKeysBack() {}
-
-// The player launch of the pop-up.
-void LaunchMoviePlayer(const QString& program, const QString& folder, const QString& fileName, int dbId) {
-    const QString file = PathJoin(folder, fileName);
-    logging(program);
-    logging("\"" + file + "\" /fullscreen");
-    const TLaunchResult result = LaunchProgram(program, {file, "/fullscreen"});
-    if (result.Started) {
-        PlayingDbId = dbId;
-        StatusPollDelay = 0;
-    } else {
-        logging("Error opening file, code: " + result.Error);
-    }
-}
 
 }  // namespace
 
@@ -75,12 +60,16 @@ Tfrm_movieInfo::Tfrm_movieInfo() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
     if (frm_main) {
         frm_main->MovieInfoScreen.Visible = [this] { return !isHidden(); };
         frm_main->MovieInfoScreen.KeyDown = [this](TKey& key, TShiftState shift) { FormKeyDown(key, shift); };
+        frm_main->Playback.MovieInfoVisible = [this] { return !isHidden(); };
     }
 }
 
 Tfrm_movieInfo::~Tfrm_movieInfo() {
     if (frm_movieInfo == this) frm_movieInfo = nullptr;
-    if (frm_main) frm_main->MovieInfoScreen = TKeyScreen();
+    if (frm_main) {
+        frm_main->MovieInfoScreen = TKeyScreen();
+        frm_main->Playback.MovieInfoVisible = nullptr;
+    }
 }
 
 QLabel* Tfrm_movieInfo::MakeLabel(const char* name, const QString& caption, int left, int top, int points) {
@@ -262,12 +251,16 @@ void Tfrm_movieInfo::PressedEnter(bool alt) {
 void Tfrm_movieInfo::PlayMovie(bool alt) {
     const TMoviePtr movie = movie_;
     if (!movie) return;
-    const QString program = GetOption(alt ? "Exceptionprogram" : "mediaprogram");
+    const QString program = Tfrm_main::PlayerProgram(alt);
     QString fileName = movie->formats.value(formatlbl->text().toLower());
     if (fileName.isEmpty() && !movie->formats.isEmpty()) fileName = movie->formats.first();
     if (!Tfrm_main::FileExists(program)) logging("The media program can not be found!");
     if (!Tfrm_main::FileExists(PathJoin(movie->filepath, fileName))) logging("The movie file cannot be found!");
-    LaunchMoviePlayer(program, movie->filepath, fileName, movie->DBId);
+    const QString file = PathJoin(movie->filepath, fileName);
+    logging(program);
+    logging("\"" + file + "\" /fullscreen");
+    if (!frm_main) return;
+    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, movie->filepath, fileName), movie->DBId);
 }
 
 void Tfrm_movieInfo::GoBack() {

@@ -4,7 +4,6 @@
 #include "options/options_movie_collections.h"
 #include "platform/AppFolder.h"
 #include "platform/Memory.h"
-#include "platform/Launcher.h"
 #include "shell/AppTheme.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
@@ -86,20 +85,6 @@ void ShowMovieGrid() {
 void RebuildMovieCollections() {}
 TMovieCollectionPtr HomeMovieCollection(int) { return nullptr; }
 int GetCollectionLatestMovieId(int) { return -1; }
-
-// The player launch of the page.
-void LaunchMoviePlayer(const QString& program, const QString& folder, const QString& fileName,
-                       std::optional<qint64> start, int dbId) {
-    QStringList arguments{PathJoin(folder, fileName), "/fullscreen"};
-    if (start) arguments << "/start" << QString::number(*start);
-    const TLaunchResult result = LaunchProgram(program, arguments);
-    if (result.Started) {
-        PlayingDbId = dbId;
-        StatusPollDelay = 0;
-    } else {
-        logging("Error opening file, code: " + result.Error);
-    }
-}
 
 }  // namespace
 
@@ -620,7 +605,7 @@ void Tfr_movieLayout::SetNextMovie() {
 void Tfr_movieLayout::PlayPageMovie(bool alternate) {
     const TMoviePtr movie = PageMovie;
     if (!movie) return;
-    const QString program = GetOption(alternate ? "Exceptionprogram" : "mediaprogram");
+    const QString program = Tfrm_main::PlayerProgram(alternate);
     const QString fileName = movie->formats.value(GetPageFormat(*movie));
     if (!FileExists(program)) logging("The media program can not be found!");
     if (!FileExists(PathJoin(movie->filepath, fileName))) logging("The movie file cannot be found!");
@@ -629,5 +614,6 @@ void Tfr_movieLayout::PlayPageMovie(bool alternate) {
     if (HighlightedHint() == "resume" && IsResumeOffered(movie->PlayPosition, movie->PlayLength)) {
         start = movie->PlayPosition;
     }
-    LaunchMoviePlayer(program, movie->filepath, fileName, start, movie->DBId);
+    if (!frm_main) return;
+    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, movie->filepath, fileName, start), movie->DBId);
 }

@@ -216,6 +216,20 @@ void Tfrm_main::InitScreens() {
     MovieLayoutScreen.KeyDown = [](TKey& key, TShiftState shift) {
         if (fr_movieLayout) fr_movieLayout->DoKeyDown(key, shift);
     };
+    Playback.MoviePageVisible = MovieLayoutScreen.Visible;
+    Playback.GetMovie = [] { return fr_movieLayout ? fr_movieLayout->GetMovie() : nullptr; };
+    Playback.SetPlayTime = [](qint64 position, qint64 length) {
+        if (fr_movieLayout) fr_movieLayout->SetPlayTime(position, length);
+    };
+    Playback.SetNextMovie = [] {
+        if (fr_movieLayout) fr_movieLayout->SetNextMovie();
+    };
+    Playback.SetLayoutButtons = [] {
+        if (fr_movieLayout) fr_movieLayout->SetLayoutButtons();
+    };
+    Playback.SelectPlayButton = [] {
+        if (fr_movieLayout) fr_movieLayout->SelectPlayButton();
+    };
 }
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {
