@@ -254,6 +254,10 @@ QDateTime ToDateTime(const QVariant& value, bool& ok) {
 }
 
 QVariant BoundValue(const TQueryParam& param) {
+    // The drivers bind a null QString as NULL; text that is merely empty is ''.
+    if (param.Value.metaType().id() == QMetaType::QString && param.Value.toString().isNull()) {
+        return QVariant(QString(""));
+    }
     if (param.ParamType == qptAuto || param.Value.isNull()) return param.Value;
     bool ok = false;
     const QDateTime dateTime = ToDateTime(param.Value, ok);

@@ -4,21 +4,39 @@
 #include <QFile>
 #include <QImageReader>
 
-bool TPicture::LoadFromFile(const QString& path) {
-    bytes_.clear();
+namespace {
+QByteArray ReadPictureFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) return {};
     QByteArray data = file.readAll();
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    if (!QImageReader(&buffer).canRead()) return false;
-    bytes_ = std::move(data);
+    if (!QImageReader(&buffer).canRead()) return {};
+    return data;
+}
+}  // namespace
+
+bool TPicture::LoadFromFile(const QString& path) {
+    Clear();
+    bytes_ = ReadPictureFile(path);
+    if (bytes_.isEmpty()) return false;
+    source_ = path;
     return true;
 }
 
+QByteArray TPicture::Bytes() const {
+    if (!bytes_.isEmpty() || source_.isEmpty()) return bytes_;
+    return ReadPictureFile(source_);
+}
+
+void TPicture::ReleaseBytes() {
+    if (!source_.isEmpty()) bytes_.clear();
+}
+
 QImage TPicture::ToImage() const {
-    if (bytes_.isEmpty()) return {};
-    return QImage::fromData(bytes_);
+    const QByteArray bytes = Bytes();
+    if (bytes.isEmpty()) return {};
+    return QImage::fromData(bytes);
 }
 
 QPixmap TPicture::ToPixmap(const QSize& size) const {

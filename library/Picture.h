@@ -11,12 +11,25 @@
 
 class TPicture {
 public:
-    bool IsEmpty() const { return bytes_.isEmpty(); }
-    void Clear() { bytes_.clear(); }
-    // Reads a picture file; false (and empty) when it cannot be read or is no picture.
+    bool IsEmpty() const { return bytes_.isEmpty() && source_.isEmpty(); }
+    void Clear() {
+        bytes_.clear();
+        source_.clear();
+    }
+    // Reads a picture file and remembers it as the picture's source; false
+    // (and empty) when it cannot be read or is no picture.
     bool LoadFromFile(const QString& path);
-    void SetBytes(const QByteArray& bytes) { bytes_ = bytes; }
-    const QByteArray& Bytes() const { return bytes_; }
+    void SetBytes(const QByteArray& bytes) {
+        bytes_ = bytes;
+        source_.clear();
+    }
+    // The picture's bytes; for a picture whose bytes were released, its
+    // source file read again (empty when that is gone).
+    QByteArray Bytes() const;
+    // A picture read from a file may let its bytes go: it stays a picture and
+    // reads its file again when it is used. Pictures given as bytes keep them.
+    void ReleaseBytes();
+    bool HoldsBytes() const { return !bytes_.isEmpty(); }
     // Decodes the picture; a null image when empty or broken.
     QImage ToImage() const;
     // Decodes and scales to `size` (ignoring the aspect ratio, as the screens stretch).
@@ -24,6 +37,7 @@ public:
 
 private:
     QByteArray bytes_;
+    QString source_;  // the file the bytes came from, when they did
 };
 
 using TPicturePtr = std::shared_ptr<TPicture>;

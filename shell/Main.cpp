@@ -1,8 +1,11 @@
 #include "shell/Main.h"
 
 #include "library/Database.h"
+#include "library/MoviesDatabase.h"
+#include "library/SeriesDatabase.h"
 #include "options/options_movie_collections.h"
 #include "platform/AppFolder.h"
+#include "screens/MovieHandler.h"
 #include "screens/MovieInfo.h"
 #include "screens/movieLayout.h"
 #include "shell/AppTheme.h"
@@ -51,6 +54,7 @@ const QString CrLf = QStringLiteral("\r\n");
 QHash<QString, QImage> ResourceImages;
 QHash<QString, int> IconFontHandles;
 TNavigationHandler* NavigationHandlerInst = nullptr;
+TMovieHandler* MovieHandlerInst = nullptr;
 
 namespace {
 const char* const NamedPictures[] = {
@@ -109,6 +113,9 @@ QImage LoadResourcePicture(const QString& name, QSize size) {
 QImage ResourceImage(const QString& name) { return ResourceImages.value(name); }
 
 Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    // The form variable names the window while it is made, so that the
+    // handlers FormCreate starts can place their controls on it.
+    frm_main = this;
     setObjectName("frm_main");
     setWindowTitle("frm_main");
     resize(1920, 1080);
@@ -117,6 +124,8 @@ Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 
 Tfrm_main::~Tfrm_main() {
     if (frm_main == this) frm_main = nullptr;
+    delete MovieHandlerInst;
+    MovieHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
 }
@@ -207,10 +216,13 @@ void Tfrm_main::CreateBottomBar() {
 // Handlers and screens of the library come with their own units; each of
 // these steps creates or initialises what exists.
 void Tfrm_main::CreateHandlers() {
+    delete MovieHandlerInst;
+    MovieHandlerInst = new TMovieHandler();
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
 void Tfrm_main::InitScreens() {
+    MovieHandlerInst->Init();
     fr_movieLayout = new Tfr_movieLayout(this);
     MovieLayoutScreen.Visible = [] { return fr_movieLayout && !fr_movieLayout->isHidden(); };
     MovieLayoutScreen.KeyDown = [](TKey& key, TShiftState shift) {
@@ -240,7 +252,7 @@ void Tfrm_main::LoadCollections() {
     }
 }
 void Tfrm_main::CreateLayout() {}
-void Tfrm_main::CheckImages() {}
+void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
 bool Tfrm_main::CheckForUpdate() { return false; }
 void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
 void Tfrm_main::EnablePlayerWebInterface() {}
@@ -256,10 +268,33 @@ void Tfrm_main::RunMigrations() {
 
 // The row caches load here in this order: series, seasons, episodes, movies,
 // played files; each loader advances the "Loading Database" bar.
-void Tfrm_main::LoadDtos() { LoadPlayedDtos(); }
+void Tfrm_main::LoadDtos() {
+    LoadSerieDtos();
+    LoadSeasonDtos();
+    LoadEpisodeDtos();
+    LoadMovieDtos();
+    LoadPlayedDtos();
+}
 
-void Tfrm_main::LoadOptionsTVandMovie() {}
-void Tfrm_main::SetSearchModes() {}
+void Tfrm_main::LoadOptionsTVandMovie() {
+    if (!myCon().Connected()) return;
+    if (!GetOption("moviespath", "").isEmpty()) {
+        MovieHandlerInst->ClearMovieList();
+        ReloadMovieList();
+    }
+}
+
+void Tfrm_main::SetSearchModes() {
+    const int movieMode = GetOptionInt("moviedefsearch", 0);
+    const bool knownMode = movieMode >= 0 && movieMode <= int(TMovieSearchMode::SAtmos);
+    MovieHandlerInst->SearchMode = knownMode ? TMovieSearchMode(movieMode) : TMovieSearchMode::All;
+    if (frm_splash && !frm_splash->isHidden()) frm_splash->SetupProgress("Setting Movie Search", int(MovieHandlerInst->movieList.size()) - 1);
+    if (MovieHandlerInst->SearchMode != TMovieSearchMode::All) {
+        MovieHandlerInst->SearchMode = TMovieSearchMode(int(MovieHandlerInst->SearchMode) - 1);
+        MovieHandlerInst->SwitchSearchMode();
+    }
+    NavigationHandlerInst->RemoveVisItems();
+}
 void Tfrm_main::RemoveNewest() {}
 void Tfrm_main::RecolourNewestLabels() {}
 
@@ -334,14 +369,19 @@ void Tfrm_main::ReloadMediaList() {
 
 void Tfrm_main::ReloadTVList() { Tfr_options::LoadMediaLists(); }
 
-void Tfrm_main::ReloadMovieList() { Tfr_options::LoadMediaLists(); }
+void Tfrm_main::ReloadMovieList() {
+    Tfr_options::LoadMediaLists();
+    MovieHandlerInst->ClearMovieList();
+    MovieHandlerInst->BuildMovieList();
+    MovieHandlerInst->BuildHomeLists();
+}
 
 void Tfrm_main::ReturnHome() {
     LastEnteredName.clear();
     ListEntryTargets.clear();
 }
 
-void Tfrm_main::SetCounters() {}
+void Tfrm_main::SetCounters() { lbl_moviecount->setText(QString::number(MovieHandlerInst->movieList.size())); }
 
 void Tfrm_main::TimerClockTimer() { lbl_clock->setText(Now().toString("HH:mm")); }
 

@@ -21,6 +21,7 @@ class QFrame;
 class QListWidget;
 class TLoadingAnimation;
 class TJvImage;
+class TMovieHandler;
 class TNavigationHandler;
 
 // A screen as the key dispatcher sees it. Screens built in their own units
@@ -277,6 +278,7 @@ extern QStringList StructureFolders;
 extern QStringList StructureFiles;
 extern const QString CrLf;
 extern TNavigationHandler* NavigationHandlerInst;
+extern TMovieHandler* MovieHandlerInst;
 
 // How long one read of the player's status page may take: the poll runs on
 // the user-interface thread every second, so a player that hangs must not

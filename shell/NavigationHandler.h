@@ -78,6 +78,7 @@ struct TSearchPanelLink {
     std::function<void(bool)> ShowFr;
     std::function<void()> Hide;
     std::function<void(const QString&)> SetSearchCaption;  // lbl_search
+    std::function<void(const QString&)> SetModeCaption;    // lbl_mode
     bool IsVisible() const { return Visible && Visible(); }
 };
 

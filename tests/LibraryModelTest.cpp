@@ -5,6 +5,8 @@
 #include "library/SerieClass.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -422,5 +424,39 @@ TEST(Pictures, KeepCompressedBytesAndDecodeOnDemand) {
     EXPECT_EQ(picture.Bytes(), png);
     EXPECT_EQ(picture.ToImage().size(), QSize(30, 20));
     EXPECT_EQ(picture.ToPixmap(QSize(60, 10)).size(), QSize(60, 10));
+}
+}  // namespace
+
+namespace {
+// A picture read from a file may let its bytes go and still shows: it reads
+// its file again. Pictures given as bytes keep theirs.
+TEST(Pictures, ReleasedBytesAreReadAgainFromTheFile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("poster.png");
+    const QByteArray png = PngBytes(30, 20);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+    TPicture picture;
+    ASSERT_TRUE(picture.LoadFromFile(path));
+    picture.ReleaseBytes();
+    EXPECT_FALSE(picture.HoldsBytes());
+    EXPECT_FALSE(picture.IsEmpty());
+    EXPECT_EQ(picture.Bytes(), png);
+    EXPECT_EQ(picture.ToImage().size(), QSize(30, 20));
+    QFile::remove(path);
+    EXPECT_FALSE(picture.IsEmpty());
+    EXPECT_TRUE(picture.ToImage().isNull()) << "the file is gone";
+    picture.Clear();
+    EXPECT_TRUE(picture.IsEmpty());
+
+    TPicture given;
+    given.SetBytes(png);
+    given.ReleaseBytes();
+    EXPECT_TRUE(given.HoldsBytes());
+    EXPECT_FALSE(picture.LoadFromFile(dir.filePath("missing.png")));
+    EXPECT_TRUE(picture.IsEmpty());
 }
 }  // namespace

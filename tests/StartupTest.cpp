@@ -6,6 +6,8 @@
 #include "shell/Logging.h"
 #include "shell/progress.h"
 #include "library/Database.h"
+#include "library/MoviesDatabase.h"
+#include "library/SeriesDatabase.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
@@ -38,9 +40,20 @@ public:
 TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
     TempAppFolder home;
     ProgramRun run;
-    const QStringList expected{"Loading folders",          "Loading Database", "Loading Database: Others",
-                               "Loading Collections",      "Loading Options",  "Creating Layout",
-                               "Checking images",          "Setting Searches", "Finished!"};
+    const QStringList expected{"Loading folders",
+                               "Loading Database",
+                               "Loading Database: Shows",
+                               "Loading Database: Seasons",
+                               "Loading Database: Episodes",
+                               "Loading Database: Movies",
+                               "Loading Database: Others",
+                               "Loading Collections",
+                               "Loading Options",
+                               "Creating Layout",
+                               "Checking images",
+                               "Setting Searches",
+                               "Setting Movie Search",
+                               "Finished!"};
     // "Loading folders" is said while the store loads, before the main window shows.
     QStringList seen = run.Texts;
     seen.removeAll(QString());
@@ -97,7 +110,8 @@ TEST(Startup, WithoutADatabaseTheSplashSaysSoAndStartUpGoesOn) {
     QStringList seen = run.Texts;
     seen.removeAll(QString());
     const QStringList expected{"DB not found, check options.", "Loading Collections", "Loading Options",
-                               "Creating Layout", "Checking images", "Setting Searches", "Finished!"};
+                               "Creating Layout", "Checking images", "Setting Searches", "Setting Movie Search",
+                               "Finished!"};
     EXPECT_EQ(seen.mid(seen.indexOf("DB not found, check options.")), expected);
     EXPECT_FALSE(seen.contains("Loading Database"));
     EXPECT_FALSE(frm_main->Connected);
@@ -121,6 +135,17 @@ TEST_P(StartupDatabase, OldLibraryIsMigratedAtStart) {
         EXPECT_TRUE(db->Columns(table).contains("PlayLength")) << table;
     }
     EXPECT_EQ(db->Rows("SELECT ChannelId FROM ytchannels ORDER BY Id"), (TRows{{"UC1"}, {"UC2"}}));
+    // The row caches hold the old library after the migrations.
+    ASSERT_EQ(MovieDtos.size(), 1);
+    EXPECT_EQ(MovieDtos.begin()->second->Name, "Alien (1979)");
+    EXPECT_EQ(MovieDtos.begin()->second->ReleaseDate, QDate(1979, 5, 25));
+    ASSERT_EQ(GetEpisodeDtos(1, true)->size(), 1u);
+    EXPECT_EQ(GetEpisodeDtos(1, true)->front()->EpisodeName, "1. Pilot");
+    ASSERT_TRUE(GetPlayedDto("Clip.mkv"));
+    EXPECT_EQ(GetPlayedDto("Clip.mkv")->LastPlayed, "03-02-2020");
+    MovieDtos.clear();
+    SerieEpisodeDtos.clear();
+    PlayedDtos.clear();
 }
 
 TEST_P(StartupDatabase, OldDriverNameIsRewrittenBeforeConnecting) {

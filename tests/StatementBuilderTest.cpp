@@ -67,6 +67,17 @@ TEST_P(StatementBuilderTest, DateZeroIsTheEpochAndNullIsNull) {
     EXPECT_EQ(db->Rows("SELECT Airdate, LastPlayed FROM episodes"), (TRows{{"1899-12-30", {}}}));
 }
 
+TEST_P(StatementBuilderTest, EmptyTextBindsAsEmptyTextAndOnlyANullValueAsNull) {
+    // A default-constructed QString is empty text, as a NOT NULL column needs.
+    InsertPlayed("a.mkv", QString());
+    AddSql("INSERT INTO episodes (Episodename, LastPlayed) VALUES(:name, :lastPlayed)");
+    AddQueryParam(TQueryParam("name", QString("")));
+    AddQueryParam(TQueryParam("lastPlayed", QVariant()));
+    ExecutePending();
+    EXPECT_EQ(db->Rows("SELECT Lastplayed FROM played"), (TRows{{""}}));
+    EXPECT_EQ(db->Rows("SELECT Episodename, LastPlayed FROM episodes"), (TRows{{"", {}}}));
+}
+
 struct DateCase {
     const char* Name;
     QVariant Value;
