@@ -1,6 +1,8 @@
 #include "options/options_movie_collections.h"
 
 #include "library/Database.h"
+#include "screens/MovieHandler.h"
+#include "shell/Main.h"
 #include "shell/Errors.h"
 #include "shell/Logging.h"
 #include "shell/Messages.h"
@@ -237,8 +239,6 @@ void ExcludeCollectionMovie(const TCollectionItemPtr& item, int movieId) {
     }
 }
 
-// Until the movie list is in place the library holds no movie.
 TMoviePtr GetCollectionMovie(int movieId) {
-    Q_UNUSED(movieId);
-    return nullptr;
+    return MovieHandlerInst ? MovieHandlerInst->GetMovieById(movieId) : nullptr;
 }

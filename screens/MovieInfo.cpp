@@ -2,6 +2,7 @@
 
 #include "platform/AppFolder.h"
 #include "screens/MediaDetails.h"
+#include "screens/MovieHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Errors.h"
 #include "shell/Logging.h"
@@ -24,7 +25,9 @@ const char* const ChooserFormats[] = {"360p", "480p", "720p", "1080p", "2160p"};
 int PointsToPixels(int points) { return qRound(points * 96.0 / 72.0); }
 
 // The movie list's side of the pop-up.
-void HandMovieKeysBack() {}
+void HandMovieKeysBack() {
+    if (MovieHandlerInst) MovieHandlerInst->visible = false;
+}
 
 }  // namespace
 
@@ -57,10 +60,27 @@ Tfrm_movieInfo::Tfrm_movieInfo() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
     formatlbl->raise();
     FormCreate();
 
+    ConnectScreens();
+}
+
+// The pop-up takes its places: the key dispatcher's, the focus keeper's and
+// the movie list's.
+void Tfrm_movieInfo::ConnectScreens() {
     if (frm_main) {
         frm_main->MovieInfoScreen.Visible = [this] { return !isHidden(); };
         frm_main->MovieInfoScreen.KeyDown = [this](TKey& key, TShiftState shift) { FormKeyDown(key, shift); };
         frm_main->Playback.MovieInfoVisible = [this] { return !isHidden(); };
+    }
+    if (MovieHandlerInst) {
+        TMovieScreenLinks& links = MovieHandlerInst->Screens;
+        links.ShowMoviePopup = [this](const TVisMoviePtr& tile) {
+            if (tile && tile->Movie && tile->Banner) ShowMovie(tile->Movie, tile->Banner->geometry());
+        };
+        links.PopupFormat = [this] { return formatlbl->text(); };
+        links.ShowPopupPlayed = [this](const QString& date) {
+            lbl_played->setText(date);
+            lbl_played->adjustSize();
+        };
     }
 }
 
@@ -69,6 +89,12 @@ Tfrm_movieInfo::~Tfrm_movieInfo() {
     if (frm_main) {
         frm_main->MovieInfoScreen = TKeyScreen();
         frm_main->Playback.MovieInfoVisible = nullptr;
+    }
+    if (MovieHandlerInst) {
+        TMovieScreenLinks& links = MovieHandlerInst->Screens;
+        links.ShowMoviePopup = nullptr;
+        links.PopupFormat = nullptr;
+        links.ShowPopupPlayed = nullptr;
     }
 }
 

@@ -49,6 +49,7 @@ public:
     TJvImage* formatborder;
 
 private:
+    void ConnectScreens();
     QLabel* MakeLabel(const char* name, const QString& caption, int left, int top, int points);
     TJvImage* MakeImage(const char* name, int left, int top, int width, int height);
     void SetTitle(const QString& title);

@@ -4,6 +4,7 @@
 #include "options/options_movie_collections.h"
 #include "platform/AppFolder.h"
 #include "platform/Memory.h"
+#include "screens/MovieHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
@@ -78,13 +79,39 @@ bool FileExists(const QString& path) { return Tfrm_main::FileExists(path); }
 QString MovieImagePath(TImageKind kind, int id) { return CachedImagePath(kind, QString::number(id)); }
 
 // The movie list's side of the page.
-TMoviePtr ReloadMovieInfo(const TMoviePtr& movie) { return movie; }
-void ShowMovieGrid() {
-    if (NavigationHandlerInst) NavigationHandlerInst->Visible = true;
+TMoviePtr ReloadMovieInfo(const TMoviePtr& movie) {
+    return MovieHandlerInst ? MovieHandlerInst->LoadMovieInfo(movie) : movie;
 }
-void RebuildMovieCollections() {}
-TMovieCollectionPtr HomeMovieCollection(int) { return nullptr; }
-int GetCollectionLatestMovieId(int) { return -1; }
+
+void ShowMovieGrid() {
+    if (!NavigationHandlerInst) return;
+    if (MovieHandlerInst) NavigationHandlerInst->Load(MovieHandlerInst->VisMovies);
+    NavigationHandlerInst->Visible = true;
+}
+
+// The entry of the home rows' collections with that id (the first one).
+TMovieCollectionPtr HomeMovieCollection(int CollectionId) {
+    if (!MovieHandlerInst) return nullptr;
+    for (const TMovieCollectionPtr& entry : MovieHandlerInst->MovieCollections) {
+        if (entry && entry->Id == CollectionId) return entry;
+    }
+    return nullptr;
+}
+
+// The database id of the next movie to watch of a collection (the last entry
+// with that id); -1 when the home rows have none.
+int GetCollectionLatestMovieId(int CollectionId) {
+    if (!MovieHandlerInst) return -1;
+    int latest = -1;
+    for (const TMovieCollectionPtr& entry : MovieHandlerInst->MovieCollections) {
+        if (entry && entry->Id == CollectionId) latest = entry->NextMovie ? entry->NextMovie->DBId : -1;
+    }
+    return latest;
+}
+
+void RebuildMovieCollections() {
+    if (MoviePageLinks.CreateMovieCollections) MoviePageLinks.CreateMovieCollections();
+}
 
 }  // namespace
 
@@ -198,10 +225,70 @@ Tfr_movieLayout::Tfr_movieLayout(QWidget* parent) : QFrame(parent) {
 
     SetTheme();
     hide();
+    fr_movieLayout = this;
+    ConnectScreens();
 }
 
 Tfr_movieLayout::~Tfr_movieLayout() {
     if (fr_movieLayout == this) fr_movieLayout = nullptr;
+    if (frm_main) {
+        frm_main->MovieLayoutScreen = TKeyScreen();
+        TPlaybackScreens& playback = frm_main->Playback;
+        playback.MoviePageVisible = nullptr;
+        playback.GetMovie = nullptr;
+        playback.SetPlayTime = nullptr;
+        playback.SetNextMovie = nullptr;
+        playback.SetLayoutButtons = nullptr;
+        playback.SelectPlayButton = nullptr;
+    }
+    if (MovieHandlerInst) {
+        TMovieScreenLinks& links = MovieHandlerInst->Screens;
+        links.ShowMoviePage = nullptr;
+        links.ShowMoviePageModern = nullptr;
+        links.MoviePageVisible = nullptr;
+        links.ShowPageLastPlayed = nullptr;
+    }
+}
+
+// The page takes its places: the key dispatcher's, the player poll's and
+// the movie list's.
+void Tfr_movieLayout::ConnectScreens() {
+    const QPointer<Tfr_movieLayout> self(this);
+    const auto visible = [self] { return self && !self->isHidden(); };
+    if (frm_main) {
+        frm_main->MovieLayoutScreen.Visible = visible;
+        frm_main->MovieLayoutScreen.KeyDown = [self](TKey& key, TShiftState shift) {
+            if (self) self->DoKeyDown(key, shift);
+        };
+        TPlaybackScreens& playback = frm_main->Playback;
+        playback.MoviePageVisible = visible;
+        playback.GetMovie = [] { return PageMovie; };
+        playback.SetPlayTime = [self](qint64 position, qint64 length) {
+            if (self) self->SetPlayTime(position, length);
+        };
+        playback.SetNextMovie = [self] {
+            if (self) self->SetNextMovie();
+        };
+        playback.SetLayoutButtons = [self] {
+            if (self) self->SetLayoutButtons();
+        };
+        playback.SelectPlayButton = [self] {
+            if (self) self->SelectPlayButton();
+        };
+    }
+    if (MovieHandlerInst) {
+        TMovieScreenLinks& links = MovieHandlerInst->Screens;
+        links.ShowMoviePage = [self](const TVisMoviePtr& tile) {
+            if (self) self->Show(tile, TMovieSourceOpen::SourceHandler);
+        };
+        links.ShowMoviePageModern = [self](const TNewMoviePtr& movie, TMovieSourceOpen source) {
+            if (self) self->Show(movie, source);
+        };
+        links.MoviePageVisible = visible;
+        links.ShowPageLastPlayed = [self](const QString& text) {
+            if (self) SetAutoSizedText(self->lbl_lastplayed, text);
+        };
+    }
 }
 
 QLabel* Tfr_movieLayout::MakeLabel(const char* name, const QString& caption, int left, int top, int width,
@@ -274,6 +361,10 @@ void Tfr_movieLayout::Show(const TNewMoviePtr& Movie, TMovieSourceOpen Source) {
     PageMovie = Movie->Movie;
     FillMoviePage();
     ShowLayout(Source);
+}
+
+void Tfr_movieLayout::Show(const TVisMoviePtr& Movie, TMovieSourceOpen Source) {
+    if (Movie) Show(Movie->Movie, Source);
 }
 
 void Tfr_movieLayout::Show(const TMoviePtr& Movie, TMovieSourceOpen Source) {

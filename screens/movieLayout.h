@@ -45,6 +45,8 @@ struct TMoviePageLinks {
     std::function<void()> HomeCreateHomeMedia;   // Tfr_homeModern.CreateHomeMedia
     std::function<void(int)> HomeSelectBanner;   // Tfr_homeModern.SelectBanner
     std::function<void()> LayoutModernInit;      // Tfr_layoutModern.Init
+    // The home rows' collections made again (TMovieHandler.CreateMovieCollections).
+    std::function<void()> CreateMovieCollections;
 };
 extern TMoviePageLinks MoviePageLinks;
 
@@ -74,7 +76,8 @@ public:
 
     // From a Modern home or movies row (SourceHome takes the tile's collection).
     void Show(const TNewMoviePtr& Movie, TMovieSourceOpen Source);
-    // From the movie grid: the movie of the highlighted tile.
+    // From the movie grid: the highlighted tile, or its movie.
+    void Show(const TVisMoviePtr& Movie, TMovieSourceOpen Source);
     void Show(const TMoviePtr& Movie, TMovieSourceOpen Source);
     void ShowLayout(TMovieSourceOpen Source);
 
@@ -123,6 +126,7 @@ public:
     TButtonPanel* pnl_nextmovie;
 
 private:
+    void ConnectScreens();
     QLabel* MakeLabel(const char* name, const QString& caption, int left, int top, int width, int height);
     TButtonPanel* MakeButton(const char* name, const char* hint, const QString& caption, int left, int width);
     QList<TButtonPanel*> ButtonPanels() const;

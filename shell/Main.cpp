@@ -223,25 +223,7 @@ void Tfrm_main::CreateHandlers() {
 }
 void Tfrm_main::InitScreens() {
     MovieHandlerInst->Init();
-    fr_movieLayout = new Tfr_movieLayout(this);
-    MovieLayoutScreen.Visible = [] { return fr_movieLayout && !fr_movieLayout->isHidden(); };
-    MovieLayoutScreen.KeyDown = [](TKey& key, TShiftState shift) {
-        if (fr_movieLayout) fr_movieLayout->DoKeyDown(key, shift);
-    };
-    Playback.MoviePageVisible = MovieLayoutScreen.Visible;
-    Playback.GetMovie = [] { return fr_movieLayout ? fr_movieLayout->GetMovie() : nullptr; };
-    Playback.SetPlayTime = [](qint64 position, qint64 length) {
-        if (fr_movieLayout) fr_movieLayout->SetPlayTime(position, length);
-    };
-    Playback.SetNextMovie = [] {
-        if (fr_movieLayout) fr_movieLayout->SetNextMovie();
-    };
-    Playback.SetLayoutButtons = [] {
-        if (fr_movieLayout) fr_movieLayout->SetLayoutButtons();
-    };
-    Playback.SelectPlayButton = [] {
-        if (fr_movieLayout) fr_movieLayout->SelectPlayButton();
-    };
+    fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
 }
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {
