@@ -3,6 +3,7 @@
 #include "options/options_movie_collections.h"
 #include "shell/Logging.h"
 #include "tests/DatabaseFixture.h"
+#include "tests/MovieFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -155,3 +156,108 @@ TEST_P(MovieCollections, AFailedInsertLeavesNoCollectionWithAnotherCollectionsId
 INSTANTIATE_DATABASE_TEST(MovieCollections);
 
 }  // namespace
+
+// ------------------------------------------------------------------ look-ups
+
+// The look-ups over the real movie list: movies found in a movie folder with
+// their rows, collections loaded from the database.
+class CollectionLookups : public MovieDatabaseTest {
+protected:
+    void TearDown() override {
+        CollectionList.clear();
+        MovieDatabaseTest::TearDown();
+    }
+    // Movies 1 to 4 in the library (released in that order), movie 5 with a
+    // row but no file; collections 10 (1, 2, 3), 11 (empty), 12 (2, 5), 13 (5).
+    void StartLibrary() {
+        const char* const titles[] = {"Alien", "Aliens", "Alien 3", "Resurrection", "Covenant"};
+        for (int i = 0; i < 5; ++i) {
+            const QString title = titles[i];
+            const QString name = QString("%1 (%2)").arg(title).arg(1979 + i);
+            db->Run({MovieRowSql(i + 1, name, name),
+                     QString("UPDATE movies SET ReleaseDate = '%1-05-25' WHERE Id = %2").arg(1979 + i).arg(i + 1)});
+            if (i < 4) tree->File("a", QString(title).replace(' ', '.') + QString(".%1.1080p.mkv").arg(1979 + i));
+        }
+        db->Run({"INSERT INTO collections (Id, Name) VALUES (10, 'Alien')",
+                 "INSERT INTO collections (Id, Name) VALUES (11, 'Empty')",
+                 "INSERT INTO collections (Id, Name) VALUES (12, 'Gap')",
+                 "INSERT INTO collections (Id, Name) VALUES (13, 'Gone')",
+                 // Inserted out of release order: the loading query orders them.
+                 "INSERT INTO collection_movie (Collection, Movie) VALUES (10, 3)",
+                 "INSERT INTO collection_movie (Collection, Movie) VALUES (10, 1)",
+                 "INSERT INTO collection_movie (Collection, Movie) VALUES (10, 2)",
+                 "INSERT INTO collection_movie (Collection, Movie) VALUES (12, 2)",
+                 "INSERT INTO collection_movie (Collection, Movie) VALUES (12, 5)",
+                 "INSERT INTO collection_movie (Collection, Movie) VALUES (13, 5)"});
+        Start({"a"});
+        ASSERT_EQ(handler->movieList.size(), 4u);
+        LoadCollections();
+        ASSERT_EQ(GetCollections().size(), 4u);
+    }
+};
+
+struct StepCase {
+    const char* Name;
+    bool Next;
+    int Collection;
+    int Index;
+    int Movie;     // DBId of the answer; 0: none
+    int IndexAfter;
+};
+
+TEST_P(CollectionLookups, NextPreviousLastAndMembership) {
+    StartLibrary();
+    EXPECT_EQ(FindCollection(10)->Movies, (QList<int>{1, 2, 3}));
+    const StepCase cases[] = {
+        {"NextInTheMiddle", true, 10, 0, 2, 1},
+        {"NextAtTheLastGivesTheLastAgain", true, 10, 2, 3, 2},
+        {"PreviousInTheMiddle", false, 10, 2, 2, 1},
+        {"PreviousAtZeroGivesTheFirstAgain", false, 10, 0, 1, 0},
+        {"UnknownCollection", true, 99, 0, 0, 0},
+        {"EmptyCollection", true, 11, 0, 0, 0},
+        {"EmptyCollectionPrevious", false, 11, 0, 0, 0},
+        {"NextMovieNoLongerInTheLibrary", true, 12, 0, 0, 0},
+        {"PreviousBackIntoTheLibrary", false, 12, 1, 2, 0},
+        {"IndexBeyondTheList", true, 10, 7, 0, 7},
+        {"IndexBeyondTheListPrevious", false, 10, 7, 0, 7},
+        {"OnlyMovieGone", false, 13, 0, 0, 0},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int index = c.Index;
+        const TMoviePtr movie =
+            c.Next ? GetCollectionNextMovie(c.Collection, index) : GetCollectionPreviousMovie(c.Collection, index);
+        EXPECT_EQ(movie ? movie->DBId : 0, c.Movie);
+        EXPECT_EQ(index, c.IndexAfter);
+    }
+    EXPECT_EQ(GetCollectionLastMovieId(10), 3);
+    EXPECT_EQ(GetCollectionLastMovieId(11), -1) << "empty";
+    EXPECT_EQ(GetCollectionLastMovieId(12), -1) << "last movie not in the library";
+    EXPECT_EQ(GetCollectionLastMovieId(99), -1) << "unknown";
+    EXPECT_TRUE(IsMoviePartOfCollection(2));
+    EXPECT_TRUE(IsMoviePartOfCollection(5));
+    EXPECT_FALSE(IsMoviePartOfCollection(4));
+}
+
+TEST_P(CollectionLookups, ACollectionMadeAfterADeleteAnswersForItselfOnly) {
+    StartLibrary();
+    RemoveCollection(FindCollection(13));
+    RemoveCollection(FindCollection(12));
+    const TCollectionItemPtr fresh = CreateCollection("Fresh");
+    ASSERT_TRUE(fresh);
+    int index = 0;
+    EXPECT_FALSE(GetCollectionNextMovie(fresh->Id, index));
+    EXPECT_EQ(GetCollectionLastMovieId(fresh->Id), -1);
+    EXPECT_FALSE(IsMoviePartOfCollection(5));
+    IncludeCollectionMovie(fresh, 4);
+    IncludeCollectionMovie(fresh, 2);
+    EXPECT_EQ(fresh->Movies, (QList<int>{2, 4}));
+    EXPECT_EQ(GetCollectionLastMovieId(fresh->Id), 4);
+    index = 0;
+    EXPECT_EQ(GetCollectionNextMovie(fresh->Id, index), Movie("Resurrection (1982)"));
+    LoadCollections();
+    EXPECT_EQ(GetCollections().size(), 3u);
+    EXPECT_EQ(FindCollection(fresh->Id)->Movies, (QList<int>{2, 4}));
+}
+
+INSTANTIATE_DATABASE_TEST(CollectionLookups);
