@@ -223,6 +223,11 @@ void Tfrm_main::CreateHandlers() {
 }
 void Tfrm_main::InitScreens() {
     MovieHandlerInst->Init();
+    Playback.MovieListVisible = [] { return MovieHandlerInst && MovieHandlerInst->visible; };
+    Playback.movieSelected = [] { return MovieHandlerInst ? MovieHandlerInst->movieSelected : nullptr; };
+    Playback.SetMovieWatched = [](const TMoviePtr& movie) {
+        if (MovieHandlerInst && movie) MovieHandlerInst->SetMovieWatched(movie);
+    };
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
 }
 void Tfrm_main::CreateGamepad() {}
