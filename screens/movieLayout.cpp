@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QScopeGuard>
 #include <optional>
 
 TMoviePtr PageMovie;
@@ -73,6 +74,18 @@ QString ElideWords(const QString& text, const QFont& font, int width, int height
     }
     return QStringList(words.mid(0, low)).join(' ') + "...";
 }
+
+// Holds a busy flag for a scope, also when the work fails.
+class TBusyHold {
+public:
+    explicit TBusyHold(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TBusyHold() { flag_ = false; }
+    TBusyHold(const TBusyHold&) = delete;
+    TBusyHold& operator=(const TBusyHold&) = delete;
+
+private:
+    bool& flag_;
+};
 
 bool FileExists(const QString& path) { return Tfrm_main::FileExists(path); }
 
@@ -597,10 +610,14 @@ void Tfr_movieLayout::DoKeyDown(TKey& Key, TShiftState Shift) {
 }
 
 void Tfr_movieLayout::UpdateMovieInfo() {
-    busy_ = true;
+    TBusyHold busy(busy_);
     const TMoviePtr movie = PageMovie;
     updating->show();
     pnl_updateinfo->setEnabled(false);
+    const auto restore = qScopeGuard([this] {
+        updating->hide();
+        pnl_updateinfo->setEnabled(true);
+    });
     const QString id = QString::number(movie->DBId);
     for (TImageKind kind : {TImageKind::MovieBackdrop, TImageKind::MoviePoster}) {
         const QString picture = CachedImagePath(kind, id);
@@ -628,15 +645,13 @@ void Tfr_movieLayout::UpdateMovieInfo() {
     }
     ClearMoviePage();
     FillMoviePage();
-    updating->hide();
-    pnl_updateinfo->setEnabled(true);
-    busy_ = false;
 }
 
 void Tfr_movieLayout::ShowCollectionMovie(bool next) {
-    busy_ = true;
+    TBusyHold busy(busy_);
     loading->show();
     loading->raise();
+    const auto hideLoading = qScopeGuard([this] { loading->hide(); });
     ClearMoviePage();
     int index = PageCollectionIndex;
     const TMoviePtr movie = next ? GetCollectionNextMovie(PageCollectionId, index)
@@ -647,16 +662,15 @@ void Tfr_movieLayout::ShowCollectionMovie(bool next) {
         PageCollectionIndex = index;
     }
     FillMoviePage();
-    loading->hide();
-    busy_ = false;
 }
 
 void Tfr_movieLayout::GoBack() {
-    busy_ = true;
-    ClearMoviePage();
+    {
+        TBusyHold busy(busy_);
+        ClearMoviePage();
+    }
     DrawButton(PageButtonIndex, false);
     hide();
-    busy_ = false;
     if (PageMovie && IsMoviePartOfCollection(PageMovie->DBId)) RebuildMovieCollections();
     if (PageSource == TMovieSourceOpen::SourceHandler) {
         ShowMovieGrid();
