@@ -1,12 +1,16 @@
-// The banner grid over 10,000 movies, each with a cached poster: time per key
-// (Right, PageDown) paging through the whole list, and the process's peak
-// memory afterwards. Targets: median per key under one 60 Hz frame (16 ms),
-// peak RSS under 400 MB.
+// The banner grid over the real movie list: 10,000 movies, each with a row
+// and a cached poster. Time per key (Right, PageDown) paging through the whole
+// list, and the process's peak memory afterwards. Targets: median per key
+// under one 60 Hz frame (16 ms), peak RSS under 400 MB.
 //
-// The posters are made once in /tmp/korlumax-grid-bench/movies (262x393
-// JPEGs, the size the image cache stores); that folder is also the program
-// folder of the run.
-#include "library/Picture.h"
+// Made once in /tmp/korlumax-movie-grid-bench, which is also the program
+// folder of the run: the posters in movies/ (262x393 JPEGs, the size the
+// image cache stores), a movie folder media/ of 10,000 empty movie files, and
+// the library database Korlumax.db with a row per movie whose texts are as
+// long as the movie refresh makes them.
+#include "library/Database.h"
+#include "library/MoviesDatabase.h"
+#include "screens/MovieHandler.h"
 #include "shell/Main.h"
 #include "shell/NavigationHandler.h"
 
@@ -18,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
@@ -29,7 +34,7 @@
 namespace {
 
 constexpr int MovieCount = 10000;
-const char* const BenchHome = "/tmp/korlumax-grid-bench";
+const char* const BenchHome = "/tmp/korlumax-movie-grid-bench";
 
 QString PosterPath(int id) { return QString("%1/movies/%2.jpg").arg(BenchHome).arg(id); }
 
@@ -89,108 +94,89 @@ qint64 StatusKb(const QByteArray& field) {
 qint64 PeakRssKb() { return StatusKb("VmHWM:"); }
 qint64 CurrentRssKb() { return StatusKb("VmRSS:"); }
 
-// The movie list as the grid's client sees it: a poster file per movie, read
-// into the movie's picture the first time its tile shows, kept compressed.
-class BenchMovies {
-public:
-    struct TBenchTile : TNavigationItem {
-        int Item = -1;
-    };
-    struct TBenchMovie {
-        int Id;
-        TPicturePtr Banner = NewPicture();
-    };
+QString MovieFileName(int id) { return QString("Movie.%1.2001.1080p.mkv").arg(id, 5, 10, QChar('0')); }
+QString MovieName(int id) { return QString("Movie %1 (2001)").arg(id, 5, 10, QChar('0')); }
 
-    BenchMovies() : Tiles(std::make_shared<TNavigationItemList>()) {
-        for (int i = 0; i < MovieCount; ++i) Movies.push_back({i + 1});
-        for (int slot = 0; slot < TNavigationHandler::SlotCount; ++slot) Tiles->push_back(std::make_shared<TBenchTile>());
-        Placeholder = QPixmap::fromImage(ResourceImage("DEFAULT_SERIE"));
+void MakeMovieFolderOnce() {
+    const QString folder = QString("%1/media").arg(BenchHome);
+    const QString done = folder + "/complete.txt";
+    if (QFile::exists(done)) return;
+    QDir().mkpath(folder);
+    for (int id = 1; id <= MovieCount; ++id) {
+        QFile file(folder + "/" + MovieFileName(id));
+        file.open(QIODevice::WriteOnly);
     }
+    QFile marker(done);
+    marker.open(QIODevice::WriteOnly);
+}
 
-    static int ItemOf(const TNavigationItemPtr& tile) { return static_cast<const TBenchTile&>(*tile).Item; }
-
-    TNavigationClient Client() {
-        TNavigationClient client;
-        client.Select = [this](const TNavigationItemPtr& tile) { Selected = ItemOf(tile); };
-        client.LoadBanners = [this](int start) { LoadBanners(start); };
-        client.ListIndex = [](const TNavigationItemPtr& tile) { return std::max(ItemOf(tile), 0); };
-        client.ItemCount = [this] { return static_cast<int>(Movies.size()) - 1; };
-        client.SelectedSlot = [this] {
-            int slot = 0;
-            for (int i = 0; i < TNavigationHandler::SlotCount; ++i) {
-                if (Selected >= 0 && ItemOf((*Tiles)[i]) == Selected) slot = i;
-            }
-            return slot;
-        };
-        client.IsEqual = [this](const TNavigationItemPtr& tile, TItemPosition pos, int index) {
-            const int reference = pos == TItemPosition::First  ? 0
-                                  : pos == TItemPosition::Last ? static_cast<int>(Movies.size()) - 1
-                                                               : index;
-            return reference >= 0 && reference < static_cast<int>(Movies.size()) && ItemOf(tile) == reference;
-        };
-        client.SelectedObject = [this]() -> std::shared_ptr<void> {
-            return Selected >= 0 ? std::shared_ptr<void>(Movies[Selected].Banner) : nullptr;
-        };
-        return client;
+// One row per movie (ids 1 to 10,000), with texts of the size the movie
+// refresh stores.
+void MakeRowsOnce() {
+    {
+        QSqlQuery count = OpenQuery("SELECT COUNT(*) FROM movies");
+        if (count.next() && count.value(0).toInt() == MovieCount) return;
     }
-
-    // Decodes and scales the page's posters on the thread pool, then puts
-    // them on the tiles: a page costs a few posters' time, not eighteen.
-    void LoadBanners(int start) {
-        struct TJob {
-            TBenchTile* Tile;
-            TBenchMovie* Movie;
-            QImage Picture;
-        };
-        std::vector<TJob> jobs;
-        for (int slot = 0; slot < TNavigationHandler::SlotCount; ++slot) {
-            auto& tile = static_cast<TBenchTile&>(*(*Tiles)[slot]);
-            const int item = start + slot;
-            if (item >= static_cast<int>(Movies.size())) {
-                tile.Item = -1;
-                if (tile.Banner) tile.Banner->Clear();
-                continue;
-            }
-            tile.Item = item;
-            TBenchMovie& movie = Movies[item];
-            // Read here: the kept bytes then live together in the main heap,
-            // apart from the workers' short-lived decoding buffers.
-            if (movie.Banner->IsEmpty()) movie.Banner->LoadFromFile(PosterPath(movie.Id));
-            jobs.push_back({&tile, &movie, {}});
-        }
-        const QSize size(NavigationHandlerInst->BanWidth, NavigationHandlerInst->BanHeight);
-        QtConcurrent::blockingMap(jobs, [size](TJob& job) {
-            const QImage picture = job.Movie->Banner->ToImage();
-            if (!picture.isNull()) job.Picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        });
-        for (TJob& job : jobs) {
-            if (!job.Tile->Banner) continue;
-            if (job.Picture.isNull()) {
-                job.Tile->Banner->SetPicture(Placeholder);
-            } else {
-                job.Tile->Banner->SetPicture(QPixmap::fromImage(std::move(job.Picture)));
-            }
-        }
+    QSqlDatabase handle = myCon().Handle();
+    handle.transaction();
+    QSqlQuery insert(handle);
+    insert.prepare("INSERT INTO movies (Id, Name, Imdb, Imdbname, Plotsummary, Cast, Rating, Director, Genre, Runtime,"
+                   " Soundformats, Picture, Regioncode, Bluray, ReleaseDate, VideoInfo, Subtitles)"
+                   " VALUES (?, ?, ?, ?, ?, ?, '7.1/10 from 2345 users', 'Some Director', 'Drama |  | Thriller',"
+                   " '112 min', 'DTS-HD MA', ?, 'Region free', 0, '2001-05-25', '1080p HEVC', 'English, German')");
+    QStringList castLines;
+    for (int member = 0; member < 12; ++member) {
+        castLines << QString("%1 - Actor Name %1 - Character Name %1").arg(1000 + member);
     }
+    const QString cast = castLines.join("\r\n");
+    const QString plot = QString("A plot summary of a movie, told in a few sentences. ").repeated(8);
+    for (int id = 1; id <= MovieCount; ++id) {
+        insert.addBindValue(id);
+        insert.addBindValue(MovieName(id));
+        insert.addBindValue(QString("tt%1").arg(id + 1000000));
+        insert.addBindValue(MovieName(id));
+        insert.addBindValue(plot);
+        insert.addBindValue(cast);
+        insert.addBindValue(QString("https://image.example/t/p/original/poster%1.jpg").arg(id));
+        insert.exec();
+    }
+    handle.commit();
+}
 
-    std::vector<TBenchMovie> Movies;
-    TNavigationItemListPtr Tiles;
-    QPixmap Placeholder;
-    int Selected = -1;
-};
-
-// One program run for all benchmarks: the main window over the bench folder.
+// One program run for all benchmarks: the main window over the bench folder,
+// the rows loaded and the movie list built from the movie folder.
 void EnsureMainWindow() {
     if (frm_main) return;
     MakePostersOnce();
+    MakeMovieFolderOnce();
     qputenv("KORLUMAX_HOME", BenchHome);
+    {
+        QFile settings(QString("%1/settings.ini").arg(BenchHome));
+        settings.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        settings.write(QString("[settings]\nmoviespath=%1/media;\n").arg(BenchHome).toUtf8());
+    }
     frm_main = new Tfrm_main();
     frm_main->show();
     QCoreApplication::processEvents();
+    if (!ConnectDatabase()) {
+        std::printf("no library database in %s\n", BenchHome);
+        return;
+    }
+    MakeRowsOnce();
+    QElapsedTimer timer;
+    timer.start();
+    LoadMovieDtos();
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    MovieHandlerInst->BuildMovieList();
+    const double buildMs = timer.nsecsElapsed() / 1e6;
     qint64 posterBytes = 0;
     for (int id = 1; id <= MovieCount; ++id) posterBytes += QFileInfo(PosterPath(id)).size();
-    std::printf("%d posters in %s/movies, %.1f KB each on average; main window up: RSS %.0f MB\n", MovieCount,
-                BenchHome, posterBytes / 1024.0 / MovieCount, CurrentRssKb() / 1024.0);
+    std::printf("%zu movies with rows (rows loaded in %.0f ms, list built in %.0f ms), posters %.1f KB each on "
+                "average; RSS %.0f MB\n",
+                MovieHandlerInst->movieList.size(), loadMs, buildMs, posterBytes / 1024.0 / MovieCount,
+                CurrentRssKb() / 1024.0);
+    std::fflush(stdout);
 }
 
 double Median(std::vector<double> values) {
@@ -200,24 +186,28 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// Pages through the whole list with one key, timing each key from its
-// delivery to the window until the repaint it caused is done.
+// Pages through the whole list with one key from its first movie, timing each
+// key from its delivery to the window until the repaint it caused is done.
 void WalkWithKey(benchmark::State& state, Qt::Key qtKey, const char* name) {
     EnsureMainWindow();
+    TMovieHandler* movies = MovieHandlerInst;
+    TNavigationHandler* grid = NavigationHandlerInst;
+    const TMoviePtr last = movies->movieList.empty() ? nullptr : movies->movieList.back();
+    if (!last) {
+        state.SkipWithError("no movie list");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        auto movies = std::make_unique<BenchMovies>();
-        TNavigationHandler* grid = NavigationHandlerInst;
+        movies->movieSelected = nullptr;
         grid->NavigationMode = TNavigationMode::Movies;
-        grid->SetClient(TNavigationMode::Movies, movies->Client());
-        grid->Load(movies->Tiles);
+        grid->Load(movies->VisMovies);
         grid->Visible = true;
         QCoreApplication::processEvents();
         state.ResumeTiming();
 
         std::vector<double> times, dispatchTimes;
-        const int last = MovieCount - 1;
-        while (movies->Selected != last && times.size() < static_cast<size_t>(2 * MovieCount)) {
+        while (movies->movieSelected != last && times.size() < static_cast<size_t>(2 * MovieCount)) {
             QElapsedTimer timer;
             timer.start();
             QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
@@ -238,12 +228,11 @@ void WalkWithKey(benchmark::State& state, Qt::Key qtKey, const char* name) {
         state.counters["peak_rss_MB"] = peakMb;
         std::printf("%s over %d movies: %zu keys, median %.2f ms, worst %.2f ms per key (target: median < 16 ms); "
                     "reached the last movie: %s; peak RSS %.0f MB (target < 400 MB)\n",
-                    name, MovieCount, times.size(), median, worst, movies->Selected == last ? "yes" : "no", peakMb);
+                    name, MovieCount, times.size(), median, worst, movies->movieSelected == last ? "yes" : "no",
+                    peakMb);
         std::fflush(stdout);
         grid->RemoveVisItems();
         grid->Visible = false;
-        grid->SetClient(TNavigationMode::Movies, {});
-        movies.reset();
         state.ResumeTiming();
     }
 }

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <sqlite3.h>
 
 namespace {
 // The statements that create each table, in the order the schema is made.
@@ -401,6 +402,99 @@ TDbConnection& myCon() {
 
 QSqlQuery OpenQuery(const QString& sql, const TQueryParams& params) { return myCon().OpenQuery(sql, params); }
 
+// ---------------------------------------------------------------- row reader
+
+TRowReader::TRowReader(const QString& sql) {
+    if (!myCon().Connected()) throw EDatabaseError("Not connected to a database");
+    if (myCon().IsMySql()) {
+        query_ = std::make_unique<QSqlQuery>(OpenQuery(sql));
+        const QSqlRecord record = query_->record();
+        for (int i = 0; i < record.count(); ++i) columns_.append(record.fieldName(i));
+        return;
+    }
+    const QByteArray file = myCon().Handle().databaseName().toUtf8();
+    if (sqlite3_open_v2(file.constData(), &sqlite_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString error = sqlite_ ? QString::fromUtf8(sqlite3_errmsg(sqlite_)) : QString("out of memory");
+        sqlite3_close(sqlite_);
+        sqlite_ = nullptr;
+        throw EDatabaseError("Unable to read the library: " + error);
+    }
+    sqlite3_busy_timeout(sqlite_, 5000);
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(sqlite_, text.constData(), int(text.size()), &statement_, nullptr) != SQLITE_OK) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(sqlite_));
+        sqlite3_close(sqlite_);
+        sqlite_ = nullptr;
+        throw EDatabaseError(error + " (" + sql.simplified() + ")");
+    }
+    for (int i = 0; i < sqlite3_column_count(statement_); ++i) {
+        columns_.append(QString::fromUtf8(sqlite3_column_name(statement_, i)));
+    }
+}
+
+TRowReader::~TRowReader() {
+    sqlite3_finalize(statement_);
+    sqlite3_close(sqlite_);
+}
+
+bool TRowReader::Next() {
+    if (query_) return query_->next();
+    const int result = sqlite3_step(statement_);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) return false;
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite_)));
+}
+
+int TRowReader::Column(const QString& name) const {
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+bool TRowReader::IsNull(int column) const {
+    if (column < 0) return true;
+    if (query_) return query_->isNull(column);
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
+qint64 TRowReader::Int64(int column) const {
+    if (column < 0) return 0;
+    if (query_) return query_->value(column).toLongLong();
+    return sqlite3_column_int64(statement_, column);
+}
+
+QString TRowReader::Text(int column) const {
+    if (column < 0) return {};
+    if (query_) return query_->value(column).toString();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (!text) return {};
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
+}
+
+QVariant TRowReader::Value(int column) const {
+    if (column < 0) return {};
+    if (query_) return query_->isNull(column) ? QVariant() : query_->value(column);
+    switch (sqlite3_column_type(statement_, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(statement_, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement_, column);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)),
+                          sqlite3_column_bytes(statement_, column));
+    case SQLITE_NULL:
+        return {};
+    default:
+        return Text(column);
+    }
+}
+
+bool TRowReader::Boolean(int column) const {
+    const QVariant value = Value(column);
+    return FieldAsBoolean(value) || value.toString().compare("True", Qt::CaseInsensitive) == 0;
+}
+
 bool FieldAsBoolean(const QVariant& value) {
     if (value.isNull()) return false;
     if (value.metaType().id() == QMetaType::QString || value.metaType().id() == QMetaType::QByteArray) {
@@ -693,25 +787,45 @@ void ShowLoadingStep(const QString& text) {
     LetMessagesRun();
 }
 
-QString PlayedKey(const QString& filename) { return QLocale().toLower(filename); }
+namespace {
+// Whether lower-casing ASCII text by the locale is plain ASCII lower-casing:
+// only Turkish and Azerbaijani lower a capital I otherwise.
+bool LocaleLowersAsciiPlainly(const QLocale& locale) {
+    return locale.language() != QLocale::Turkish && locale.language() != QLocale::Azerbaijani;
+}
+
+bool IsAscii(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7f) return false;
+    }
+    return true;
+}
+}  // namespace
+
+QString LocaleLowerCase(const QString& text) {
+    const QLocale locale;
+    if (IsAscii(text) && LocaleLowersAsciiPlainly(locale)) return text.toLower();
+    return locale.toLower(text);
+}
+
+QString PlayedKey(const QString& filename) { return LocaleLowerCase(filename); }
 
 void LoadPlayedDtos() {
     ShowLoadingStep("Loading Database: Others");
     TPlayedDtoMap loaded;
-    QSqlQuery query = OpenQuery("SELECT * FROM played ORDER BY Id");
-    const QSqlRecord columns = query.record();
-    const int id = columns.indexOf("Id");
-    const int filename = columns.indexOf("Filename");
-    const int lastPlayed = columns.indexOf("Lastplayed");
-    const int position = columns.indexOf("PlayPosition");
-    const int length = columns.indexOf("PlayLength");
-    while (query.next()) {
+    TRowReader rows("SELECT * FROM played ORDER BY Id");
+    const int id = rows.Column("Id");
+    const int filename = rows.Column("Filename");
+    const int lastPlayed = rows.Column("Lastplayed");
+    const int position = rows.Column("PlayPosition");
+    const int length = rows.Column("PlayLength");
+    while (rows.Next()) {
         auto record = std::make_shared<TPlayed_Dto>();
-        record->Id = query.value(id).toInt();
-        record->Filename = PlayedKey(query.value(filename).toString());
-        record->LastPlayed = query.value(lastPlayed).toString();
-        if (position >= 0) record->PlayPosition = query.value(position).toLongLong();
-        if (length >= 0) record->PlayLength = query.value(length).toLongLong();
+        record->Id = rows.Int(id);
+        record->Filename = PlayedKey(rows.Text(filename));
+        record->LastPlayed = rows.Text(lastPlayed);
+        record->PlayPosition = rows.Int64(position);
+        record->PlayLength = rows.Int64(length);
         // Rows whose names differ only in case make one record: the later row.
         loaded.insert(record->Filename, record);
     }

@@ -118,6 +118,45 @@ TDbConnection& myCon();
 // A read on myCon (see the top of this header).
 QSqlQuery OpenQuery(const QString& sql, const TQueryParams& params = {});
 
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A read on myCon walked once, forward, with its columns read by position:
+// the reader of the row caches, which read whole tables. On SQLite it reads
+// the library file through a read-only connection of its own, without the
+// Qt driver's cost per value; on MySQL it walks a query on myCon.
+//
+//     TRowReader rows("SELECT * FROM series");
+//     const int name = rows.Column("Name");
+//     while (rows.Next()) names << rows.Text(name);
+//
+// A column position of -1 (a column the table lacks) reads as NULL.
+// Failures raise EDatabaseError.
+class TRowReader {
+public:
+    explicit TRowReader(const QString& sql);
+    ~TRowReader();
+    TRowReader(const TRowReader&) = delete;
+    TRowReader& operator=(const TRowReader&) = delete;
+
+    bool Next();
+    // The position of a column by name without regard to case; -1 when absent.
+    int Column(const QString& name) const;
+    bool IsNull(int column) const;
+    qint64 Int64(int column) const;  // 0 for NULL
+    int Int(int column) const { return int(Int64(column)); }
+    QString Text(int column) const;  // empty for NULL
+    // A Boolean column: a number, MySQL's bit(1), or the text "True".
+    bool Boolean(int column) const;
+    QVariant Value(int column) const;
+
+private:
+    sqlite3* sqlite_ = nullptr;
+    sqlite3_stmt* statement_ = nullptr;
+    std::unique_ptr<QSqlQuery> query_;
+    QStringList columns_;
+};
+
 // A Boolean column's value (series.Ended, movies.Bluray): SQLite gives a
 // number, MySQL's bit(1) a one-character string holding the byte 0 or 1.
 bool FieldAsBoolean(const QVariant& value);
@@ -226,6 +265,8 @@ using TPlayedDtoMap = QHash<QString, TPlayed_DtoPtr>;
 // Every row of table played by its key; made anew by LoadPlayedDtos.
 extern TPlayedDtoMap PlayedDtos;
 
+// A text in lower case by the user's locale and its casing rules.
+QString LocaleLowerCase(const QString& text);
 // The key of a file name: lower case by the user's locale.
 QString PlayedKey(const QString& filename);
 

@@ -5,8 +5,6 @@
 #include "shell/Errors.h"
 #include "shell/Logging.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 
 TMovieDtoMap MovieDtos;
@@ -56,16 +54,29 @@ QString CastToText(const TCastList& cast) {
 std::shared_ptr<TCastList> CastFromText(const QString& text) {
     auto cast = std::make_shared<TCastList>();
     if (text.isEmpty()) return cast;
-    for (const QStringView line : QStringView(text).split(u"\r\n")) {
-        const QList<QStringView> parts = line.split(u" - ");
-        if (parts.size() < 3) continue;
+    const QStringView all(text);
+    constexpr QStringView lineBreak = u"\r\n";
+    constexpr QStringView separator = u" - ";
+    qsizetype lineStart = 0;
+    while (lineStart <= all.size()) {
+        qsizetype lineEnd = all.indexOf(lineBreak, lineStart);
+        if (lineEnd < 0) lineEnd = all.size();
+        const QStringView line = all.sliced(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + lineBreak.size();
+        // "id - name - character"; what follows a third " - " is left out.
+        const qsizetype first = line.indexOf(separator);
+        if (first < 0) continue;
+        const qsizetype second = line.indexOf(separator, first + separator.size());
+        if (second < 0) continue;
+        qsizetype third = line.indexOf(separator, second + separator.size());
+        if (third < 0) third = line.size();
         bool isNumber = false;
-        const int id = parts[0].trimmed().toInt(&isNumber);
+        const int id = line.first(first).trimmed().toInt(&isNumber);
         if (!isNumber) continue;
         auto member = std::make_shared<TCastMember>();
         member->Id = id;
-        member->Name = parts[1].toString();
-        member->Character = parts[2].toString();
+        member->Name = line.sliced(first + separator.size(), second - first - separator.size()).toString();
+        member->Character = line.sliced(second + separator.size(), third - second - separator.size()).toString();
         cast->push_back(std::move(member));
     }
     return cast;
@@ -80,41 +91,38 @@ QString ShortSoundFormats(const QString& text) {
 void LoadMovieDtos() {
     ShowLoadingStep("Loading Database: Movies");
     TMovieDtoMap loaded;
-    QSqlQuery query = OpenQuery("SELECT * FROM movies ORDER BY ID");
-    const QSqlRecord columns = query.record();
-    auto column = [&columns](const char* name) { return columns.indexOf(QLatin1String(name)); };
-    const int id = column("Id"), name = column("Name"), imdb = column("Imdb"), imdbName = column("ImdbName"),
-              plot = column("Plotsummary"), cast = column("Cast"), rating = column("Rating"),
-              director = column("Director"), genre = column("Genre"), runtime = column("Runtime"),
-              sound = column("Soundformats"), comment = column("Comment"), picture = column("Picture"),
-              region = column("RegionCode"), bluray = column("Bluray"), lastPlayed = column("LastPlayed"),
-              releaseDate = column("ReleaseDate"), videoInfo = column("VideoInfo"),
-              subtitles = column("Subtitles"), position = column("PlayPosition"), length = column("PlayLength");
-    // Columns a migration adds may be missing from an old database.
-    auto text = [&query](int index) { return index < 0 ? QString() : query.value(index).toString(); };
-    while (query.next()) {
+    TRowReader rows("SELECT * FROM movies ORDER BY ID");
+    const int id = rows.Column("Id"), name = rows.Column("Name"), imdb = rows.Column("Imdb"),
+              imdbName = rows.Column("ImdbName"), plot = rows.Column("Plotsummary"), cast = rows.Column("Cast"),
+              rating = rows.Column("Rating"), director = rows.Column("Director"), genre = rows.Column("Genre"),
+              runtime = rows.Column("Runtime"), sound = rows.Column("Soundformats"), comment = rows.Column("Comment"),
+              picture = rows.Column("Picture"), region = rows.Column("RegionCode"), bluray = rows.Column("Bluray"),
+              lastPlayed = rows.Column("LastPlayed"), releaseDate = rows.Column("ReleaseDate"),
+              videoInfo = rows.Column("VideoInfo"), subtitles = rows.Column("Subtitles"),
+              position = rows.Column("PlayPosition"), length = rows.Column("PlayLength");
+    while (rows.Next()) {
         auto record = std::make_shared<TMovie_Dto>();
-        record->Id = query.value(id).toInt();
-        record->Name = text(name);
-        record->Imdb = text(imdb);
-        record->ImdbName = text(imdbName);
-        record->Plotsummary = text(plot);
-        record->Rating = text(rating);
-        record->Director = text(director);
-        record->Genre = text(genre);
-        record->Runtime = text(runtime);
-        record->Soundformats = ShortSoundFormats(text(sound));
-        record->Comment = text(comment);
-        record->Picture = text(picture);
-        record->RegionCode = text(region);
-        record->LastPlayed = text(lastPlayed);
-        record->VideoInfo = text(videoInfo);
-        record->Subtitles = text(subtitles);
-        record->Bluray = query.value(bluray).toInt() == 1;
-        if (position >= 0) record->PlayPosition = query.value(position).toLongLong();
-        if (length >= 0) record->PlayLength = query.value(length).toLongLong();
-        record->ReleaseDate = ReadReleaseDate(query.value(releaseDate), record->Id);
-        record->Cast = CastFromText(text(cast));
+        record->Id = rows.Int(id);
+        record->Name = rows.Text(name);
+        record->Imdb = rows.Text(imdb);
+        record->ImdbName = rows.Text(imdbName);
+        record->Plotsummary = rows.Text(plot);
+        record->Rating = rows.Text(rating);
+        record->Director = rows.Text(director);
+        record->Genre = rows.Text(genre);
+        record->Runtime = rows.Text(runtime);
+        record->Soundformats = ShortSoundFormats(rows.Text(sound));
+        record->Comment = rows.Text(comment);
+        record->Picture = rows.Text(picture);
+        record->RegionCode = rows.Text(region);
+        record->LastPlayed = rows.Text(lastPlayed);
+        record->VideoInfo = rows.Text(videoInfo);
+        record->Subtitles = rows.Text(subtitles);
+        record->Bluray = rows.Int(bluray) == 1;
+        record->PlayPosition = rows.Int64(position);
+        record->PlayLength = rows.Int64(length);
+        record->ReleaseDate = ReadReleaseDate(rows.Value(releaseDate), record->Id);
+        record->Cast = CastFromText(rows.Text(cast));
         loaded.insert(record->Id, record);
     }
     MovieDtos = std::move(loaded);

@@ -7,8 +7,6 @@
 #include "shell/OptionsMenu.h"
 
 #include <QHash>
-#include <QLocale>
-#include <QSqlRecord>
 #include <algorithm>
 
 TOrderedMap<int, TSerie_DtoPtr> SerieDtos;
@@ -27,8 +25,6 @@ int SearchSeriesId(const QString& query) {
     return search ? search(query) : 0;
 }
 
-QString LocaleLower(const QString& text) { return QLocale().toLower(text); }
-
 // The first record of each lower-cased name, made again when SerieDtos changed.
 struct TSerieNameIndex {
     quint64 Generation = 0;
@@ -41,7 +37,7 @@ TSerieNameIndex& SerieNameIndex() {
         index.ByName.clear();
         index.ByName.reserve(SerieDtos.size());
         for (const auto& [id, record] : SerieDtos) {
-            const QString key = LocaleLower(record->Name);
+            const QString key = LocaleLowerCase(record->Name);
             if (!index.ByName.contains(key)) index.ByName.insert(key, record);
         }
         index.Generation = SerieDtos.Generation();
@@ -81,18 +77,17 @@ void SetSeriesIdSearch(TSeriesIdSearch search) { SeriesIdSearch() = std::move(se
 void LoadSerieDtos() {
     ShowLoadingStep("Loading Database: Shows");
     TOrderedMap<int, TSerie_DtoPtr> loaded;
-    QSqlQuery query = OpenQuery("SELECT * FROM series");
-    const QSqlRecord columns = query.record();
-    const int id = columns.indexOf("Id"), name = columns.indexOf("Name"), ident = columns.indexOf("Ident"),
-              ended = columns.indexOf("Ended"), banner = columns.indexOf("Banner");
-    while (query.next()) {
+    TRowReader rows("SELECT * FROM series");
+    const int id = rows.Column("Id"), name = rows.Column("Name"), ident = rows.Column("Ident"),
+              ended = rows.Column("Ended"), banner = rows.Column("Banner");
+    while (rows.Next()) {
         auto record = std::make_shared<TSerie_Dto>();
-        record->Id = query.value(id).toInt();
-        record->Name = query.value(name).toString();
-        record->Ident = query.value(ident).toString();
+        record->Id = rows.Int(id);
+        record->Name = rows.Text(name);
+        record->Ident = rows.Text(ident);
         // SQLite holds a number, MySQL's bit(1) a byte: both read alike.
-        record->Ended = FieldAsBoolean(query.value(ended));
-        record->Banner = query.value(banner).toString();
+        record->Ended = rows.Boolean(ended);
+        record->Banner = rows.Text(banner);
         loaded.insert(record->Id, record);
     }
     SerieDtos = std::move(loaded);
@@ -101,16 +96,15 @@ void LoadSerieDtos() {
 void LoadSeasonDtos() {
     ShowLoadingStep("Loading Database: Seasons");
     TOrderedMap<int, TSeason_DtoListPtr> loaded;
-    QSqlQuery query = OpenQuery("SELECT * FROM seasons");
-    const QSqlRecord columns = query.record();
-    const int id = columns.indexOf("Id"), series = columns.indexOf("Series"), name = columns.indexOf("Name"),
-              banner = columns.indexOf("Banner");
-    while (query.next()) {
+    TRowReader rows("SELECT * FROM seasons");
+    const int id = rows.Column("Id"), series = rows.Column("Series"), name = rows.Column("Name"),
+              banner = rows.Column("Banner");
+    while (rows.Next()) {
         auto record = std::make_shared<TSeason_Dto>();
-        record->Id = query.value(id).toInt();
-        record->SerieID = query.value(series).toInt();
-        record->Name = query.value(name).toString();
-        record->Banner = query.value(banner).toString();
+        record->Id = rows.Int(id);
+        record->SerieID = rows.Int(series);
+        record->Name = rows.Text(name);
+        record->Banner = rows.Text(banner);
         loaded.valueOrInsert(record->SerieID, [] { return std::make_shared<TSeason_DtoList>(); })
             ->push_back(record);
     }
@@ -121,33 +115,31 @@ void LoadEpisodeDtos() {
     ShowLoadingStep("Loading Database: Episodes");
     TOrderedMap<int, TEpisode_DtoListPtr> bySeason;
     TOrderedMap<int, TEpisode_DtoListPtr> bySerie;
-    QSqlQuery query = OpenQuery("SELECT * FROM episodes ORDER BY SEASONID, EPISODENAME");
-    const QSqlRecord columns = query.record();
-    const int id = columns.indexOf("Id"), episodeName = columns.indexOf("Episodename"),
-              seasonId = columns.indexOf("SeasonId"), seasonNr = columns.indexOf("SeasonNr"),
-              serie = columns.indexOf("Serie"), airdate = columns.indexOf("Airdate"),
-              lastPlayed = columns.indexOf("LastPlayed"), addDate = columns.indexOf("AddDate");
+    TRowReader rows("SELECT * FROM episodes ORDER BY SEASONID, EPISODENAME");
+    const int id = rows.Column("Id"), episodeName = rows.Column("Episodename"), seasonId = rows.Column("SeasonId"),
+              seasonNr = rows.Column("SeasonNr"), serie = rows.Column("Serie"), airdate = rows.Column("Airdate"),
+              lastPlayed = rows.Column("LastPlayed"), addDate = rows.Column("AddDate");
     // Rows come grouped by season: most rows go to the list of the row before.
     int currentSeason = -1;
     TEpisode_DtoList* currentList = nullptr;
-    while (query.next()) {
+    while (rows.Next()) {
         auto record = std::make_shared<TEpisode_Dto>();
-        record->Id = query.value(id).toInt();
-        record->EpisodeName = query.value(episodeName).toString();
-        const QVariant season = query.value(seasonId);
-        record->SeasonId = season.toInt();
-        record->SeasonNr = query.value(seasonNr).toString();
-        record->Serie = query.value(serie).toInt();
-        record->AirDate = query.value(airdate).toString();
-        record->LastPlayed = query.value(lastPlayed).toString();
-        record->AddDate = query.value(addDate).toString();
+        record->Id = rows.Int(id);
+        record->EpisodeName = rows.Text(episodeName);
+        const bool withoutSeason = rows.IsNull(seasonId);
+        record->SeasonId = rows.Int(seasonId);
+        record->SeasonNr = rows.Text(seasonNr);
+        record->Serie = rows.Int(serie);
+        record->AirDate = rows.Text(airdate);
+        record->LastPlayed = rows.Text(lastPlayed);
+        record->AddDate = rows.Text(addDate);
         if (!IsReadableLastPlayed(record->LastPlayed)) {
             logging(QString("Unreadable last-played date '%1' of episode row %2, read as not watched")
                         .arg(record->LastPlayed)
                         .arg(record->Id));
             record->LastPlayed.clear();
         }
-        if (season.isNull()) {
+        if (withoutSeason) {
             bySerie.valueOrInsert(record->Serie, NewEpisodeList)->push_back(std::move(record));
             continue;
         }
@@ -180,7 +172,7 @@ TEpisode_DtoListPtr GetEpisodeDtos(int id, bool bySerie) {
 
 TSerie_DtoPtr FindSerieDtoByName(const QString& name) {
     if (SerieDtos.isEmpty()) return nullptr;
-    return SerieNameIndex().ByName.value(LocaleLower(name));
+    return SerieNameIndex().ByName.value(LocaleLowerCase(name));
 }
 
 bool SerieDtoHasIdent(const QString& name) {

@@ -177,14 +177,34 @@ void TMovieHandler::AddMovie(const TMoviePtr& movie, const QString& filename) {
     movie->formats.insert(GetResolutionTag(filename), filename);
     movie->banner = NewPicture();
     LoadMovieInfo(movie);
+    const bool positionsKnown = positionsCount_ == movieList.size();
     positions_.insert(movie->moviestr, int(movieList.size()));
     movieList.push_back(movie);
+    if (positionsKnown) positionsCount_ = movieList.size();
+}
+
+// FindMovieDtoByName walks every row; a list of thousands of movies asks it
+// once per movie, so the rows are looked up by name here as long as the cache
+// has not changed since.
+TMovie_DtoPtr TMovieHandler::FindRowByName(const QString& name) {
+    if (rowsGeneration_ != MovieDtos.Generation()) {
+        rowsByName_.clear();
+        rowsByName_.reserve(MovieDtos.size());
+        for (const auto& [id, record] : MovieDtos) {
+            if (!rowsByName_.contains(record->Name)) rowsByName_.insert(record->Name, record);
+        }
+        rowsGeneration_ = MovieDtos.Generation();
+    }
+    const TMovie_DtoPtr row = rowsByName_.value(name);
+    // A record renamed in place since: ask the cache itself.
+    if (row && row->Name != name) return FindMovieDtoByName(name);
+    return row;
 }
 
 TMoviePtr TMovieHandler::LoadMovieInfo(const TMoviePtr& movie) {
     if (!movie) return movie;
     const QString key = CleanMovieName(ListFileName(movie->GetHighestFormatFilename()), true);
-    const TMovie_DtoPtr row = FindMovieDtoByName(key);
+    const TMovie_DtoPtr row = FindRowByName(key);
     if (row) {
         movie->DBId = row->Id;
         movie->imdbName = row->ImdbName;
@@ -218,6 +238,7 @@ void TMovieHandler::ClearMovieList() {
     }
     movieList.clear();
     positions_.clear();
+    positionsCount_ = 0;
 }
 
 void TMovieHandler::CheckMovieImages() {
@@ -250,6 +271,7 @@ void TMovieHandler::RebuildPositions() const {
     for (int i = 0; i < int(movieList.size()); ++i) {
         if (!positions_.contains(movieList[i]->moviestr)) positions_.insert(movieList[i]->moviestr, i);
     }
+    positionsCount_ = movieList.size();
 }
 
 int TMovieHandler::PositionOf(const QString& moviestr) const {
@@ -258,6 +280,8 @@ int TMovieHandler::PositionOf(const QString& moviestr) const {
     };
     int position = positions_.value(moviestr, -1);
     if (valid(position)) return position;
+    // Not known, and the list is the one the positions were learnt from.
+    if (position < 0 && positionsCount_ == movieList.size()) return -1;
     // The list changed without this handler: learn it again.
     RebuildPositions();
     position = positions_.value(moviestr, -1);
@@ -518,20 +542,20 @@ void TMovieHandler::SelectMovie() {
     if (selecting_) return;
     TBusy busy(selecting_);
     const TVisMoviePtr tile = HighlightedTile();
-    if (!tile || !tile->Movie) {
-        // Nothing to open: the grid keeps the keys.
+    const bool modern = LayoutKind == TKorluLayout::Modern;
+    const auto& show = modern ? Screens.ShowMoviePage : Screens.ShowMoviePopup;
+    if (!tile || !tile->Movie || !show) {
+        // Nothing to open, or no screen to open it on: the grid keeps the keys.
         visible = false;
         if (NavigationHandlerInst) NavigationHandlerInst->Visible = true;
         return;
     }
-    if (LayoutKind == TKorluLayout::Modern) {
+    if (modern) {
         // Keys that arrive while the tiles go find neither this screen nor the grid.
         visible = false;
         if (NavigationHandlerInst) NavigationHandlerInst->RemoveVisItems();
-        if (Screens.ShowMoviePage) Screens.ShowMoviePage(tile);
-    } else if (Screens.ShowMoviePopup) {
-        Screens.ShowMoviePopup(tile);
     }
+    show(tile);
 }
 
 void TMovieHandler::SelectMovieModern(const TNewMoviePtr& selMovie, TMovieSourceOpen Source) {
@@ -656,6 +680,9 @@ QString TMovieHandler::GetSearchModeName(TMovieSearchMode mode) {
 }
 
 void TMovieHandler::SwitchSearchMode() {
+    // The mode pass lets messages run: a switch asked for meanwhile is dropped.
+    if (switchingMode_) return;
+    TBusy busy(switchingMode_);
     switch (SearchMode) {
     case TMovieSearchMode::All: SearchMode = TMovieSearchMode::Unplayed; break;
     case TMovieSearchMode::Unplayed: SearchMode = TMovieSearchMode::UHD; break;

@@ -6,6 +6,7 @@
 // movie search mode. One instance lives for the run (MovieHandlerInst).
 #include "library/AppTypes.h"
 #include "library/MovieClass.h"
+#include "library/MoviesDatabase.h"
 #include "shell/Keys.h"
 #include "shell/NavigationHandler.h"
 
@@ -134,9 +135,17 @@ private:
     int PositionOf(const QString& moviestr) const;
     void RebuildPositions() const;
 
+    TMovie_DtoPtr FindRowByName(const QString& name);
+
     mutable QHash<QString, int> positions_;  // moviestr -> first position in movieList
+    mutable size_t positionsCount_ = 0;      // the list's size when positions_ was right
+    // The movie rows by name, as FindMovieDtoByName finds them, for the
+    // cache generation it was made from.
+    QHash<QString, TMovie_DtoPtr> rowsByName_;
+    quint64 rowsGeneration_ = 0;
     std::deque<std::weak_ptr<TPicture>> heldPosters_;
     QPixmap placeholder_;
     bool selecting_ = false;
     bool refreshing_ = false;
+    bool switchingMode_ = false;
 };

@@ -2,7 +2,6 @@
 
 #include "shell/Errors.h"
 
-#include <QRegularExpression>
 #include <atomic>
 #include <mutex>
 
@@ -18,20 +17,41 @@ QDateTime& FixedNow() {
     return fixed;
 }
 
-QDate ParseThreeParts(const QString& text, const QRegularExpression& form, int dayGroup, int monthGroup,
-                      int yearGroup) {
-    const auto match = form.match(text.trimmed());
-    if (!match.hasMatch()) return {};
-    return QDate(match.captured(yearGroup).toInt(), match.captured(monthGroup).toInt(),
-                 match.captured(dayGroup).toInt());
+// Reads a run of `min` to `max` ASCII digits at `i`; -1 when there is none.
+int ReadDigits(QStringView text, qsizetype& i, int min, int max) {
+    int value = 0;
+    int count = 0;
+    while (i < text.size() && count < max && text[i] >= u'0' && text[i] <= u'9') {
+        value = value * 10 + (text[i].unicode() - u'0');
+        ++i;
+        ++count;
+    }
+    return count >= min ? value : -1;
+}
+
+// Three numbers joined by "-", of the given digit counts, and nothing else
+// but blanks around them.
+bool ReadThreeParts(QStringView text, const int (&minDigits)[3], const int (&maxDigits)[3], int (&parts)[3]) {
+    text = text.trimmed();
+    qsizetype i = 0;
+    for (int p = 0; p < 3; ++p) {
+        if (p > 0) {
+            if (i >= text.size() || text[i] != u'-') return false;
+            ++i;
+        }
+        parts[p] = ReadDigits(text, i, minDigits[p], maxDigits[p]);
+        if (parts[p] < 0) return false;
+    }
+    return i == text.size();
 }
 }  // namespace
 
 QString FormatPlayDate(const QDate& date) { return date.toString("dd-MM-yyyy"); }
 
 QDate TryParsePlayDate(const QString& text) {
-    static const QRegularExpression form(R"(^(\d{1,2})-(\d{1,2})-(\d{4})$)");
-    return ParseThreeParts(text, form, 1, 2, 3);
+    int parts[3];
+    if (!ReadThreeParts(text, {1, 1, 4}, {2, 2, 4}, parts)) return {};
+    return QDate(parts[2], parts[1], parts[0]);
 }
 
 QDate ParsePlayDate(const QString& text) {
@@ -43,8 +63,9 @@ QDate ParsePlayDate(const QString& text) {
 QString FormatTmdbDate(const QDate& date) { return date.toString("yyyy-MM-dd"); }
 
 QDate ParseTmdbDate(const QString& text) {
-    static const QRegularExpression form(R"(^(\d{1,4})-(\d{1,2})-(\d{1,2})$)");
-    const QDate date = ParseThreeParts(text, form, 3, 2, 1);
+    int parts[3];
+    QDate date;
+    if (ReadThreeParts(text, {1, 1, 1}, {4, 2, 2}, parts)) date = QDate(parts[0], parts[1], parts[2]);
     if (!date.isValid()) throw EConvertError(QString("'%1' is not a valid date").arg(text));
     return date;
 }

@@ -67,6 +67,7 @@ struct WalkCase {
     int FirstEmpty; // first slot without picture (18: none)
     int Top;        // top of slot 0's banner
 };
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.Name; }
 
 // Movies without rows all share the row id 0: the moves must still tell them apart.
 class MovieGridWalk : public MovieGrid, public ::testing::WithParamInterface<std::tuple<WalkCase, bool>> {};
@@ -302,6 +303,19 @@ TEST_F(MovieGridEnter, NothingToOpenLeavesTheKeysWithTheGrid) {
     EXPECT_TRUE(grid->Visible);
 }
 
+TEST_F(MovieGridEnter, WithoutAMovieScreenTheGridKeepsTheKeys) {
+    for (TKorluLayout layout : {TKorluLayout::Classic, TKorluLayout::Modern}) {
+        LayoutKind = layout;
+        handler->Screens = {};
+        SendKey(Qt::Key_Right);
+        SendKey(Qt::Key_Return);
+        EXPECT_FALSE(handler->visible);
+        EXPECT_TRUE(grid->Visible);
+        EXPECT_FALSE(grid->IsTileEmpty(0)) << "the tiles stay";
+    }
+    EXPECT_EQ(SelectedName(), FilmName(2)) << "the grid took the keys in between";
+}
+
 // --- Ctrl+U ------------------------------------------------------------------
 
 TEST_F(MovieGrid, CtrlUShowsTheTitleAndReloadsRowAndPoster) {
@@ -413,11 +427,24 @@ TEST_F(MovieSearch, ModeChangeKeepsTheHighlightedSlotWhereItCan) {
     EXPECT_EQ(VisibleBorders(), 1);
 }
 
+TEST_F(MovieSearch, ASwitchAskedForDuringTheModePassIsDropped) {
+    StartLibrary();
+    OpenGrid();
+    handler->visible = true;
+    QCoreApplication::postEvent(frm_main, new QKeyEvent(QEvent::KeyPress, Qt::Key_M, Qt::ControlModifier));
+    SendKey(Qt::Key_M, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handler->SearchMode, TMovieSearchMode::Unplayed);
+    EXPECT_EQ(Results(), (QStringList{"Bravo (2002)", "Charlie (2003)"}));
+    EXPECT_EQ(modeCaptions, QStringList{"Unplayed Only"});
+}
+
 struct TextCase {
     const char* Name;
     const char* Query;
     QStringList Results;
 };
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Name; }
 class MovieTextSearch : public MovieGrid, public ::testing::WithParamInterface<TextCase> {};
 
 TEST_P(MovieTextSearch, PrefixMatchesFirstThenTheOthers) {
@@ -460,6 +487,7 @@ struct ModeCase {
     const char* Sound;
     bool Passes;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.Name; }
 class MovieModeFilter : public ::testing::TestWithParam<ModeCase> {};
 
 TEST_P(MovieModeFilter, WhatEachModeLets) {

@@ -18,6 +18,7 @@ struct NameCase {
     const char* WithoutYear;
     const char* Tag;
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Name; }
 class MovieNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(MovieNames, CleanNameAndResolutionTag) {
@@ -54,6 +55,7 @@ struct BuildCase {
     QStringList MovieFolders;          // "moviespath" in order; "missing" never exists
     std::vector<std::string> Movies;   // listname|moviestr|tag=file,...|folder of filepath
 };
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.Name; }
 
 std::string Describe(const TMovie& movie, const QString& root) {
     QStringList formats;

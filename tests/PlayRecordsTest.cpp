@@ -58,7 +58,8 @@ TEST_P(PlayRecordsTest, MarkingTwiceOnDifferentDaysKeepsOneRowWithTheLaterDate) 
 }
 
 TEST_P(PlayRecordsTest, LoadKeysByLowerCaseAndTheLaterOfTwoSpellingsWins) {
-    db->Run({"INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength) VALUES ('Show.S01E01.mkv', '1', 5, 9)",
+    db->Run({"INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength)"
+             " VALUES ('Show.S01E01.mkv', '1', 5, 9)",
              "INSERT INTO played (Filename, Lastplayed) VALUES ('SHOW.s01e01.MKV', '02-01-2024')",
              "INSERT INTO played (Filename, Lastplayed) VALUES ('other.avi', '03-01-2024')"});
     LoadPlayedDtos();

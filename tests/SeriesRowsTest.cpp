@@ -574,7 +574,9 @@ struct THomeRow {
     int Serie;
     QDate AddDate;
     int Episodes;
-    bool operator==(const THomeRow& o) const { return Serie == o.Serie && AddDate == o.AddDate && Episodes == o.Episodes; }
+    bool operator==(const THomeRow& o) const {
+        return Serie == o.Serie && AddDate == o.AddDate && Episodes == o.Episodes;
+    }
 };
 void PrintTo(const THomeRow& row, std::ostream* os) {
     *os << "{" << row.Serie << ", " << row.AddDate.toString(Qt::ISODate).toStdString() << ", " << row.Episodes << "}";
