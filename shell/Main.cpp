@@ -4,9 +4,12 @@
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
 #include "library/JSONRequests.h"
+#include "options/options_movie_collections.h"
 #include "platform/AppFolder.h"
 #include "screens/MovieHandler.h"
+#include "screens/MovieInfo.h"
 #include "screens/SerieHandler.h"
+#include "screens/movieLayout.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
@@ -228,9 +231,16 @@ void Tfrm_main::CreateHandlers() {
 void Tfrm_main::InitScreens() {
     MovieHandlerInst->Init();
     SerieHandlerInst->Init(this);
+    fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
 }
 void Tfrm_main::CreateGamepad() {}
-void Tfrm_main::LoadCollections() {}
+void Tfrm_main::LoadCollections() {
+    if (myCon().Connected()) {
+        ::LoadCollections();
+    } else {
+        CollectionList.clear();
+    }
+}
 void Tfrm_main::CreateLayout() {}
 void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
 bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
@@ -296,6 +306,7 @@ void Tfrm_main::FormShow() {
     IdHTTP().SetAllowCookies(true);
     if (frm_debug) frm_debug->Memo1->setPlainText(LogLines().join('\n'));
     Guarded("ApplyThemeToAll", [] { ApplyThemeToAll(); });
+    if (frm_movieInfo) frm_movieInfo->hide();
     ListEntryTargets.clear();
     Guarded("CheckDatabase", [this] { CheckDatabase(); });
     Guarded("CreateGamepad", [this] { CreateGamepad(); });
@@ -469,6 +480,7 @@ void Tfrm_main::ApplyTheme() {
     // The category in use keeps its highlight (recolouring the frame above
     // took it away).
     HighlightOptionLabel(fr_options->CurrentCategoryLabel());
+    if (fr_movieLayout) fr_movieLayout->SetTheme();
 }
 
 void RunProgramBlock() {
@@ -482,11 +494,14 @@ void RunProgramBlock() {
     frm_main = new Tfrm_main();
     frm_debug = new Tfrm_debug();
     prog = new Tprog();
+    frm_movieInfo = new Tfrm_movieInfo();
     frm_main->showFullScreen();
     frm_main->FormShow();
 }
 
 void DestroyProgramForms() {
+    delete frm_movieInfo;
+    frm_movieInfo = nullptr;
     delete prog;
     prog = nullptr;
     delete frm_debug;

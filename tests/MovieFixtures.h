@@ -29,7 +29,8 @@
 // page) carry theirs.
 inline int GridTileImages() {
     int count = 0;
-    for (const TJvImage* image : frm_main->findChildren<TJvImage*>()) count += image->objectName().isEmpty();
+    for (const TJvImage* image : frm_main->findChildren<TJvImage*>(Qt::FindDirectChildrenOnly))
+        count += image->objectName().isEmpty();
     return count;
 }
 
