@@ -6,11 +6,13 @@
 #include "library/JSONRequests.h"
 #include "platform/AppFolder.h"
 #include "screens/MovieHandler.h"
+#include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
+#include "shell/HttpServer.h"
 #include "shell/Logging.h"
 #include "shell/MediaInfoDll.h"
 #include "shell/Messages.h"
@@ -121,9 +123,13 @@ Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 }
 
 Tfrm_main::~Tfrm_main() {
+    // The server's thread reaches the YouTube handler: it ends first.
+    if (IdHTTPServer) IdHTTPServer->SetActive(false);
     if (frm_main == this) frm_main = nullptr;
     delete MovieHandlerInst;
     MovieHandlerInst = nullptr;
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
 }
@@ -146,6 +152,11 @@ void Tfrm_main::FormCreate() {
     BannerRowTop = 20;
     // 6. The key dispatcher.
     qApp->installEventFilter(this);
+
+    IdHTTPServer = std::make_unique<THttpServer>();
+    IdHTTPServer->OnCommandGet = [this](const httplib::Request& request, httplib::Response& response) {
+        IdHTTPServerCommandGet(request, response);
+    };
 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -217,10 +228,15 @@ void Tfrm_main::CreateBottomBar() {
 void Tfrm_main::CreateHandlers() {
     delete MovieHandlerInst;
     MovieHandlerInst = new TMovieHandler();
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = new TYoutubeHandler();
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
-void Tfrm_main::InitScreens() { MovieHandlerInst->Init(); }
+void Tfrm_main::InitScreens() {
+    MovieHandlerInst->Init();
+    YoutubeHandlerInst->Init();
+}
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {}
 void Tfrm_main::CreateLayout() {}
