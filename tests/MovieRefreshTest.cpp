@@ -608,6 +608,27 @@ TEST_F(MovieUpdateList, TheBoxShowsEachMovieCutTo34Characters) {
     EXPECT_TRUE(handler->moviesUpdateList.empty());
 }
 
+// Pictures that are no JPEG or empty: their log lines, no file left behind,
+// and the row is written all the same.
+TEST_F(MovieUpdateList, BrokenPicturesAreLoggedAndLeaveNoFile) {
+    tree->File("a", "Arrival.2016.1080p.mkv");
+    TFakeMovie arrival = Simple(329865, "Arrival", "2016-11-10", "tt2543164");
+    arrival.CastCount = 2;
+    arrival.Backdrop = "/broken-backdrop.jpg";
+    tmdb.Add(arrival);
+    tmdb.Picture("/actor329865-1.jpg", TFakeReply{200, "<h1>File not found</h1>", "text/html"});
+    tmdb.Picture("/actor329865-2.jpg", TFakeReply{200, "", "image/jpeg"});
+    tmdb.Picture("/broken-backdrop.jpg", TFakeReply{200, "<html>no picture</html>", "text/html"});
+    Start({{"useactorimgs", "1"}, {"usebackdrops", "1"}});
+    RefreshAll();
+    EXPECT_EQ(RefreshErrors(), QStringList({"Error renaming actor img for [Actor 1]",
+                                            "Error renaming backdrop for Arrival (2016)"}));
+    EXPECT_EQ(Row("Arrival (2016)").value("Imdbname"), "Arrival (2016)");
+    EXPECT_TRUE(CacheFiles(TImageKind::ActorPhoto).isEmpty());
+    EXPECT_TRUE(CacheFiles(TImageKind::MovieBackdrop).isEmpty());
+    EXPECT_EQ(CacheFiles(TImageKind::MoviePoster), QStringList{QString::number(RowId("Arrival (2016)")) + ".jpg"});
+}
+
 TEST(CountFolderFiles, CountsEveryFileButNoFolder) {
     TempAppFolder home;
     MovieFolderTree tree(home.Path() + "media");
