@@ -91,7 +91,7 @@ TSeasonPtr TSeason::Clone() const {
 
 TSerie::TSerie() : Banner(NewPicture()), Update(std::make_shared<TUpdate>()) {}
 
-QString TSerie::GetLocation() const { return PathJoin(Path, Folder); }
+QString TSerie::GetLocation() const { return PathJoin(Path, FolderOnDisk.isEmpty() ? Folder : FolderOnDisk); }
 
 bool TSerie::ContainsEpisode(const QString& Filename) const { return ListContains(Episodes, Filename); }
 
@@ -100,6 +100,7 @@ TSeriePtr TSerie::Clone() const {
     copy->Id = Id;
     copy->Path = Path;
     copy->Folder = Folder;
+    copy->FolderOnDisk = FolderOnDisk;
     copy->Ended = Ended;
     copy->UnwatchedEps = UnwatchedEps;
     copy->BannerName = BannerName;

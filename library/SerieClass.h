@@ -2,9 +2,11 @@
 // Series of the library with their seasons and episodes, the refresh flags,
 // and the routines that read the current selection of the series screens.
 #include "library/Picture.h"
+#include "shell/NavigationHandler.h"
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -58,7 +60,9 @@ public:
     TPicturePtr Banner;
     TEpisodeList Episodes;
     int EpisodeSelected = 0;
-    QLabel* SeasonLabel = nullptr;
+    // The caption shown on the season's slot instead of a picture; made by the
+    // seasons view on the main window, shared by clones, null once freed.
+    QPointer<QLabel> SeasonLabel;
     int SeasonId = 0;
     QString BannerName;
     TUpdatePtr Update;
@@ -73,7 +77,10 @@ class TSerie {
 public:
     TSerie();
     QString Path;    // the series folder's parent folder
-    QString Folder;  // the series folder's name
+    QString Folder;  // the series folder's name as listed ("the wire" is listed as "The wire")
+    // The folder's name on disk when the listed name differs from it; empty
+    // when it is Folder. File paths of the series use GetLocation.
+    QString FolderOnDisk;
     TSeasonList Seasons;
     TEpisodeList Episodes;  // episodes of a series without season folders
     bool Ended = false;
@@ -88,6 +95,7 @@ public:
     QDateTime LastWatchedDate;
     TUpdatePtr Update;
 
+    // The series folder: Path joined with the folder's name on disk.
     QString GetLocation() const;
     bool ContainsEpisode(const QString& Filename) const;
     std::shared_ptr<TSerie> Clone() const;
@@ -113,6 +121,15 @@ struct TVisEpisode {
     int Index = 0;
 };
 using TVisEpisodePtr = std::shared_ptr<TVisEpisode>;
+
+// A series tile of the banner grid.
+class TVisSerie : public TNavigationItem {
+public:
+    TSeriePtr Serie;  // null on an empty tile
+    int Index = 0;    // position of the series in the series list
+    bool Selected = false;
+};
+using TVisSeriePtr = std::shared_ptr<TVisSerie>;
 
 // A series tile of the home rows.
 struct TNewSerie {

@@ -6,6 +6,7 @@
 #include "library/JSONRequests.h"
 #include "platform/AppFolder.h"
 #include "screens/MovieHandler.h"
+#include "screens/SerieHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
@@ -124,6 +125,8 @@ Tfrm_main::~Tfrm_main() {
     if (frm_main == this) frm_main = nullptr;
     delete MovieHandlerInst;
     MovieHandlerInst = nullptr;
+    delete SerieHandlerInst;
+    SerieHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
 }
@@ -217,10 +220,15 @@ void Tfrm_main::CreateBottomBar() {
 void Tfrm_main::CreateHandlers() {
     delete MovieHandlerInst;
     MovieHandlerInst = new TMovieHandler();
+    delete SerieHandlerInst;
+    SerieHandlerInst = new TSerieHandler();
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
-void Tfrm_main::InitScreens() { MovieHandlerInst->Init(); }
+void Tfrm_main::InitScreens() {
+    MovieHandlerInst->Init();
+    SerieHandlerInst->Init(this);
+}
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {}
 void Tfrm_main::CreateLayout() {}
@@ -254,6 +262,11 @@ void Tfrm_main::LoadOptionsTVandMovie() {
         MovieHandlerInst->ClearMovieList();
         ReloadMovieList();
     }
+    if (!GetOption("seriespath", "").isEmpty()) {
+        // The series page's Reload.
+        SerieHandlerInst->ClearSeriesList();
+        ReloadTVList();
+    }
 }
 
 void Tfrm_main::SetSearchModes() {
@@ -264,6 +277,15 @@ void Tfrm_main::SetSearchModes() {
     if (MovieHandlerInst->SearchMode != TMovieSearchMode::All) {
         MovieHandlerInst->SearchMode = TMovieSearchMode(int(MovieHandlerInst->SearchMode) - 1);
         MovieHandlerInst->SwitchSearchMode();
+    }
+    const int tvMode = std::clamp(GetOptionInt("tvdefsearch", 0), 0, 1);
+    if (frm_splash && !frm_splash->isHidden()) {
+        frm_splash->SetupProgress("Setting TV Search", static_cast<int>(SerieHandlerInst->seriesList.size()) - 1);
+    }
+    SerieHandlerInst->SearchMode = static_cast<TSerieSearchMode>(tvMode);
+    if (tvMode != 0) {
+        SerieHandlerInst->SearchMode = static_cast<TSerieSearchMode>(tvMode - 1);
+        SerieHandlerInst->SwitchSearchMode();
     }
     NavigationHandlerInst->RemoveVisItems();
 }
@@ -338,7 +360,12 @@ void Tfrm_main::ReloadMediaList() {
     Tfr_options::LoadMediaLists();
 }
 
-void Tfrm_main::ReloadTVList() { Tfr_options::LoadMediaLists(); }
+void Tfrm_main::ReloadTVList() {
+    Tfr_options::LoadMediaLists();
+    SerieHandlerInst->ClearSeriesList();
+    SerieHandlerInst->BuildSeriesList();
+    SerieHandlerInst->BuildHomeLists();
+}
 
 void Tfrm_main::ReloadMovieList() {
     Tfr_options::LoadMediaLists();
@@ -352,7 +379,10 @@ void Tfrm_main::ReturnHome() {
     ListEntryTargets.clear();
 }
 
-void Tfrm_main::SetCounters() { lbl_moviecount->setText(QString::number(MovieHandlerInst->movieList.size())); }
+void Tfrm_main::SetCounters() {
+    lbl_moviecount->setText(QString::number(MovieHandlerInst->movieList.size()));
+    lbl_showcount->setText(QString::number(SerieHandlerInst->seriesList.size()));
+}
 
 void Tfrm_main::TimerClockTimer() { lbl_clock->setText(Now().toString("HH:mm")); }
 

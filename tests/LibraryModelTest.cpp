@@ -176,7 +176,7 @@ protected:
             season->BannerName = QString("season%1.jpg").arg(s);
             season->EpisodeSelected = 1;
             season->Banner->SetBytes(PngBytes(4, 6));
-            season->SeasonLabel = reinterpret_cast<QLabel*>(&labelStandIn);
+            season->SeasonLabel = &labelStandIn;
             for (int e = 1; e <= 3; ++e) {
                 auto episode = Episode(QString("%1. Episode").arg(e), QString("S0%1E0%2.mkv").arg(s).arg(e));
                 episode->Id = s * 100 + e;
@@ -194,7 +194,7 @@ protected:
     }
 
     TSeriePtr source;
-    int labelStandIn = 0;  // only its address is compared
+    QLabel labelStandIn;  // only its address is compared
 };
 
 TEST_F(SerieClones, CopyValuesAndBuildNewLists) {

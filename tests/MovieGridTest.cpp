@@ -289,7 +289,9 @@ TEST_F(MovieGridEnter, ModernTakesTheTilesDownAndOpensTheMoviePage) {
     EXPECT_EQ(handler->SearchMode, TMovieSearchMode::All);
     EXPECT_FALSE(handler->visible);
     EXPECT_FALSE(grid->Visible);
-    EXPECT_TRUE(frm_main->findChildren<TJvImage*>().isEmpty());
+    for (const TNavigationItemPtr& tile : *handler->VisMovies) {
+        EXPECT_FALSE(tile->Banner || tile->Border) << "the tile images are gone";
+    }
     EXPECT_TRUE(popups.empty());
 }
 

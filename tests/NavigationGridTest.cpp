@@ -54,7 +54,13 @@ protected:
         }
         return 18;
     }
-    int TileImagesOnMainWindow() const { return frm_main->findChildren<TJvImage*>().size(); }
+    // The grid makes its tile images without names; the screens' own images
+    // (season slots, episode rows) have theirs.
+    int TileImagesOnMainWindow() const {
+        int count = 0;
+        for (const TJvImage* image : frm_main->findChildren<TJvImage*>()) count += image->objectName().isEmpty();
+        return count;
+    }
 
     TempAppFolder home;
     TNavigationHandler* grid = nullptr;

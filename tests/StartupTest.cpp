@@ -53,6 +53,7 @@ TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
                                "Checking images",
                                "Setting Searches",
                                "Setting Movie Search",
+                               "Setting TV Search",
                                "Finished!"};
     // "Loading folders" is said while the store loads, before the main window shows.
     QStringList seen = run.Texts;
@@ -111,6 +112,7 @@ TEST(Startup, WithoutADatabaseTheSplashSaysSoAndStartUpGoesOn) {
     seen.removeAll(QString());
     const QStringList expected{"DB not found, check options.", "Loading Collections", "Loading Options",
                                "Creating Layout", "Checking images", "Setting Searches", "Setting Movie Search",
+                               "Setting TV Search",
                                "Finished!"};
     EXPECT_EQ(seen.mid(seen.indexOf("DB not found, check options.")), expected);
     EXPECT_FALSE(seen.contains("Loading Database"));
