@@ -78,6 +78,16 @@ PICTURES = {
     "DEF_SEASON": placeholder(282, 393, "Season"),
     "DEF_SEASON_WIDE": placeholder(640, 360, "Season"),
     "DEF_EPISODE": placeholder(640, 360, "Episode"),
+    # The on-screen keyboard: a key cap, the frame of the highlighted key and
+    # the space-bar glyph (drawn in black; the keyboard tints it).
+    "SORT_TEMP": svg(67, 77,
+                     '<defs><linearGradient id="k" x1="0" y1="0" x2="0" y2="1">'
+                     '<stop offset="0" stop-color="#f4f4f4"/><stop offset="1" stop-color="#d2d2d2"/></linearGradient></defs>'
+                     '<rect x="2" y="2" width="63" height="73" rx="9" fill="url(#k)" stroke="#9a9a9a" stroke-width="3"/>'),
+    "SORT_LETBOR": frame(87, 97, "#ff0000", 6, 12),
+    "KEYBOARD_SPACE": svg(67, 77,
+                          '<path d="M10 30 V50 H57 V30" fill="none" stroke="#000" stroke-width="7" '
+                          'stroke-linejoin="round" stroke-linecap="round"/>', stretch=False),
     "SPLASH": svg(256, 256,
                   '<circle cx="128" cy="128" r="120" fill="#6b0101"/>'
                   '<rect x="58" y="72" width="140" height="100" rx="12" fill="none" stroke="#fff" stroke-width="10"/>'

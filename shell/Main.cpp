@@ -10,6 +10,7 @@
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
+#include "shell/FileSorting.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
 #include "shell/Logging.h"
@@ -168,6 +169,7 @@ void Tfrm_main::FormCreate() {
     LoadGif = new TLoadingAnimation(this);
     LoadGif->setGeometry((1920 - 100) / 2, (1080 - 100) / 2, 100, 100);
     LoadGif->hide();
+    fr_filesort = new Tfr_filesort(this);
 
     // 8. Theme and layout straight from settings.ini.
     LoadThemeSettings();
@@ -226,6 +228,7 @@ void Tfrm_main::CreateHandlers() {
     NavigationHandlerInst = new TNavigationHandler();
 }
 void Tfrm_main::InitScreens() {
+    fr_filesort->Init();
     MovieHandlerInst->Init();
     SerieHandlerInst->Init(this);
 }
@@ -469,6 +472,7 @@ void Tfrm_main::ApplyTheme() {
     // The category in use keeps its highlight (recolouring the frame above
     // took it away).
     HighlightOptionLabel(fr_options->CurrentCategoryLabel());
+    fr_filesort->ApplyTheme();
 }
 
 void RunProgramBlock() {
