@@ -53,6 +53,19 @@ def button(label, symbol):
     return svg(300, 100, body)
 
 
+def shade(colour):
+    return svg(1920, 1080,
+               '<defs><linearGradient id="h" x1="0" y1="0" x2="1" y2="0">'
+               f'<stop offset="0" stop-color="{colour}" stop-opacity="0.88"/>'
+               f'<stop offset="0.75" stop-color="{colour}" stop-opacity="0.6"/>'
+               f'<stop offset="1" stop-color="{colour}" stop-opacity="0.4"/></linearGradient>'
+               '<linearGradient id="v" x1="0" y1="0" x2="0" y2="1">'
+               f'<stop offset="0.5" stop-color="{colour}" stop-opacity="0"/>'
+               f'<stop offset="1" stop-color="{colour}" stop-opacity="0.7"/></linearGradient></defs>'
+               '<rect width="1920" height="1080" fill="url(#h)"/>'
+               '<rect width="1920" height="1080" fill="url(#v)"/>')
+
+
 PICTURES = {
     "BORDER": frame(300, 420, "#ff0000", 10),
     "BORDER_2": frame(420, 240, "#ff0000", 10),
@@ -88,6 +101,10 @@ PICTURES = {
     "KEYBOARD_SPACE": svg(67, 77,
                           '<path d="M10 30 V50 H57 V30" fill="none" stroke="#000" stroke-width="7" '
                           'stroke-linejoin="round" stroke-linecap="round"/>', stretch=False),
+    # Laid over a movie's backdrop so that the page's texts stay readable: in
+    # the dark theme's background colour and in the light theme's.
+    "MOVIEPAGE_SHADE": shade("#000000"),
+    "MOVIEPAGE_SHADE_LIGHT": shade("#ffffff"),
     "SPLASH": svg(256, 256,
                   '<circle cx="128" cy="128" r="120" fill="#6b0101"/>'
                   '<rect x="58" y="72" width="140" height="100" rx="12" fill="none" stroke="#fff" stroke-width="10"/>'

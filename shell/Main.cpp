@@ -4,15 +4,20 @@
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
 #include "library/JSONRequests.h"
+#include "options/options_movie_collections.h"
 #include "platform/AppFolder.h"
 #include "screens/MovieHandler.h"
+#include "screens/MovieInfo.h"
 #include "screens/SerieHandler.h"
+#include "screens/movieLayout.h"
+#include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
 #include "shell/FileSorting.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
+#include "shell/HttpServer.h"
 #include "shell/Logging.h"
 #include "shell/MediaInfoDll.h"
 #include "shell/Messages.h"
@@ -77,12 +82,6 @@ void SplashStep(const QString& text) {
     LetMessagesRun();
 }
 
-void WaitLettingMessagesRun(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 }  // namespace
 
 void InitKorlumaxResources() {
@@ -123,11 +122,15 @@ Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 }
 
 Tfrm_main::~Tfrm_main() {
+    // The server's thread reaches the YouTube handler: it ends first.
+    if (IdHTTPServer) IdHTTPServer->SetActive(false);
     if (frm_main == this) frm_main = nullptr;
     delete MovieHandlerInst;
     MovieHandlerInst = nullptr;
     delete SerieHandlerInst;
     SerieHandlerInst = nullptr;
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
 }
@@ -150,6 +153,11 @@ void Tfrm_main::FormCreate() {
     BannerRowTop = 20;
     // 6. The key dispatcher.
     qApp->installEventFilter(this);
+
+    IdHTTPServer = std::make_unique<THttpServer>();
+    IdHTTPServer->OnCommandGet = [this](const httplib::Request& request, httplib::Response& response) {
+        IdHTTPServerCommandGet(request, response);
+    };
 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -224,6 +232,8 @@ void Tfrm_main::CreateHandlers() {
     MovieHandlerInst = new TMovieHandler();
     delete SerieHandlerInst;
     SerieHandlerInst = new TSerieHandler();
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = new TYoutubeHandler();
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
@@ -231,9 +241,17 @@ void Tfrm_main::InitScreens() {
     fr_filesort->Init();
     MovieHandlerInst->Init();
     SerieHandlerInst->Init(this);
+    fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
+    YoutubeHandlerInst->Init();
 }
 void Tfrm_main::CreateGamepad() {}
-void Tfrm_main::LoadCollections() {}
+void Tfrm_main::LoadCollections() {
+    if (myCon().Connected()) {
+        ::LoadCollections();
+    } else {
+        CollectionList.clear();
+    }
+}
 void Tfrm_main::CreateLayout() {}
 void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
 bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
@@ -299,6 +317,7 @@ void Tfrm_main::FormShow() {
     IdHTTP().SetAllowCookies(true);
     if (frm_debug) frm_debug->Memo1->setPlainText(LogLines().join('\n'));
     Guarded("ApplyThemeToAll", [] { ApplyThemeToAll(); });
+    if (frm_movieInfo) frm_movieInfo->hide();
     ListEntryTargets.clear();
     Guarded("CheckDatabase", [this] { CheckDatabase(); });
     Guarded("CreateGamepad", [this] { CreateGamepad(); });
@@ -472,6 +491,7 @@ void Tfrm_main::ApplyTheme() {
     // The category in use keeps its highlight (recolouring the frame above
     // took it away).
     HighlightOptionLabel(fr_options->CurrentCategoryLabel());
+    if (fr_movieLayout) fr_movieLayout->SetTheme();
     fr_filesort->ApplyTheme();
 }
 
@@ -486,11 +506,14 @@ void RunProgramBlock() {
     frm_main = new Tfrm_main();
     frm_debug = new Tfrm_debug();
     prog = new Tprog();
+    frm_movieInfo = new Tfrm_movieInfo();
     frm_main->showFullScreen();
     frm_main->FormShow();
 }
 
 void DestroyProgramForms() {
+    delete frm_movieInfo;
+    frm_movieInfo = nullptr;
     delete prog;
     prog = nullptr;
     delete frm_debug;

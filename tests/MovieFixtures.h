@@ -7,6 +7,7 @@
 #include "library/MoviesDatabase.h"
 #include "screens/MovieHandler.h"
 #include "shell/AppTheme.h"
+#include "shell/Controls.h"
 #include "shell/Dates.h"
 #include "shell/FileSorting.h"
 #include "shell/Main.h"
@@ -22,6 +23,16 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
+
+// The grid's tile images on the main window: the grid makes them without
+// names, while the screens' own images (season slots, episode rows, the movie
+// page) carry theirs.
+inline int GridTileImages() {
+    int count = 0;
+    for (const TJvImage* image : frm_main->findChildren<TJvImage*>(Qt::FindDirectChildrenOnly))
+        count += image->objectName().isEmpty();
+    return count;
+}
 
 // Makes files and folders under one root.
 class MovieFolderTree {

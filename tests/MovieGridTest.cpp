@@ -289,9 +289,7 @@ TEST_F(MovieGridEnter, ModernTakesTheTilesDownAndOpensTheMoviePage) {
     EXPECT_EQ(handler->SearchMode, TMovieSearchMode::All);
     EXPECT_FALSE(handler->visible);
     EXPECT_FALSE(grid->Visible);
-    for (const TNavigationItemPtr& tile : *handler->VisMovies) {
-        EXPECT_FALSE(tile->Banner || tile->Border) << "the tile images are gone";
-    }
+    EXPECT_TRUE(GridTileImages() == 0);
     EXPECT_TRUE(popups.empty());
 }
 
@@ -327,6 +325,9 @@ TEST_F(MovieGrid, CtrlUShowsTheTitleAndReloadsRowAndPoster) {
     tree->File("a", "Alien.1979.720p.mkv");
     tree->File("a", "Long.2001.720p.mkv");
     AddCachedRow(4, "Long (2001)", title60);
+    // TMDB knows nothing here: the refresh leaves the row as the cache holds it.
+    FakeWebServer tmdb;
+    home.WriteServices({{"tmdb_api", tmdb.BaseUrl()}, {"tmdb_images", tmdb.BaseUrl()}});
     Start({"a"});
     prog = new Tprog();
     OpenGrid();

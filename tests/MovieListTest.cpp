@@ -264,9 +264,7 @@ TEST_P(MovieListRows, StartUpBuildsTheListChecksPostersAndCounts) {
     EXPECT_GT(texts.indexOf("Setting Movie Search"), texts.indexOf("Setting Searches"));
     // moviedefsearch 2: the mode is set one lower and switched once.
     EXPECT_EQ(handler->SearchMode, TMovieSearchMode::UHD);
-    for (const TNavigationItemPtr& tile : *handler->VisMovies) {
-        EXPECT_FALSE(tile->Banner || tile->Border) << "the grid's tiles are freed";
-    }
+    EXPECT_TRUE(GridTileImages() == 0) << "the grid's tiles are freed";
     EXPECT_TRUE(QFile::exists(CachedImagePath(TImageKind::MoviePoster, "5")));
     EXPECT_FALSE(QFile::exists(CachedImagePath(TImageKind::MoviePoster, "Alien.1979.720p.mkv")));
     EXPECT_TRUE(QFile::exists(CachedImagePath(TImageKind::MoviePoster, "Ronin.1998.720p.mkv")));

@@ -54,11 +54,13 @@ protected:
         }
         return 18;
     }
-    // The grid makes its tile images without names; the screens' own images
-    // (season slots, episode rows) have theirs.
+    // The grid makes its tile images without names, straight on the main
+    // window; the screens' own images (season slots, episode rows, the movie
+    // page's pictures) have names or sit on their screens.
     int TileImagesOnMainWindow() const {
         int count = 0;
-        for (const TJvImage* image : frm_main->findChildren<TJvImage*>()) count += image->objectName().isEmpty();
+        for (const TJvImage* image : frm_main->findChildren<TJvImage*>(Qt::FindDirectChildrenOnly))
+            count += image->objectName().isEmpty();
         return count;
     }
 

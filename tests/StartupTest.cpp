@@ -8,6 +8,8 @@
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
+#include "options/options_movie_collections.h"
+#include "screens/MovieInfo.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
@@ -30,6 +32,8 @@ public:
         frm_main = new Tfrm_main();
         frm_debug = new Tfrm_debug();
         prog = new Tprog();
+        frm_movieInfo = new Tfrm_movieInfo();
+        frm_movieInfo->show();  // the main window hides it when it shows
         frm_main->show();
         frm_main->FormShow();
     }
@@ -68,6 +72,9 @@ TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
     EXPECT_FALSE(frm_main->lbl_clock->text().isEmpty());
     EXPECT_TRUE(frm_main->lbl_update->isHidden());
     EXPECT_EQ(frm_main->pnl_info->height(), 56);
+    EXPECT_TRUE(frm_movieInfo->isHidden());
+    EXPECT_FALSE(frm_main->MovieInfoScreen.IsVisible());
+    EXPECT_FALSE(frm_main->MovieLayoutScreen.IsVisible());
 }
 
 TEST(Startup, LinesLoggedDuringCreateReachDebugWindowAtShow) {
@@ -111,8 +118,7 @@ TEST(Startup, WithoutADatabaseTheSplashSaysSoAndStartUpGoesOn) {
     QStringList seen = run.Texts;
     seen.removeAll(QString());
     const QStringList expected{"DB not found, check options.", "Loading Collections", "Loading Options",
-                               "Creating Layout", "Checking images", "Setting Searches", "Setting Movie Search",
-                               "Setting TV Search",
+                               "Creating Layout", "Checking images", "Setting Searches", "Setting Movie Search", "Setting TV Search",
                                "Finished!"};
     EXPECT_EQ(seen.mid(seen.indexOf("DB not found, check options.")), expected);
     EXPECT_FALSE(seen.contains("Loading Database"));
@@ -161,6 +167,21 @@ TEST_P(StartupDatabase, OldDriverNameIsRewrittenBeforeConnecting) {
     ASSERT_TRUE(frm_main->Connected) << LogLines().join('\n').toStdString();
     EXPECT_EQ(myCon().Protocol(), IsMySql() ? "mysql" : "sqlite");
     EXPECT_EQ(db->Columns("played").value(2), IsMySql() ? "lastplayed" : "Lastplayed");
+}
+
+TEST_P(StartupDatabase, CollectionsLoadUnderTheirSplashStep) {
+    Connect();
+    db->Run({"INSERT INTO collections (Id, Name) VALUES (4, 'Alien')",
+             "INSERT INTO collections (Id, Name) VALUES (6, 'Heat')",
+             "INSERT INTO collection_movie (Collection, Movie) VALUES (4, 1)"});
+    ProgramRun run;
+    const qsizetype step = run.Texts.indexOf("Loading Collections");
+    ASSERT_GE(step, 0);
+    EXPECT_EQ(run.Texts.mid(step, 7), (QStringList{"Loading Collections", "Creating Alien", "Created Alien",
+                                                   "Creating Heat", "Created Heat", "Loading Alien", "Loading Heat"}));
+    ASSERT_EQ(GetCollections().size(), 2u);
+    EXPECT_EQ(GetCollections()[0]->Movies, (QList<int>{1}));
+    CollectionList.clear();
 }
 
 INSTANTIATE_DATABASE_TEST(StartupDatabase);
