@@ -79,12 +79,6 @@ void SplashStep(const QString& text) {
     LetMessagesRun();
 }
 
-void WaitLettingMessagesRun(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 }  // namespace
 
 void InitKorlumaxResources() {
