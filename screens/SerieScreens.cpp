@@ -5,6 +5,7 @@
 
 #include "library/AppTypes.h"
 #include "library/ImageCache.h"
+#include "library/MoviesUpdate.h"
 #include "platform/AppFolder.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -512,8 +513,15 @@ void TSerieHandler::PressedCtrlU() {
         const int s = GetVisSeasonSelected();
         if (s < 0 || !visList[static_cast<size_t>(s)]->Season) return;
         const TSeasonPtr season = visList[static_cast<size_t>(s)]->Season;
+        TRefreshScope refreshing;
+        if (!refreshing.Started()) return;
+        // A refresh starts from cleared flags: the season's, and the series'
+        // test for wide banners and its TMDB object.
+        season->Update = std::make_shared<TUpdate>();
         season->Update->Banner = true;
         season->Update->NewBanner = true;
+        serie->Update->CheckedWideBanners = false;
+        serie->Update->SerieJSON.reset();
         if (Refresh.UpdateSeasonsFromTmdb) Refresh.UpdateSeasonsFromTmdb(season, serie);
         // The slots show the same seasons again, the refreshed one with its
         // new picture, so the frame stays on the selected season.
