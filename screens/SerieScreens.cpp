@@ -515,6 +515,7 @@ void TSerieHandler::PressedCtrlU() {
         const TSeasonPtr season = visList[static_cast<size_t>(s)]->Season;
         TRefreshScope refreshing;
         if (!refreshing.Started()) return;
+        const bool wasWide = IsWideLayout();
         // A refresh starts from cleared flags: the season's, and the series'
         // test for wide banners and its TMDB object.
         season->Update = std::make_shared<TUpdate>();
@@ -526,8 +527,18 @@ void TSerieHandler::PressedCtrlU() {
         // The slots show the same seasons again, the refreshed one with its
         // new picture, so the frame stays on the selected season.
         season->Banner = NewPicture();
-        LoadSeasonBanners(0, serie->SeasonIndex);
+        if (IsWideLayout() == wasWide) {
+            LoadSeasonBanners(0, serie->SeasonIndex);
+            ToggleSeasonLabels();
+            return;
+        }
+        // Old wide banners gave way to posters (or back): the view changes
+        // to the other layout's slots, framed on the same season.
+        LoadSeasonBanners(0, serie->SeasonSelected);
+        ToggleSeasons();
+        SetSeasonsScreen();
         ToggleSeasonLabels();
+        if (const TVisSeasonPtr& first = GetVisSeasonList().front(); first->Season) serie->SeasonIndex = first->Index;
     }
 }
 

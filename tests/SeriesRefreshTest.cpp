@@ -421,6 +421,75 @@ TEST_P(SeriesRefresh, KeysDuringTheRefreshLeaveTheRowsConsistent) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
+TEST_P(SeriesRefresh, ProgressShowsInTheUpdatingBox) {
+    const QString longName = "A Series Whose Folder Name Runs Far Longer Than The Box Shows";
+    ASSERT_GE(longName.size(), 48);
+    tmdb->Add(longName, {31, "/long.jpg", {}, {{"1/1", "One"}}, {}});
+    tmdb->Add("Ended", {32, "/ended.jpg", {}, {{"1/1", "Last"}}, {}});
+    tree->SerieWithoutSeasons(longName, 1);
+    tree->SerieWithoutSeasons("Ended", 1);
+    db->Run({"INSERT INTO series (Id, Name, Ident, Ended, Banner) VALUES (5, 'Ended', '32', 1, NULL)"});
+    QStringList titles;
+    QStringList items;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString title = QString("%1 /%2").arg(prog->Label1->text()).arg(prog->bar->maximum());
+        if (titles.isEmpty() || titles.last() != title) titles << title;
+        if (!prog->lbl_show->isHidden() && !prog->Label2->isHidden() && !items.contains(prog->lbl_show->text())) {
+            items << prog->lbl_show->text();
+        }
+    });
+    watch.start(0);
+    ASSERT_TRUE(RefreshAll());
+    watch.stop();
+    EXPECT_TRUE(titles.contains("Creating Series List... /2")) << titles.join(" | ").toStdString();
+    EXPECT_TRUE(titles.contains("Updating Series /1")) << titles.join(" | ").toStdString();
+    EXPECT_LT(titles.indexOf("Creating Series List... /2"), titles.indexOf("Updating Series /1"));
+    EXPECT_TRUE(items.contains(longName.left(47) + "..")) << items.join(" | ").toStdString();
+    EXPECT_TRUE(items.contains("Ended"));
+    // An ended series is logged and refreshed like any other.
+    EXPECT_TRUE(LogLines().contains("Series ended: Ended"));
+    EXPECT_EQ(db->Rows("SELECT COUNT(*) FROM episodes WHERE Serie = 5"), (TRows{{1}}));
+    // The box is left at rest.
+    EXPECT_TRUE(prog->isHidden());
+    EXPECT_EQ(prog->Label1->text(), "Updating Media!");
+}
+
+TEST_P(SeriesRefresh, CtrlUOnAWideSeasonReplacesEverySeasonPoster) {
+    tmdb->Add("Lost", {4607, "/lost.jpg", {{"1", "/l1.jpg"}, {"2", "/l2.jpg"}, {"3", "/l3.jpg"}}, {}, {}});
+    Serie(1, "Lost", 4607, "/lost.jpg");
+    for (int s = 1; s <= 3; ++s) {
+        const QString season = QString("Season %1").arg(s, 2, 10, QChar('0'));
+        Season(10 + s, 1, season, "/old.jpg");
+        tree->File("Lost/" + season + QString("/Lost.S%1E01.mkv").arg(s, 2, 10, QChar('0')));
+        CachePicture(TImageKind::SeasonPoster, "Lost-" + season, 758, 140);
+    }
+    OpenGrid();
+    Press(VK_HOME);
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    Press(VK_DOWN);  // Season 02
+    Press('U', ssCtrl);
+    // A new banner for a wide season: every season in one go, one series object.
+    EXPECT_EQ(tmdb->SerieObjectRequests(4607), 1);
+    for (const char* poster : {"l1", "l2", "l3"}) {
+        EXPECT_EQ(tmdb->Count(QString("/img/t/p/original/%1.jpg").arg(poster)), 1) << poster;
+    }
+    EXPECT_EQ(db->Rows("SELECT Banner FROM seasons ORDER BY Name"), (TRows{{"/l1.jpg"}, {"/l2.jpg"}, {"/l3.jpg"}}));
+    EXPECT_EQ(tmdb->Count("/3/tv/4607/season/"), 0);
+    // The view takes the posters' layout, framed on the same season.
+    EXPECT_FALSE(handler->IsWideLayout());
+    for (const TVisSeasonPtr& slot : handler->VisWideSeasons) EXPECT_TRUE(slot->Banner->isHidden());
+    ASSERT_EQ(handler->GetVisSeasonSelected(), 0);
+    EXPECT_EQ(handler->VisSeasons[0]->Season->Name, "Season 02");
+    EXPECT_FALSE(handler->VisSeasons[0]->Banner->isHidden());
+    // A second Ctrl+U is a refresh of its own: the season alone, no longer wide.
+    server.ClearRequests();
+    Press('U', ssCtrl);
+    EXPECT_EQ(tmdb->Count("/img/"), 1);
+    EXPECT_EQ(tmdb->Count("/img/t/p/original/l2.jpg"), 1);
+}
+
 // --- The ffmpeg fallback -----------------------------------------------------------------------------------
 
 TEST_P(SeriesRefresh, WithoutATmdbStillAFrameOfTheFileIsTaken) {
