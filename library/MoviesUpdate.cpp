@@ -373,7 +373,8 @@ void CreateMoviesUpdateList() {
         handler->ClearMovieList();
         handler->BuildMovieList();
     }
-    const TMovieList movies = handler->movieList;
+    if (!MovieHandlerInst) return;
+    const TMovieList movies = MovieHandlerInst->movieList;
     for (const TMoviePtr& movie : movies) {
         if (prog) prog->StepProgress();
         if (IsInMovieUpdateList(movie->moviestr)) continue;
@@ -396,14 +397,13 @@ void CreateMoviesUpdateList() {
         entry->getPicture = movie->DBId == 0 ||
                             (movie->DBId > 0 &&
                              !IsFile(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId))));
-        if (entry->getInfo || entry->getPicture) handler->moviesUpdateList.push_back(entry);
+        if (entry->getInfo || entry->getPicture) MovieHandlerInst->moviesUpdateList.push_back(entry);
     }
 }
 
 void UpdateAllMovies() {
-    TMovieHandler* handler = MovieHandlerInst;
-    if (!handler) return;
-    const std::vector<TMovieUpPtr> entries = handler->moviesUpdateList;
+    if (!MovieHandlerInst) return;
+    const std::vector<TMovieUpPtr> entries = MovieHandlerInst->moviesUpdateList;
     if (prog) prog->SetupProgress("Updating Movies", int(entries.size()) - 1);
     for (const TMovieUpPtr& entry : entries) {
         if (prog) {
@@ -426,7 +426,8 @@ void UpdateAllMovies() {
             }
         }
     }
-    handler->moviesUpdateList.clear();
+    // The handler is asked for again: messages ran since.
+    if (MovieHandlerInst) MovieHandlerInst->moviesUpdateList.clear();
 }
 
 // One movie.

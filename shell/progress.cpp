@@ -70,7 +70,6 @@ TProgShown::TProgShown(bool withoutActivating) {
     if (!prog) return;
     prog->setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
     prog->show();
-    prog->raise();
 }
 
 TProgShown::~TProgShown() {
