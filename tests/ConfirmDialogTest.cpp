@@ -329,8 +329,8 @@ TEST_P(ConfirmActions, UpdateBannerYesRefreshesTheBannerOnlyAndNoTheEpisodesToo)
     EXPECT_EQ(frm_confirm->Highlighted(), TButton::Yes);
     Press(VK_RETURN);
     EXPECT_EQ(tmdb->SerieObjectRequests(83867), 1);
-    EXPECT_EQ(tmdb->Count("/img/t/p/original/andor.jpg"), 1);
-    EXPECT_EQ(tmdb->Count("/3/tv/83867/season/"), 0);
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/img/t/p/original/andor.jpg"), 1);
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/3/tv/83867/season/"), 0);
     EXPECT_FALSE(StillExists("101"));
     server.ClearRequests();
     Press(VK_HOME);

@@ -61,10 +61,10 @@ const TRefreshCase RefreshCases[] = {
          ASSERT_TRUE(lib.RefreshAll());
          EXPECT_EQ(IsNotFound("Behind the scenes.mkv"), true);
          EXPECT_FALSE(IsNotFound("Andor.S01E01.mkv"));
-         EXPECT_EQ(lib.tmdb->Count("/3/tv/83867/season/"), 1);  // Kassa alone
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/3/tv/83867/season/"), 1);  // Kassa alone
          lib.server.ClearRequests();
          ASSERT_TRUE(lib.RefreshAll());
-         EXPECT_EQ(lib.tmdb->Count("/3/tv/83867/season/"), 0);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/3/tv/83867/season/"), 0);
          EXPECT_EQ(lib.db->Rows("SELECT COUNT(*) FROM episodes"), (TRows{{1}}));
      }},
     {"UnknownEpisodeIsMarkedSkippedAndAskedAgainAtZero",
@@ -79,7 +79,7 @@ const TRefreshCase RefreshCases[] = {
          // Marked: no name request, although its still is still missing.
          lib.server.ClearRequests();
          ASSERT_TRUE(lib.RefreshAll());
-         EXPECT_EQ(lib.tmdb->Count("/3/tv/83867/season/"), 1);  // the missing still asks once more
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/3/tv/83867/season/"), 1);  // the missing still asks once more
          // Eligible again at "0": asked for its name.
          ResetNotFound({"Andor.S01E09.mkv"});
          EXPECT_FALSE(IsNotFound("Andor.S01E09.mkv"));
@@ -110,7 +110,7 @@ const TRefreshCase RefreshCases[] = {
          for (const QVariantList& row : lib.db->Rows("SELECT Id FROM episodes")) {
              EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::EpisodeStill, row.value(0).toString())), QSize(640, 360));
          }
-         EXPECT_EQ(lib.tmdb->Count("/img/t/p/original/still-1-"), 2);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/still-1-"), 2);
          // The lists were rebuilt: the episodes read their new rows.
          const TSeriePtr andor = lib.SerieNamed("Andor");
          ASSERT_TRUE(andor);
@@ -131,9 +131,9 @@ const TRefreshCase RefreshCases[] = {
          ASSERT_TRUE(lib.RefreshAll());
          // Season 02 (no stored banner) finds the wide picture: seasons 01 and
          // 02 in one go; season 03 on its own, without a second test.
-         EXPECT_EQ(lib.tmdb->Count("/img/t/p/original/l1.jpg"), 1);
-         EXPECT_EQ(lib.tmdb->Count("/img/t/p/original/l2.jpg"), 1);
-         EXPECT_EQ(lib.tmdb->Count("/img/t/p/original/l3.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/l1.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/l2.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/l3.jpg"), 1);
          EXPECT_EQ(lib.tmdb->SerieObjectRequests(4607), 1);
          for (const QString& season : {"Season 01", "Season 02", "Season 03"}) {
              EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeasonPoster, "Lost-" + season)), QSize(262, 393))
@@ -155,7 +155,7 @@ const TRefreshCase RefreshCases[] = {
              CachePicture(TImageKind::SeasonPoster, "Lost-" + season, 758, 140);
          }
          ASSERT_TRUE(lib.RefreshAll());
-         EXPECT_EQ(lib.tmdb->Count("/img/"), 2);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/"), 2);
          EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeasonPoster, "Lost-Season 03")), QSize(758, 140));
          EXPECT_EQ(lib.db->Rows("SELECT Banner FROM seasons WHERE Id = 13"), (TRows{{"/old3.jpg"}}));
      }},
@@ -169,8 +169,8 @@ const TRefreshCase RefreshCases[] = {
          lib.handler->serieSelected = lib.SerieNamed("Andor");
          lib.handler->UpdateSerie(true);
          EXPECT_EQ(lib.tmdb->SerieObjectRequests(83867), 1);
-         EXPECT_EQ(lib.tmdb->Count("/img/t/p/original/new-andor.jpg"), 1);
-         EXPECT_EQ(lib.tmdb->Count("/3/tv/83867/season/"), 0);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/new-andor.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/3/tv/83867/season/"), 0);
          EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeriesBanner, "Andor")), QSize(262, 393));
          EXPECT_EQ(lib.db->Rows("SELECT Banner FROM series"), (TRows{{"/new-andor.jpg"}}));
          EXPECT_EQ(lib.db->Rows("SELECT COUNT(*) FROM episodes"), (TRows{{0}}));
@@ -195,7 +195,7 @@ const TRefreshCase RefreshCases[] = {
          CachePicture(TImageKind::SeriesBanner, "Daily", 262, 393);
          for (const QString& season : {"Season 2010", "Specials", "Season xy"}) lib.tree->Folder("Daily/" + season);
          ASSERT_TRUE(lib.RefreshAll());
-         EXPECT_EQ(lib.tmdb->Count("/img/"), 0);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/"), 0);
          EXPECT_EQ(lib.tmdb->SerieObjectRequests(500), 0);
          for (const QString& season : {"Season 2010", "Specials", "Season xy"}) {
              EXPECT_FALSE(QFileInfo::exists(CachedImagePath(TImageKind::SeasonPoster, "Daily-" + season)));
@@ -305,7 +305,7 @@ TEST_P(SeriesRefreshOutage, NotFoundStaysAsItWasAndTheNextRefreshAsksAgain) {
     if (outage.Reply.Status == 0) {
         // Nothing listens there.
         home->WriteServices({{"tmdb_api", "http://127.0.0.1:1"}, {"tmdb_images", server.BaseUrl() + "/img"},
-                             {"tmdb_key", ApiKey}});
+                             {"tmdb_key", FakeTmdb::ApiKey}});
     } else {
         tmdb->FailEpisodes(outage.Reply);
     }
@@ -318,11 +318,10 @@ TEST_P(SeriesRefreshOutage, NotFoundStaysAsItWasAndTheNextRefreshAsksAgain) {
 
     // TMDB answers again: both episodes are asked for and stored.
     tmdb->AnswerEpisodes();
-    home->WriteServices({{"tmdb_api", server.BaseUrl()}, {"tmdb_images", server.BaseUrl() + "/img"},
-                         {"tmdb_key", ApiKey}});
+    fake.WriteServices(*home);
     server.ClearRequests();
     ASSERT_TRUE(RefreshAll());
-    EXPECT_EQ(tmdb->Count("/3/tv/83867/season/1/episode/"), 2);
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/3/tv/83867/season/1/episode/"), 2);
     EXPECT_EQ(db->Rows("SELECT Episodename FROM episodes ORDER BY Episodename"),
               (TRows{{"01. Kassa"}, {"02. That Would Be Me"}}));
     EXPECT_EQ(NotFoundIni(), before);
@@ -473,10 +472,10 @@ TEST_P(SeriesRefresh, CtrlUOnAWideSeasonReplacesEverySeasonPoster) {
     // A new banner for a wide season: every season in one go, one series object.
     EXPECT_EQ(tmdb->SerieObjectRequests(4607), 1);
     for (const char* poster : {"l1", "l2", "l3"}) {
-        EXPECT_EQ(tmdb->Count(QString("/img/t/p/original/%1.jpg").arg(poster)), 1) << poster;
+        EXPECT_EQ(tmdb->CountPathsStartingWith(QString("/img/t/p/original/%1.jpg").arg(poster)), 1) << poster;
     }
     EXPECT_EQ(db->Rows("SELECT Banner FROM seasons ORDER BY Name"), (TRows{{"/l1.jpg"}, {"/l2.jpg"}, {"/l3.jpg"}}));
-    EXPECT_EQ(tmdb->Count("/3/tv/4607/season/"), 0);
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/3/tv/4607/season/"), 0);
     // The view takes the posters' layout, framed on the same season.
     EXPECT_FALSE(handler->IsWideLayout());
     for (const TVisSeasonPtr& slot : handler->VisWideSeasons) EXPECT_TRUE(slot->Banner->isHidden());
@@ -486,8 +485,8 @@ TEST_P(SeriesRefresh, CtrlUOnAWideSeasonReplacesEverySeasonPoster) {
     // A second Ctrl+U is a refresh of its own: the season alone, no longer wide.
     server.ClearRequests();
     Press('U', ssCtrl);
-    EXPECT_EQ(tmdb->Count("/img/"), 1);
-    EXPECT_EQ(tmdb->Count("/img/t/p/original/l2.jpg"), 1);
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/img/"), 1);
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/img/t/p/original/l2.jpg"), 1);
 }
 
 // --- The ffmpeg fallback -----------------------------------------------------------------------------------
