@@ -410,5 +410,6 @@ TEST(ConfirmBox, TheProgramBlockMakesItAndTheDispatcherHandsItTheKeys) {
     EXPECT_TRUE(frm_confirm->isHidden());
     DestroyProgramForms();
     EXPECT_FALSE(frm_confirm);
+    myCon().Close();  // the program block connected to the folder's library
 }
 }  // namespace
