@@ -1,5 +1,7 @@
 #include "library/SeriesUpdate.h"
 
+#include "shell/IniFile.h"
+
 #include "library/AppTypes.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
@@ -10,6 +12,7 @@
 #include "screens/SerieHandler.h"
 #include "shell/Dates.h"
 #include "shell/Errors.h"
+#include "shell/IniFile.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
 #include "shell/Messages.h"
@@ -32,25 +35,9 @@ QString NotFoundFile() { return PathJoin(AppFolder(), "notfound.ini"); }
 
 // The file as it is now; an empty one when there is none. False when it
 // exists but cannot be read.
-bool LoadNotFound(CSimpleIniA& ini) {
-    ini.SetUnicode(true);
-    ini.SetSpaces(false);
-    const QString path = NotFoundFile();
-    if (!QFile::exists(path)) return true;
-    return ini.LoadFile(QFile::encodeName(path).constData()) == SI_OK;
-}
+bool LoadNotFound(CSimpleIniA& ini) { return LoadIniFile(ini, NotFoundFile()); }
 
-void SaveNotFound(const CSimpleIniA& ini) {
-    std::string text;
-    const QString path = NotFoundFile();
-    if (ini.Save(text) != SI_OK) throw EKorlumaxError("Cannot write " + path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        throw EKorlumaxError("Cannot write " + path);
-    }
-}
+void SaveNotFound(const CSimpleIniA& ini) { SaveIniFile(ini, NotFoundFile()); }
 
 QString NotFoundValue(const CSimpleIniA& ini, const QString& fileName) {
     return QString::fromUtf8(ini.GetValue(NotFoundSection, fileName.toUtf8().constData(), ""));

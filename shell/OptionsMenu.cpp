@@ -8,6 +8,7 @@
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Errors.h"
+#include "shell/IniFile.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
 #include "shell/Messages.h"
@@ -562,21 +563,10 @@ void Tfr_options::setOption(const QString& option, const QString& value) {
 void Tfr_options::SaveIniOption(const QString& section, const QString& option, const QString& value) {
     // Only this key changes: other keys, other sections and comments stay.
     CSimpleIniA ini;
-    ini.SetUnicode(true);
-    ini.SetSpaces(false);
     const QString path = SettingsFile();
-    if (QFile::exists(path) && ini.LoadFile(QFile::encodeName(path).constData()) != SI_OK) {
-        throw EKorlumaxError("Cannot read " + path);
-    }
+    if (!LoadIniFile(ini, path)) throw EKorlumaxError("Cannot read " + path);
     ini.SetValue(section.toUtf8().constData(), option.toUtf8().constData(), value.toUtf8().constData());
-    std::string text;
-    if (ini.Save(text) != SI_OK) throw EKorlumaxError("Cannot write " + path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        throw EKorlumaxError("Cannot write " + path);
-    }
+    SaveIniFile(ini, path);
 }
 
 QString Tfr_options::FolderListKey(const QString& category) {
