@@ -85,6 +85,11 @@ public:
     using QFrame::QFrame;
     virtual void Init() = 0;  // once at start, by CreateOptions
     virtual void SetOptionColor() = 0;
+    // Opened by its page: CreateFrame, then Activate. While it is visible the
+    // page hands it every key; 'B' closes it and gives the focus back.
+    virtual void CreateFrame() { show(); }
+    virtual void Activate() {}
+    virtual void MediaKeyDown(TKey Key) {}
 };
 
 // A TMDB-id editor as the root moves its row focus (MoveMediaOptions).
@@ -95,6 +100,8 @@ public:
     virtual int GetOptionCount() = 0;  // the number of rows less one
     // Moves the row focus; clamps a target past the last row.
     virtual void SelectNewItem(int newsel) = 0;
+    // The page counter reads "0/0" while the library list is rebuilt.
+    virtual void ClearPageCount() {}
 };
 
 // One category of the column: its label and its page.
