@@ -6,6 +6,7 @@
 #include "platform/PrivateProfile.h"
 #include "platform/Processes.h"
 #include "platform/Secrets.h"
+#include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
@@ -341,9 +342,9 @@ void Tfr_optionsOther::RunStop(TJvLabel* stop) {
     } else if (stop == lbl_autorefresh) {
         Tfr_options::SetBoolOptionLabel(setting_autorefresh, "autorefresh");
     } else if (stop == lbl_useyoutube) {
-        if (Tfr_options::SetBoolOptionLabel(setting_useyoutube, "useyoutube") && Links.TokenIsValid &&
-            !Links.TokenIsValid(GetOption("ytexpires", "0")) && Links.RefreshAccessToken) {
-            Links.RefreshAccessToken();
+        if (Tfr_options::SetBoolOptionLabel(setting_useyoutube, "useyoutube") &&
+            !TYoutubeHandler::TokenIsValid(GetOption("ytexpires", "0")) && YoutubeHandlerInst) {
+            YoutubeHandlerInst->RefreshAccessToken();
         }
     } else if (stop == lbl_option_dbtype) {
         StartValueEdit(TValueEdit::DbType);

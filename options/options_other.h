@@ -44,12 +44,10 @@ struct TKeyboardLink {
     std::function<void(TKey key, TShiftState shift)> SortKeyDown;  // Tfr_filesort.SortKeyDown
 };
 
-// What the page asks of the YouTube sign-in and the Modern layout. Each unit
-// fills its part; an empty part does nothing.
+// What the page asks of the Modern layout; its unit fills these. While they
+// are empty a layout switch builds no Modern page.
 struct TOtherPageLinks {
-    std::function<bool(const QString& ExpireToken)> TokenIsValid;  // TYoutubeHandler.TokenIsValid
-    std::function<void()> RefreshAccessToken;                      // TYoutubeHandler.RefreshAccessToken
-    std::function<bool()> HomeHasFilledList;                       // Tfr_homeModern.HasFilledList
+    std::function<bool()> HomeHasFilledList;  // Tfr_homeModern.HasFilledList
     // Tfr_homeModern.HomeCreate, Tfr_moviesModern.CreateFrame, Tfr_seriesModern.CreateFrame
     std::function<void()> CreateModernPages;
 };

@@ -12,11 +12,13 @@
 #include "screens/MovieInfo.h"
 #include "screens/SerieHandler.h"
 #include "screens/movieLayout.h"
+#include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
+#include "shell/HttpServer.h"
 #include "shell/Logging.h"
 #include "shell/MediaInfoDll.h"
 #include "shell/Messages.h"
@@ -127,11 +129,15 @@ Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 }
 
 Tfrm_main::~Tfrm_main() {
+    // The server's thread reaches the YouTube handler: it ends first.
+    if (IdHTTPServer) IdHTTPServer->SetActive(false);
     if (frm_main == this) frm_main = nullptr;
     delete MovieHandlerInst;
     MovieHandlerInst = nullptr;
     delete SerieHandlerInst;
     SerieHandlerInst = nullptr;
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
 }
@@ -154,6 +160,11 @@ void Tfrm_main::FormCreate() {
     BannerRowTop = 20;
     // 6. The key dispatcher.
     qApp->installEventFilter(this);
+
+    IdHTTPServer = std::make_unique<THttpServer>();
+    IdHTTPServer->OnCommandGet = [this](const httplib::Request& request, httplib::Response& response) {
+        IdHTTPServerCommandGet(request, response);
+    };
 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
@@ -227,6 +238,8 @@ void Tfrm_main::CreateHandlers() {
     MovieHandlerInst = new TMovieHandler();
     delete SerieHandlerInst;
     SerieHandlerInst = new TSerieHandler();
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = new TYoutubeHandler();
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
@@ -234,6 +247,7 @@ void Tfrm_main::InitScreens() {
     MovieHandlerInst->Init();
     SerieHandlerInst->Init(this);
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
+    YoutubeHandlerInst->Init();
 }
 void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -23,6 +24,8 @@ class TLoadingAnimation;
 class TJvImage;
 class TMovieHandler;
 class TNavigationHandler;
+class THttpServer;
+class TYoutubeHandler;
 
 // A screen as the key dispatcher sees it. Screens built in their own units
 // fill their slot of the main window when they are created; an empty slot is
@@ -193,6 +196,9 @@ public:
     void TimerTimer();
     void TimerClockTimer();
 
+    // The embedded server (the sign-in redirect): off until the YouTube
+    // handler switches it on; listens on 127.0.0.1 only.
+    std::unique_ptr<THttpServer> IdHTTPServer;
     // The embedded server's GET handler: hands the request to the YouTube
     // handler's ServerCommandGet (on the server's connection thread).
     void IdHTTPServerCommandGet(const httplib::Request& ARequestInfo, httplib::Response& AResponseInfo);
@@ -289,6 +295,7 @@ extern QStringList StructureFiles;
 extern const QString CrLf;
 extern TNavigationHandler* NavigationHandlerInst;
 extern TMovieHandler* MovieHandlerInst;
+extern TYoutubeHandler* YoutubeHandlerInst;
 
 // How long one read of the player's status page may take: the poll runs on
 // the user-interface thread every second, so a player that hangs must not

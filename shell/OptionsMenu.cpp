@@ -7,6 +7,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Drives.h"
 #include "platform/Secrets.h"
+#include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Errors.h"
@@ -486,11 +487,11 @@ void Tfr_options::LoadOptions() {
         if (value.isEmpty()) value = QString::fromLatin1(key.LoadDefault);
         const QString name = QString::fromLatin1(key.Name);
         if (IsProtectedKey(name) && !value.isEmpty()) {
-            if (const auto plain = UnprotectData(value)) {
+            if (name != "dbpass") {
+                // A token from another user or machine reads empty: sign in again.
+                value = TYoutubeHandler::DecryptData(value);
+            } else if (const auto plain = UnprotectData(value)) {
                 value = *plain;
-            } else if (name != "dbpass") {
-                // A token from another user or machine: sign in again.
-                value.clear();
             }
             // A "dbpass" that does not unprotect is a plain password of an
             // older file and is used as it stands.
