@@ -156,6 +156,16 @@ PICTURES = {
     "DEF_SEASON": placeholder(282, 393, "Season"),
     "DEF_SEASON_WIDE": placeholder(640, 360, "Season"),
     "DEF_EPISODE": placeholder(640, 360, "Episode"),
+    # The on-screen keyboard: a key cap, the frame of the highlighted key and
+    # the space-bar glyph (drawn in black; the keyboard tints it).
+    "SORT_TEMP": svg(67, 77,
+                     '<defs><linearGradient id="k" x1="0" y1="0" x2="0" y2="1">'
+                     '<stop offset="0" stop-color="#f4f4f4"/><stop offset="1" stop-color="#d2d2d2"/></linearGradient></defs>'
+                     '<rect x="2" y="2" width="63" height="73" rx="9" fill="url(#k)" stroke="#9a9a9a" stroke-width="3"/>'),
+    "SORT_LETBOR": frame(87, 97, "#ff0000", 6, 12),
+    "KEYBOARD_SPACE": svg(67, 77,
+                          '<path d="M10 30 V50 H57 V30" fill="none" stroke="#000" stroke-width="7" '
+                          'stroke-linejoin="round" stroke-linecap="round"/>', stretch=False),
     # Laid over a movie's backdrop so that the page's texts stay readable: in
     # the dark theme's background colour and in the light theme's.
     "MOVIEPAGE_SHADE": shade("#000000"),

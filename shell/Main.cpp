@@ -16,6 +16,7 @@
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
+#include "shell/FileSorting.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
 #include "shell/HttpServer.h"
@@ -83,12 +84,6 @@ void SplashStep(const QString& text) {
     LetMessagesRun();
 }
 
-void WaitLettingMessagesRun(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 }  // namespace
 
 void InitKorlumaxResources() {
@@ -184,6 +179,7 @@ void Tfrm_main::FormCreate() {
     LoadGif = new TLoadingAnimation(this);
     LoadGif->setGeometry((1920 - 100) / 2, (1080 - 100) / 2, 100, 100);
     LoadGif->hide();
+    fr_filesort = new Tfr_filesort(this);
 
     // 8. Theme and layout straight from settings.ini.
     LoadThemeSettings();
@@ -244,6 +240,7 @@ void Tfrm_main::CreateHandlers() {
     NavigationHandlerInst = new TNavigationHandler();
 }
 void Tfrm_main::InitScreens() {
+    fr_filesort->Init();
     MovieHandlerInst->Init();
     SerieHandlerInst->Init(this);
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
@@ -506,6 +503,7 @@ void Tfrm_main::ApplyTheme() {
     // took it away).
     HighlightOptionLabel(fr_options->CurrentCategoryLabel());
     if (fr_movieLayout) fr_movieLayout->SetTheme();
+    fr_filesort->ApplyTheme();
 }
 
 void RunProgramBlock() {

@@ -21,6 +21,7 @@
 class QFrame;
 class QListWidget;
 class TLoadingAnimation;
+class Tfr_filesort;
 class TJvImage;
 class TMovieHandler;
 class TNavigationHandler;
@@ -224,6 +225,7 @@ public:
     QLabel* lbl_clock;
     QLabel* lbl_update;
     TLoadingAnimation* LoadGif;
+    Tfr_filesort* fr_filesort;  // the search panel with the on-screen keyboard
 
     // Whether the last CheckDatabase connected (the connection itself is
     // myCon() of library/Database).
