@@ -132,7 +132,12 @@ Tfr_optionsGamepad::Tfr_optionsGamepad(QWidget* parent) : TOptionPage(parent) {
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
         edit->setAlignment(Qt::AlignCenter);
-        edit->setFont(DesignFont("Font Awesome 5 Free Solid", 48));
+        // The solid icons share their family with the regular ones.
+        QFont font = DesignFont("Font Awesome 5 Free Solid", 48);
+        font.setWeight(QFont::Black);
+        edit->setFont(font);
+        edit->setTextMargins(0, 0, 0, 0);
+        edit->setFrame(false);
         return edit;
     };
     ed_xinput = box("ed_xinput", 216);

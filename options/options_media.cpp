@@ -61,16 +61,21 @@ int TFolderListPage::FolderCount() const { return static_cast<int>(FolderLabels(
 
 void TFolderListPage::FillFolderList(const QStringList& folders) {
     qDeleteAll(FolderLabels());
+    for (const QString& folder : folders) AddFolderLabel(folder);
+}
+
+// A label for one folder, appended to the list: entry n at top 40n + 3.
+void TFolderListPage::AddFolderLabel(const QString& folder) {
     Tfr_options* options = Options();
-    for (const QString& folder : folders) {
-        TJvLabel* label = options ? options->CreateGroupBoxLabel(folder) : new TJvLabel(folder);
-        label->setParent(folderBox_);
-        SetFontColor(label, FontColor);
-        label->ShadowColor = FontColor;
-        label->adjustSize();
-        label->show();
-    }
-    LayOutFolderLabels();
+    const int n = FolderCount();
+    TJvLabel* label = options ? options->CreateGroupBoxLabel(folder) : new TJvLabel(folder);
+    label->setParent(folderBox_);
+    label->setFont(folderBox_->font());
+    SetFontColor(label, FontColor);
+    label->ShadowColor = FontColor;
+    label->move(16, 40 * n + 3);
+    label->adjustSize();
+    label->show();
 }
 
 void TFolderListPage::LayOutFolderLabels() {
@@ -150,14 +155,7 @@ void TFolderListPage::BrowserAddItem() {
     const QString entry = OptionsBrowser->item(row)->text();
     // ".." names no folder of its own: the way up is not a media folder.
     if (entry == "..") return;
-    const QString folder = Tfr_options::BrowserEntryPath(entry);
-    Tfr_options* options = Options();
-    TJvLabel* label = options ? options->CreateGroupBoxLabel(folder) : new TJvLabel(folder);
-    label->setParent(folderBox_);
-    SetFontColor(label, FontColor);
-    label->move(16, 40 * (FolderCount() - 1) + 3);
-    label->adjustSize();
-    label->show();
+    AddFolderLabel(Tfr_options::BrowserEntryPath(entry));
     StoreFoldersAndReload();
 }
 

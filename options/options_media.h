@@ -46,6 +46,7 @@ protected:
 
     TGroupBox* MakeFolderBox(const QString& name, int left, int top);
     void FillFolderList(const QStringList& folders);
+    void AddFolderLabel(const QString& folder);
     int FolderCount() const;
     // The folder-list keys.
     bool StartFolderEditing();        // 'E': false when it did not start

@@ -8,6 +8,7 @@
 #include "platform/Secrets.h"
 #include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
+#include "shell/FileSorting.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
 #include "shell/Messages.h"
@@ -25,12 +26,6 @@ const QStringList LayoutNames{"Classic", "Modern"};
 // Where the path's folder ends: the last "/" or "\" (a path taken over from
 // Windows keeps its backslashes).
 qsizetype LastSeparator(const QString& path) { return qMax(path.lastIndexOf('/'), path.lastIndexOf('\\')); }
-
-// A row's stored value: its caption, with the "<not set>" placeholder as empty.
-QString RowValue(const QLabel* label) {
-    if (!label) return {};
-    return label->text() == NotSet ? QString() : label->text();
-}
 
 void StoreOption(const QString& key, const QString& value) {
     Tfr_options::SaveIniOption("settings", key, value);
@@ -135,6 +130,29 @@ Tfr_optionsOther::Tfr_optionsOther(QWidget* parent) : TOptionPage(parent) {
     option_layout = value(gb_lowersettings, "option_layout", "Classic", 38, 261, "lbl_layout");
     lbl_layoutleft = MakeSignLabel(gb_lowersettings, "lbl_layoutleft", "<", 3, 261, "layout");
     lbl_layoutright = MakeSignLabel(gb_lowersettings, "lbl_layoutright", ">", 164, 261, "layout");
+    LinkKeyboard();
+}
+
+Tfr_filesort* Tfr_optionsOther::Keyboard() const { return frm_main ? frm_main->fr_filesort : nullptr; }
+
+void Tfr_optionsOther::LinkKeyboard() {
+    Tfr_filesort* keyboard = Keyboard();
+    if (!keyboard) return;
+    const QPointer<Tfr_optionsOther> page = this;
+    TKeyboardSettingsPage& link = keyboard->SettingsPage;
+    link.Visible = [page] {
+        return page && !page->isHidden() && page->parentWidget() && !page->parentWidget()->isHidden();
+    };
+    link.GetSettingLabel = [page]() -> QLabel* { return page ? page->GetSettingLabel("setting") : nullptr; };
+    link.CurrentStopName = [page] { return page ? page->CurrentStopName() : QString(); };
+    link.SaveDatabaseSettings = [page] {
+        if (page) page->SaveDatabaseSettings();
+    };
+}
+
+QString Tfr_optionsOther::CurrentStopName() const {
+    const TJvLabel* stop = FocusedStop();
+    return stop ? stop->objectName() : QString();
 }
 
 Tfr_options* Tfr_optionsOther::Options() const {
@@ -183,8 +201,7 @@ void Tfr_optionsOther::CreateFrame() {
         const QString user = GetOption("dblogin");
         SetLabelText(setting_dbhost, host.isEmpty() ? NotSet : host);
         SetLabelText(setting_dbuser, user.isEmpty() ? NotSet : user);
-        dbPassword_ = GetOption("dbpass");
-        ShowPassword();
+        ShowPassword(GetOption("dbpass"));
         // 8.
         ShowConnectionState();
     }
@@ -204,8 +221,18 @@ void Tfr_optionsOther::ShowMPCOnly() {
     lbl_mpconly->setHidden(IsMPCProgram(GetOption("mediaprogram")));
 }
 
-void Tfr_optionsOther::ShowPassword() {
-    SetLabelText(setting_dbpass, dbPassword_.isEmpty() ? NotSet : QString(dbPassword_.size(), '.'));
+void Tfr_optionsOther::ShowPassword(const QString& password) {
+    ShowSettingLabelValue(setting_dbpass, password);
+    SetLabelText(setting_dbpass, password.isEmpty() ? NotSet : setting_dbpass->text());
+}
+
+// After the keyboard: a row it left empty shows the placeholder again.
+void Tfr_optionsOther::ShowRowValue(TJvLabel* label, const QString& value) {
+    if (label == setting_dbpass) {
+        ShowPassword(value);
+    } else {
+        SetLabelText(label, value.isEmpty() ? NotSet : value);
+    }
 }
 
 void Tfr_optionsOther::ShowDatabaseType(int kind) {
@@ -298,8 +325,8 @@ void Tfr_optionsOther::OpenBrowser() {
 
 void Tfr_optionsOther::MediaKeyDown(TKey Key) {
     if (Tfr_options* options = Options(); options && options->BrowserVisible()) return;
-    if (Keyboard.Visible && Keyboard.Visible()) {
-        if (Keyboard.SortKeyDown) Keyboard.SortKeyDown(Key, {});
+    if (Tfr_filesort* keyboard = Keyboard(); keyboard && !keyboard->isHidden()) {
+        keyboard->SortKeyDown(Key, {});
         return;
     }
     TJvLabel* stop = FocusedStop();
@@ -353,7 +380,7 @@ void Tfr_optionsOther::RunStop(TJvLabel* stop) {
     } else if (stop == lbl_layout) {
         StartValueEdit(TValueEdit::Layout);
     } else if (stop->Hint.contains("key")) {
-        if (Keyboard.ShowFr) Keyboard.ShowFr(true);
+        if (Tfr_filesort* keyboard = Keyboard()) keyboard->ShowFr(true);
     } else if (stop->Hint.contains("location")) {
         OpenBrowser();
     }
@@ -436,15 +463,22 @@ void Tfr_optionsOther::SaveDatabaseSettings() {
     myCon().Close();
     SetLabelText(lbl_dbconnected, "Checking connection...");
     LetMessagesRun();
+    // A row that shows "<not set>" stores the empty value, never the placeholder.
     const TJvLabel* stop = FocusedStop();
     if (stop == lbl_dbhost) {
-        StoreOption("dbhost", RowValue(setting_dbhost));
+        const QString host = SettingLabelValue(setting_dbhost);
+        StoreOption("dbhost", host);
+        ShowRowValue(setting_dbhost, host);
     } else if (stop == lbl_dbuser) {
-        StoreOption("dblogin", RowValue(setting_dbuser));
+        const QString user = SettingLabelValue(setting_dbuser);
+        StoreOption("dblogin", user);
+        ShowRowValue(setting_dbuser, user);
     } else if (stop == lbl_dbpass) {
         // Protected in the file, plain in memory.
-        Tfr_options::SaveIniOption("settings", "dbpass", dbPassword_.isEmpty() ? QString() : ProtectData(dbPassword_));
-        Tfr_options::setOption("dbpass", dbPassword_);
+        const QString password = SettingLabelValue(setting_dbpass);
+        Tfr_options::SaveIniOption("settings", "dbpass", password.isEmpty() ? QString() : ProtectData(password));
+        Tfr_options::setOption("dbpass", password);
+        ShowRowValue(setting_dbpass, password);
     } else if (stop == lbl_option_dbtype) {
         DatabaseKind = typeIndex_;
         StoreOption("dbdriver", QString::number(typeIndex_));
@@ -487,41 +521,6 @@ void Tfr_optionsOther::SetMPCSettings(bool enable) {
             break;
         default:
             break;
-    }
-}
-
-QString Tfr_optionsOther::KeyboardText() const {
-    const TJvLabel* label = GetSettingLabel("setting");
-    if (!label) return {};
-    if (label == setting_dbpass) return dbPassword_;
-    return RowValue(label);
-}
-
-void Tfr_optionsOther::SetKeyboardText(const QString& text) {
-    TJvLabel* label = GetSettingLabel("setting");
-    if (!label) return;
-    if (label == setting_dbpass) {
-        dbPassword_ = text;
-        SetLabelText(label, QString(text.size(), '.'));
-    } else {
-        SetLabelText(label, text);
-    }
-}
-
-void Tfr_optionsOther::KeyboardClosed() {
-    const TJvLabel* stop = FocusedStop();
-    if (!stop) return;
-    if (TJvLabel* label = GetSettingLabel("setting"); label && label->text().isEmpty()) {
-        if (label == setting_dbpass) {
-            ShowPassword();
-        } else {
-            SetLabelText(label, NotSet);
-        }
-    }
-    if (stop->objectName().contains("_db")) {
-        SaveDatabaseSettings();
-    } else if (stop == lbl_twitchuser) {
-        StoreOption("twitchuser", RowValue(setting_twitchuser));
     }
 }
 

@@ -4,8 +4,10 @@
 // auto-refresh and YouTube switches, the database type with its file (SQLite)
 // or host, user and password (MySQL), the Twitch user, the theme and the
 // layout. Saving a database setting reconnects at once and rebuilds the
-// library lists. Texts are typed on the on-screen keyboard, the database file
-// is chosen in the options browser.
+// library lists. Texts are typed on the on-screen keyboard (which stores the
+// Twitch user and asks this page to save the database rows when it closes),
+// the database file is chosen in the options browser. The password is kept
+// with its value label and shown as one "." per character, never in clear.
 #include "shell/Controls.h"
 #include "shell/OptionsMenu.h"
 
@@ -15,6 +17,7 @@
 #include <functional>
 
 class QScrollArea;
+class Tfr_filesort;
 class Tfr_options;
 
 // MPC-HC's settings file beside the player. Under Wine the player keeps its
@@ -35,14 +38,6 @@ enum class TMPCSettingsResult {
 // or off in the player's mpc-hc.ini. Only the entries of section "Settings"
 // change; the file keeps its encoding; a missing file is never created.
 TMPCSettingsResult WriteMPCSettings(const QString& programPath, bool enable);
-
-// The on-screen keyboard as this page uses it. The keyboard's unit fills
-// these; while they are empty the text rows cannot be edited.
-struct TKeyboardLink {
-    std::function<bool()> Visible;                          // fr_filesort shows
-    std::function<void(bool top)> ShowFr;                   // Tfr_filesort.ShowFr
-    std::function<void(TKey key, TShiftState shift)> SortKeyDown;  // Tfr_filesort.SortKeyDown
-};
 
 // What the page asks of the Modern layout; its unit fills these. While they
 // are empty a layout switch builds no Modern page.
@@ -75,16 +70,9 @@ public:
     TJvLabel* GetSettingLabel(const QString& lbltype) const;
     void SelectNewItem(int newsel);
 
-    // The text the keyboard edits: the value of the focused text row. A row
-    // that shows "<not set>" reads empty; the password reads as typed.
-    QString KeyboardText() const;
-    // Shows the typed text; the password as one "." per character.
-    void SetKeyboardText(const QString& text);
-    // The keyboard closed on the focused row: the database rows save the
-    // database settings, the Twitch row stores "twitchuser".
-    void KeyboardClosed();
+    // The component name of the focused stop.
+    QString CurrentStopName() const;
 
-    TKeyboardLink Keyboard;
     TOtherPageLinks Links;
 
     QScrollArea* sb_otheroptions;
@@ -137,7 +125,8 @@ private:
     void ShowDatabaseGroup(int kind);
     void ShowConnectionState();
     void ShowMPCOnly();
-    void ShowPassword();
+    void ShowPassword(const QString& password);
+    void ShowRowValue(TJvLabel* label, const QString& value);
     void StartValueEdit(TValueEdit kind);
     void ChangeValue(int step);
     void EndValueEdit();
@@ -145,12 +134,14 @@ private:
     void ScrollToStop(TJvLabel* stop);
     void RunStop(TJvLabel* stop);
     void OpenBrowser();
+    // Lets the on-screen keyboard edit the values of this page.
+    void LinkKeyboard();
+    Tfr_filesort* Keyboard() const;
 
     bool built_ = false;
     bool savingDatabase_ = false;
     TValueEdit editing_ = TValueEdit::None;
     int themeIndex_ = 0;
     int layoutIndex_ = 0;
-    int typeIndex_ = 0;        // the database type named on the page
-    QString dbPassword_;       // the password behind the dots of setting_dbpass
+    int typeIndex_ = 0;  // the database type named on the page
 };

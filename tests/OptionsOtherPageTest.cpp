@@ -9,6 +9,7 @@
 #include "platform/Secrets.h"
 #include "screens/MovieHandler.h"
 #include "shell/Dates.h"
+#include "shell/FileSorting.h"
 #include "shell/HttpServer.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/OptionPagesFixture.h"
@@ -342,38 +343,43 @@ TEST_F(OtherPageTest, AOnAFolderStoresNoDatabaseLocation) {
     EXPECT_EQ(page->setting_dblocation->text(), "<default>");
 }
 
-TEST_F(OtherPageTest, KeyboardEditsTheTwitchUserAndNeverStoresThePlaceholder) {
+// The on-screen keyboard types into the Twitch row; leaving it downwards
+// stores the name, and a placeholder left untouched stores no name.
+TEST_F(OtherPageTest, KeyboardTypesTheTwitchUser) {
     Start();
-    QList<bool> shown;
-    QList<QPair<TKey, TShiftState>> keys;
-    bool visible = false;
-    page->Keyboard.Visible = [&visible] { return visible; };
-    page->Keyboard.ShowFr = [&](bool top) {
-        shown << top;
-        visible = true;
-    };
-    page->Keyboard.SortKeyDown = [&keys](TKey key, TShiftState shift) { keys.append({key, shift}); };
+    Tfr_filesort* keyboard = frm_main->fr_filesort;
     FocusStop("lbl_twitchuser");
     Press(VK_RETURN);
-    EXPECT_EQ(shown, QList<bool>{true});
-    EXPECT_EQ(page->KeyboardText(), "");  // "<not set>" reads empty
-    frm_main->ApplicationMessage(VK_LEFT, TShiftState(ssShift));
-    Press(VK_UP);
-    ASSERT_EQ(keys.size(), 2);
-    EXPECT_EQ(keys[0].first, VK_LEFT);
-    EXPECT_EQ(keys[0].second, TShiftState());  // without shift keys
-    EXPECT_EQ(CurrentStop, 9);
-
-    visible = false;
-    page->KeyboardClosed();
+    ASSERT_FALSE(keyboard->isHidden());
+    EXPECT_EQ(keyboard->y(), 0);
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});  // straight out from the bottom row
+    EXPECT_TRUE(keyboard->isHidden());
     EXPECT_EQ(StoredValue("twitchuser"), "");
     EXPECT_EQ(page->setting_twitchuser->text(), "<not set>");
+    EXPECT_EQ(CurrentStop, 9);  // the keys went to the keyboard
 
-    page->SetKeyboardText("couch_gamer");
-    page->KeyboardClosed();
-    EXPECT_EQ(page->setting_twitchuser->text(), "couch_gamer");
-    EXPECT_EQ(StoredValue("twitchuser"), "couch_gamer");
-    EXPECT_EQ(GetOption("twitchuser"), "couch_gamer");
+    Press(VK_RETURN);
+    Press({VK_UP, VK_UP, VK_RETURN, VK_RIGHT, VK_RETURN});
+    EXPECT_EQ(page->setting_twitchuser->text(), "QW");
+    EXPECT_EQ(StoredValue("twitchuser"), "");  // stored when the keyboard closes
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    EXPECT_EQ(StoredValue("twitchuser"), "QW");
+    EXPECT_EQ(GetOption("twitchuser"), "QW");
+    EXPECT_FALSE(myCon().Connected());  // no reconnect for the Twitch user
+    Press(VK_UP);
+    EXPECT_EQ(page->Stops.value(CurrentStop), page->lbl_dblocation);  // the page has its keys again
+}
+
+// A database row that the keyboard left at "<not set>" stores the empty value.
+TEST_F(OtherPageTest, UntypedHostStoresNoPlaceholder) {
+    Start({{"dbdriver", "1"}, {"dbhost", ""}});
+    FocusStop("lbl_dbhost");
+    Press(VK_RETURN);
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    EXPECT_EQ(StoredValue("dbhost"), "");
+    EXPECT_EQ(GetOption("dbhost"), "");
+    EXPECT_EQ(page->setting_dbhost->text(), "<not set>");
+    EXPECT_EQ(page->lbl_dbconnected->text(), "Not connected!");
 }
 
 TEST_F(OtherPageTest, DStoresNothingOnTheGeneralPage) {
@@ -600,6 +606,9 @@ protected:
         for (TKey key : {VK_UP, VK_RIGHT}) Press(key);
     }
     void Press(TKey key) { frm_main->ApplicationMessage(key, {}); }
+    void Press(const QList<TKey>& keys) {
+        for (TKey key : keys) Press(key);
+    }
     void FocusStop(const QString& name) {
         for (int i = 0; i < 12 && page->Stops.value(CurrentStop)->objectName() != name; ++i) Press(VK_DOWN);
         ASSERT_EQ(page->Stops.value(CurrentStop)->objectName(), name);
@@ -638,15 +647,17 @@ class OtherPageMySql : public OtherPageDatabase {};
 TEST_P(OtherPageMySql, PasswordIsStoredProtectedAndNeverShown) {
     const TDbSettings right = db->ConnectionSettings();
     Start({{"dbpass", ProtectData("wrong-" + right.Password)}});
+    Tfr_filesort* keyboard = frm_main->fr_filesort;
     FocusStop("lbl_dbpass");
-    bool asked = false;
-    page->Keyboard.ShowFr = [&asked](bool) { asked = true; };
+    EXPECT_EQ(page->setting_dbpass->text(), QString(("wrong-" + right.Password).size(), '.'));
     Press(VK_RETURN);
-    EXPECT_TRUE(asked);
-    EXPECT_EQ(page->KeyboardText(), "wrong-" + right.Password);
-    page->SetKeyboardText(right.Password);
+    ASSERT_FALSE(keyboard->isHidden());
+    // The keyboard edits the clear text kept with the label.
+    EXPECT_EQ(SettingLabelValue(keyboard->SettingsPage.GetSettingLabel()), "wrong-" + right.Password);
+    ShowSettingLabelValue(keyboard->SettingsPage.GetSettingLabel(), right.Password);
     EXPECT_EQ(page->setting_dbpass->text(), QString(right.Password.size(), '.'));
-    page->KeyboardClosed();
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});  // closing the keyboard saves
+    EXPECT_TRUE(keyboard->isHidden());
     EXPECT_TRUE(myCon().Connected()) << LogLines().join('\n').toStdString();
     EXPECT_EQ(page->lbl_dbconnected->text(), "Connected! (MySQL)");
 
@@ -664,9 +675,11 @@ TEST_P(OtherPageMySql, HostTypedOnTheKeyboardIsStoredAndUsed) {
     Start({{"dbhost", ""}});
     EXPECT_EQ(page->setting_dbhost->text(), "<not set>");
     FocusStop("lbl_dbhost");
-    page->SetKeyboardText(host);
-    page->KeyboardClosed();
+    Press(VK_RETURN);
+    ShowSettingLabelValue(frm_main->fr_filesort->SettingsPage.GetSettingLabel(), host);
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});
     EXPECT_EQ(StoredValue("dbhost"), host);
+    EXPECT_EQ(page->setting_dbhost->text(), host);
     EXPECT_TRUE(myCon().Connected());
 }
 
