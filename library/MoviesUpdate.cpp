@@ -530,8 +530,11 @@ void DeleteMovie() {
     const TMoviePtr movie = tile->Movie;
     DeleteMovieDtoById(movie->DBId);
     QFile::remove(CachedImagePath(TImageKind::MoviePoster, movie->GetHighestFormatFilename()));
-    // The poster by row id goes too: a later row may be given the same id.
-    if (movie->DBId > 0) QFile::remove(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId)));
+    // The pictures by row id go too: a later row may be given the same id.
+    if (movie->DBId > 0) {
+        QFile::remove(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId)));
+        QFile::remove(CachedImagePath(TImageKind::MovieBackdrop, QString::number(movie->DBId)));
+    }
     // Nothing may write to the deleted row any more.
     movie->DBId = 0;
     movie->banner = NewPicture();

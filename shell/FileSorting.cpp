@@ -444,6 +444,9 @@ void Tfr_filesort::Init() {
 }
 
 void Tfr_filesort::ApplyTheme() {
+    // The panel's own background follows the theme too: its texts take the
+    // theme's font colour and would vanish on a white panel in the Dark theme.
+    SetBackColor(this, BackColor);
     for (QLabel* label : findChildren<QLabel*>()) {
         if (qobject_cast<TJvImage*>(label)) continue;
         if (label->text().size() != 1) SetFontColor(label, FontColor);

@@ -522,6 +522,7 @@ TEST_F(SearchPanelTest, ThemeLeavesTheOneLetterKeyCapsTheirColour) {
         EXPECT_EQ(FontColorOf(panel.lbl_search), ToQColor(FontColor)) << dark;
         EXPECT_EQ(FontColorOf(panel.Label1), ToQColor(FontColor)) << dark;
         EXPECT_EQ(FontColorOf(panel.lbl_mode), ToQColor(FontColor)) << dark;
+        EXPECT_EQ(panel.palette().color(QPalette::Window), ToQColor(BackColor)) << "the search text stays readable";
         for (int row = 0; row < 3; ++row) {
             for (int column = 0; column < 13; ++column) {
                 EXPECT_EQ(FontColorOf(panel.KeyLabel(row, column)), keyColour) << row << "," << column;
