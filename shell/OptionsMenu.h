@@ -129,7 +129,7 @@ public:
 
     // Builds the options screen once: the categories, the sub-pages' start-up
     // steps, the store, and the Media page shown (the screen stays hidden).
-    // Pages not yet set when it runs get an empty placeholder page.
+    // Pages not yet set when it runs are made here (tests set their own).
     void CreateOptions();
     TOptionItem GetOptionItem(const QString& lbl, TOptionPage* frame, int Top, int Left);
     // Shows a category's page (its CreateFrame).
@@ -182,8 +182,8 @@ public:
     // The number of rows on the last page of 15 of the series (TV) or movie list.
     static int GetLeftOverStartPos(bool TV);
 
-    // The pages, children of this frame, made by CreatePages; a category
-    // whose page is not built yet gets an empty placeholder page.
+    // The pages, children of this frame, made by CreatePages. The sub-pages
+    // stay null until their units exist: the stops that open them do nothing.
     TOptionPage* fr_optionsMedia = nullptr;
     TOptionPage* fr_optionsTV = nullptr;
     TOptionPage* fr_optionsMovie = nullptr;
