@@ -4,6 +4,7 @@
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
 #include "library/JSONRequests.h"
+#include "library/SeriesUpdate.h"
 #include "options/options_media.h"
 #include "options/options_movie_collections.h"
 #include "options/options_other.h"
@@ -14,6 +15,7 @@
 #include "screens/movieLayout.h"
 #include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
+#include "shell/Confirm.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
 #include "shell/FileSorting.h"
@@ -243,6 +245,7 @@ void Tfrm_main::InitScreens() {
     fr_filesort->Init();
     MovieHandlerInst->Init();
     SerieHandlerInst->Init(this);
+    ConnectSeriesRefresh(SerieHandlerInst);
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
     YoutubeHandlerInst->Init();
 }
@@ -518,11 +521,14 @@ void RunProgramBlock() {
     frm_debug = new Tfrm_debug();
     prog = new Tprog();
     frm_movieInfo = new Tfrm_movieInfo();
+    frm_confirm = new Tfrm_confirm();
     frm_main->showFullScreen();
     frm_main->FormShow();
 }
 
 void DestroyProgramForms() {
+    delete frm_confirm;
+    frm_confirm = nullptr;
     delete frm_movieInfo;
     frm_movieInfo = nullptr;
     delete prog;

@@ -44,6 +44,11 @@ void FakeTmdb::WriteServices(const TempAppFolder& home, const QString& key) cons
 
 void FakeTmdb::Add(const TFakeMovie& movie) { movies_.insert(movie.Id, movie); }
 
+void FakeTmdb::Add(const QString& folder, const TFakeSerie& serie) {
+    seriesByName_.insert(folder, serie.Id);
+    series_.insert(serie.Id, serie);
+}
+
 void FakeTmdb::Picture(const QString& path, const TFakeReply& reply) { pictures_.insert(path, reply); }
 
 QString FakeTmdb::CastText(const TFakeMovie& movie, int members) {
@@ -165,6 +170,7 @@ TFakeReply FakeTmdb::Answer(const TRecordedRequest& request, int& delayMs) {
         }
         return NotFoundReply();
     }
+    if ((kind == "search" && parts.value(2) == "tv") || kind == "tv") return SerieAnswer(parts, request);
     if (kind == "find" && parts.size() == 3) {
         QJsonArray results;
         for (const TFakeMovie& movie : movies_) {
@@ -182,13 +188,45 @@ TFakeReply FakeTmdb::Answer(const TRecordedRequest& request, int& delayMs) {
     return NotFoundReply();
 }
 
+// The series search, a series object, an episode.
+TFakeReply FakeTmdb::SerieAnswer(const QStringList& parts, const TRecordedRequest& request) const {
+    if (parts.value(1) == "search") {
+        QJsonArray results;
+        if (const int id = seriesByName_.value(request.Params.value("query"), 0)) {
+            results.append(QJsonObject{{"id", id}, {"name", request.Params.value("query")}});
+        }
+        return JsonReply(QJsonObject{{"page", 1}, {"results", results}, {"total_pages", results.isEmpty() ? 0 : 1},
+                                     {"total_results", results.size()}});
+    }
+    const auto serie = series_.constFind(parts.value(2).toInt());
+    if (parts.size() == 3) {
+        if (serie == series_.constEnd()) return NotFoundReply();
+        QJsonArray seasons;
+        for (auto it = serie->SeasonPosters.begin(); it != serie->SeasonPosters.end(); ++it) {
+            seasons.append(QJsonObject{{"season_number", it.key().toInt()}, {"poster_path", TextOrNull(it.value())}});
+        }
+        return JsonReply(QJsonObject{{"id", serie->Id}, {"poster_path", TextOrNull(serie->Poster)}, {"seasons", seasons}});
+    }
+    if (parts.size() == 7 && parts[3] == "season" && parts[5] == "episode") {
+        if (episodeFailure_) return *episodeFailure_;
+        const QString key = parts[4] + "/" + parts[6];
+        if (serie == series_.constEnd() || !serie->Episodes.contains(key)) return NotFoundReply();
+        const QString still = serie->NoStill.contains(key) ? QString() : QString("/still-%1-%2.jpg").arg(parts[4], parts[6]);
+        return JsonReply(QJsonObject{{"id", 1000 + parts[6].toInt()},
+                                     {"name", serie->Episodes.value(key)},
+                                     {"still_path", TextOrNull(still)},
+                                     {"air_date", QString("2020-01-%1").arg(parts[6].toInt(), 2, 10, QChar('0'))}});
+    }
+    return NotFoundReply();
+}
+
 TFakeReply FakeTmdb::Image(const TRecordedRequest& request) {
     const QString prefix = "/img/t/p/original";
     if (!request.Path.startsWith(prefix + "/")) return TFakeReply{404, "<h1>File not Found</h1>", "text/html"};
     const QString path = request.Path.mid(prefix.size());
     if (pictures_.contains(path)) return pictures_.value(path);
     if (path.startsWith("/actor")) return JpegReply(185, 278);
-    if (path.contains("backdrop")) return JpegReply(1280, 720);
+    if (path.contains("backdrop") || path.startsWith("/still")) return JpegReply(1280, 720);
     return JpegReply(1000, 1500);
 }
 
@@ -205,6 +243,19 @@ QStringList FakeTmdb::Searches() const {
 int FakeTmdb::CountPathsStartingWith(const QString& prefix) const {
     int count = 0;
     for (const TRecordedRequest& request : server.Requests()) count += request.Path.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+int FakeTmdb::EpisodeRequests(int serieId, int season, int episode) const {
+    const QString path = QString("/3/tv/%1/season/%2/episode/%3").arg(serieId).arg(season).arg(episode);
+    int count = 0;
+    for (const TRecordedRequest& request : server.Requests()) count += request.Path == path;
+    return count;
+}
+
+int FakeTmdb::SerieObjectRequests(int serieId) const {
+    int count = 0;
+    for (const TRecordedRequest& request : server.Requests()) count += request.Path == QString("/3/tv/%1").arg(serieId);
     return count;
 }
 

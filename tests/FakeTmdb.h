@@ -1,12 +1,14 @@
 #pragma once
 // A fake TMDB on a FakeWebServer: the movie search, movie details, credits
-// and find-by-IMDb-id requests answered with replies shaped like the real
-// API's, and pictures on the image host as generated JPEGs. Any reply of one
-// movie can be replaced to make it fail or go wrong.
+// and find-by-IMDb-id requests, the series search, series objects and
+// episodes answered with replies shaped like the real API's, and pictures on
+// the image host as generated JPEGs. Any reply of one movie can be replaced
+// to make it fail or go wrong; the episodes can all fail at once.
 #include "tests/Fixtures.h"
 
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,6 +32,17 @@ struct TFakeMovie {
     std::optional<TFakeReply> SearchReply, MovieReply, CreditsReply, FindReply;
 };
 
+// One series TMDB knows, found by the search for its folder name.
+struct TFakeSerie {
+    int Id = 0;
+    QString Poster;                        // "poster_path"
+    QMap<QString, QString> SeasonPosters;  // season number: "poster_path"
+    // "season/episode" ("1/5"): the episode's name. Its still is
+    // "/still-S-E.jpg", null for the episodes listed in NoStill.
+    QMap<QString, QString> Episodes;
+    QSet<QString> NoStill;
+};
+
 class FakeTmdb {
 public:
     static const QString ApiKey;
@@ -39,6 +52,11 @@ public:
     void WriteServices(const TempAppFolder& home, const QString& key = ApiKey) const;
 
     void Add(const TFakeMovie& movie);
+    // A series found by the search for `folder` (replaces one of that name).
+    void Add(const QString& folder, const TFakeSerie& serie);
+    // Every episode request answers with `reply` until AnswerEpisodes.
+    void FailEpisodes(const TFakeReply& reply) { episodeFailure_ = reply; }
+    void AnswerEpisodes() { episodeFailure_.reset(); }
     TFakeMovie& Movie(int id) { return movies_[id]; }
     // A picture on the image host answers with this reply instead of a JPEG.
     void Picture(const QString& path, const TFakeReply& reply);
@@ -53,6 +71,8 @@ public:
     int RequestCount() const { return int(server.Requests().size()); }
     int CountPathsStartingWith(const QString& prefix) const;
     QStringList Paths() const;
+    int EpisodeRequests(int serieId, int season, int episode) const;
+    int SerieObjectRequests(int serieId) const;  // requests of /3/tv/ID itself
 
     FakeWebServer server;
 
@@ -63,8 +83,12 @@ private:
     QJsonObject MovieObject(const TFakeMovie& movie) const;
     QJsonObject CreditsObject(const TFakeMovie& movie) const;
     QJsonObject SearchHit(const TFakeMovie& movie) const;
+    TFakeReply SerieAnswer(const QStringList& parts, const TRecordedRequest& request) const;
 
     QMap<int, TFakeMovie> movies_;
+    QMap<QString, int> seriesByName_;
+    QMap<int, TFakeSerie> series_;
+    std::optional<TFakeReply> episodeFailure_;
     QMap<QString, TFakeReply> pictures_;
 };
 
