@@ -5,7 +5,9 @@
 #include "library/SeriesDatabase.h"
 #include "library/JSONRequests.h"
 #include "library/SeriesUpdate.h"
+#include "options/options_media.h"
 #include "options/options_movie_collections.h"
+#include "options/options_other.h"
 #include "platform/AppFolder.h"
 #include "screens/MovieHandler.h"
 #include "screens/MovieInfo.h"
@@ -259,7 +261,9 @@ void Tfrm_main::CreateLayout() {}
 void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
 bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
 void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
-void Tfrm_main::EnablePlayerWebInterface() {}
+void Tfrm_main::EnablePlayerWebInterface() {
+    if (auto* page = qobject_cast<Tfr_optionsOther*>(fr_options->fr_optionsOther)) page->SetMPCSettings(true);
+}
 
 bool Tfrm_main::ConnectDatabase() { return ::ConnectDatabase(); }
 
@@ -283,13 +287,20 @@ void Tfrm_main::LoadDtos() {
 void Tfrm_main::LoadOptionsTVandMovie() {
     if (!myCon().Connected()) return;
     if (!GetOption("moviespath", "").isEmpty()) {
-        MovieHandlerInst->ClearMovieList();
-        ReloadMovieList();
+        if (auto* page = qobject_cast<Tfr_optionsMovie*>(fr_options->fr_optionsMovie)) {
+            page->Reload();
+        } else {
+            MovieHandlerInst->ClearMovieList();
+            ReloadMovieList();
+        }
     }
     if (!GetOption("seriespath", "").isEmpty()) {
-        // The series page's Reload.
-        SerieHandlerInst->ClearSeriesList();
-        ReloadTVList();
+        if (auto* page = qobject_cast<Tfr_optionsTV*>(fr_options->fr_optionsTV)) {
+            page->Reload();
+        } else {
+            SerieHandlerInst->ClearSeriesList();
+            ReloadTVList();
+        }
     }
 }
 

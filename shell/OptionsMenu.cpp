@@ -1,6 +1,9 @@
 #include "shell/OptionsMenu.h"
 
 #include "library/Database.h"
+#include "options/options_gamepad.h"
+#include "options/options_media.h"
+#include "options/options_other.h"
 #include "platform/AppFolder.h"
 #include "platform/Drives.h"
 #include "platform/Secrets.h"
@@ -51,23 +54,6 @@ QString BrowserDrive;
 constexpr int BrowserFileRole = Qt::UserRole + 1;
 constexpr TColor BrowserSelectedColor = 0x0001016B;
 const QString DatabaseFileName = QStringLiteral("Korlumax.db");
-
-// Stands for a category page until its unit exists: shows an empty page;
-// Left or 'B' gives the keys back to the category column.
-class TOptionPlaceholder : public TOptionPage {
-public:
-    TOptionPlaceholder(const QString& name, QWidget* parent) : TOptionPage(parent) {
-        setObjectName(name);
-        setGeometry(302, 0, 1618, 1080);
-        hide();
-    }
-    void CreateFrame() override { show(); }
-    void Activate() override {}
-    void MediaKeyDown(TKey Key) override {
-        if (Key == VK_LEFT || Key == 'B') InCategory = false;
-    }
-    void SetOptionColor() override {}
-};
 
 // Draws the browser's entries through Tfr_options::BrowserDrawItem, one line
 // of the font's height each.
@@ -141,18 +127,14 @@ Tfr_options::Tfr_options(QWidget* parent) : QFrame(parent) {
     BrowserDrive.clear();
 }
 
-// Each page unit makes its page here once it exists (for example
-// "if (!fr_optionsMedia) fr_optionsMedia = new Tfr_optionsMedia(this);");
-// until then the category shows an empty page.
+// Pages already set (tests give their own) are kept. The sub-pages (the
+// TMDB-id editors, the collections) are made here once their units exist.
 void Tfr_options::CreatePages() {
-    const auto placeholder = [this](TOptionPage*& page, const char* name) {
-        if (!page) page = new TOptionPlaceholder(name, this);
-    };
-    placeholder(fr_optionsMedia, "fr_optionsMedia");
-    placeholder(fr_optionsTV, "fr_optionsTV");
-    placeholder(fr_optionsMovie, "fr_optionsMovie");
-    placeholder(fr_optionsGamepad, "fr_optionsGamepad");
-    placeholder(fr_optionsOther, "fr_optionsOther");
+    if (!fr_optionsMedia) fr_optionsMedia = new Tfr_optionsMedia(this);
+    if (!fr_optionsTV) fr_optionsTV = new Tfr_optionsTV(this);
+    if (!fr_optionsMovie) fr_optionsMovie = new Tfr_optionsMovie(this);
+    if (!fr_optionsGamepad) fr_optionsGamepad = new Tfr_optionsGamepad(this);
+    if (!fr_optionsOther) fr_optionsOther = new Tfr_optionsOther(this);
 }
 
 void Tfr_options::CreateOptions() {
