@@ -9,6 +9,7 @@
 #include "options/options_movie_collections.h"
 #include "options/options_other.h"
 #include "platform/AppFolder.h"
+#include "platform/Joystick.h"
 #include "screens/MovieHandler.h"
 #include "screens/MovieInfo.h"
 #include "screens/SerieHandler.h"
@@ -19,6 +20,7 @@
 #include "shell/Controls.h"
 #include "shell/Dates.h"
 #include "shell/FileSorting.h"
+#include "shell/GamePad.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
 #include "shell/HttpServer.h"
@@ -64,6 +66,7 @@ QHash<QString, QImage> ResourceImages;
 QHash<QString, int> IconFontHandles;
 TNavigationHandler* NavigationHandlerInst = nullptr;
 TMovieHandler* MovieHandlerInst = nullptr;
+QPointer<TJoystick> PadJoystick;
 
 namespace {
 const char* const NamedPictures[] = {
@@ -249,7 +252,28 @@ void Tfrm_main::InitScreens() {
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
     YoutubeHandlerInst->Init();
 }
-void Tfrm_main::CreateGamepad() {}
+void Tfrm_main::CreateGamepad() {
+    // Without a controller subsystem the component simply finds no pad.
+    const auto backend = GamepadBackend();
+    if (backend && !backend->Initialized()) backend->Initialize();
+    delete PadJoystick.data();
+    PadJoystick = new TJoystick(this);
+    PadJoystick->Advanced = true;
+    PadJoystick->SuppressScreenSaver = true;
+    PadJoystick->RepeatButtonDelay = 10;
+    PadJoystick->PollingInterval = 10;
+    PadJoystick->OnButtonDown = [this](QObject* sender, quint32 buttons) { joystickButtonDown(sender, buttons); };
+    PadJoystick->OnPOVChanged = [this](QObject* sender, double degrees) { joystickDPad(sender, degrees); };
+    PadJoystick->SetActive(true);
+}
+
+void Tfrm_main::joystickButtonDown(QObject* Sender, quint32 Buttons) {
+    Guarded("joystickButtonDown", [&] { GamepadButtonDown(Sender, Buttons); });
+}
+
+void Tfrm_main::joystickDPad(QObject* Sender, double Degrees) {
+    Guarded("joystickDPad", [&] { GamepadDPad(Sender, Degrees); });
+}
 void Tfrm_main::LoadCollections() {
     if (myCon().Connected()) {
         ::LoadCollections();
@@ -335,6 +359,7 @@ void Tfrm_main::FormShow() {
     ListEntryTargets.clear();
     Guarded("CheckDatabase", [this] { CheckDatabase(); });
     Guarded("CreateGamepad", [this] { CreateGamepad(); });
+    ResetPadLocks();
     BackPending = false;
     EnteredFolder = false;
     LastEnteredName.clear();

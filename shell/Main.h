@@ -23,6 +23,7 @@ class QListWidget;
 class TLoadingAnimation;
 class Tfr_filesort;
 class TJvImage;
+class TJoystick;
 class TMovieHandler;
 class TNavigationHandler;
 class THttpServer;
@@ -109,6 +110,15 @@ struct TOptionsLinks {
     std::function<int()> MovieCount;             // the movie list of TMovieHandler
 };
 
+// The layouts' key handlers that the gamepad calls directly, whatever shows.
+// Each layout fills its own when it is built; an empty one takes no key.
+struct TLayoutKeyHandlers {
+    std::function<void(TKey& key, TShiftState shift)> ClassicHomeListKeyUp;  // Tfr_layoutClassic.homeListKeyUp
+    // Tfr_layoutModern.LayoutKeyDown; while empty, the handler of the
+    // dispatcher's LayoutModernScreen slot (the same routine) stands in.
+    std::function<void(TKey& key, TShiftState shift)> ModernLayoutKeyDown;
+};
+
 class Tfrm_main : public QWidget {
     Q_OBJECT
 public:
@@ -162,6 +172,11 @@ public:
     TKeyScreen SerieScreen;        // TSerieHandler: visible, SeriesKeyDown
     TKeyScreen YoutubeScreen;      // TYoutubeHandler: Visible, ChannelKeyDown
     TEnterLinks EnterLinks;
+    TLayoutKeyHandlers LayoutKeyHandlers;
+
+    // The gamepad component's events (PadJoystick), handed to the mapping.
+    void joystickButtonDown(QObject* Sender, quint32 Buttons);
+    void joystickDPad(QObject* Sender, double Degrees);
     // Player launch. `program` is the player to start: the value of the
     // option "mediaprogram", or "Exceptionprogram" for the alternative one.
     static QString PlayerProgram(bool alternate);
@@ -297,6 +312,8 @@ extern QStringList StructureFiles;
 extern const QString CrLf;
 extern TNavigationHandler* NavigationHandlerInst;
 extern TMovieHandler* MovieHandlerInst;
+// The gamepad component, made by FormShow and owned by the main window.
+extern QPointer<TJoystick> PadJoystick;
 extern TYoutubeHandler* YoutubeHandlerInst;
 
 // How long one read of the player's status page may take: the poll runs on
