@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -17,13 +18,16 @@ int main(int argc, char* argv[]) {
     RunProgramBlock();
     // KORLUMAX_QUIT_AFTER_START=1: the program ends by itself once start-up
     // has finished and the first screen is drawn, and prints the counts of the
-    // bottom bar (the start-up benchmark runs it this way).
+    // bottom bar and the steady clock's time then, in nanoseconds (the
+    // start-up benchmark runs it this way).
     if (qEnvironmentVariable("KORLUMAX_QUIT_AFTER_START") == "1") {
         QTimer::singleShot(0, [] {
             QCoreApplication::processEvents();
+            const auto shown = std::chrono::steady_clock::now().time_since_epoch();
             if (frm_main) {
-                std::printf("TV-Shows: %s Movies: %s\n", qPrintable(frm_main->lbl_showcount->text()),
-                            qPrintable(frm_main->lbl_moviecount->text()));
+                std::printf("TV-Shows: %s Movies: %s Shown: %lld\n", qPrintable(frm_main->lbl_showcount->text()),
+                            qPrintable(frm_main->lbl_moviecount->text()),
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(shown).count()));
             }
             std::fflush(stdout);
             QCoreApplication::quit();

@@ -17,12 +17,15 @@
 namespace {
 
 // A player that writes each argument on a line of its record and keeps
-// running, as a player does while it plays.
+// running, as a player does while it plays. It lets go of the test's output
+// at once (the test runner waits for whoever holds it) and runs in short
+// naps, so that nothing of it outlives the test by more than a second.
 const char* const PlayerName = "korluplayer";
 const QByteArray PlayerScript = "#!/bin/sh\n"
+                                "exec >/dev/null 2>&1 </dev/null\n"
                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"$0.args\"\n"
                                 "printf -- '--\\n' >> \"$0.args\"\n"
-                                "sleep 60\n";
+                                "n=0; while [ $n -lt 60 ]; do sleep 1; n=$((n + 1)); done\n";
 
 class ClassicRoad : public ::testing::Test, public ClassicProgram {
 protected:
