@@ -28,6 +28,7 @@ TLibraryRefreshLinks LibraryRefresh;
 
 namespace {
 constexpr int FrameWidth = 1920, FrameHeight = 1024;
+constexpr int HomeListTop = 538;
 constexpr int HomeListFontPx = 29;
 // Newest episodes aired this many days back or later come first.
 constexpr int NewestEpisodeDays = 60;
@@ -196,14 +197,14 @@ void Tfr_layoutClassic::EnterFolder(bool alternate) {
         frm_main->ReturnHome();
         break;
     case imgFolder:
-        OpenHomeFolder(index, alternate);
+        OpenHomeFolder(index);
         break;
     default:
         break;
     }
 }
 
-void Tfr_layoutClassic::OpenHomeFolder(int index, bool) {
+void Tfr_layoutClassic::OpenHomeFolder(int index) {
     LastEnteredName = homeList->item(index)->text();
     const QList<QListWidgetItem*> same = homeList->findItems(LastEnteredName, Qt::MatchExactly);
     const int first = same.isEmpty() ? index : homeList->row(same.first());
@@ -440,8 +441,10 @@ void Tfr_layoutClassic::RefreshLibrary() {
         DestroyNewest();
         LoadNewest();
         LetMessagesRun();
+        // The home rows are built with the lists again: they hold the lists' titles.
         if (MovieHandlerInst) {
-            MovieHandlerInst->BuildMovieList();
+            // LoadNewest has built the movie list again when there are movie folders.
+            if (MovieHandlerInst->movieList.empty()) MovieHandlerInst->BuildMovieList();
             MovieHandlerInst->BuildHomeLists();
         }
         if (SerieHandlerInst) {

@@ -62,7 +62,7 @@ public:
     TKorluList* homeList;
 
 private:
-    void OpenHomeFolder(int index, bool alternate);
+    void OpenHomeFolder(int index);
     void OpenTwitch();
     void OpenOptions();
     void OpenGrid(bool series);
@@ -70,6 +70,3 @@ private:
 };
 
 extern Tfr_layoutClassic* fr_layoutClassic;
-
-// The home list's font, and the places of its parts on the 1920x1024 frame.
-constexpr int HomeListTop = 538;

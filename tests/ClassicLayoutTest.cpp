@@ -3,7 +3,6 @@
 #include "tests/ClassicFixtures.h"
 #include "tests/DatabaseFixture.h"
 
-#include <QSignalSpy>
 #include <unistd.h>
 
 namespace {
