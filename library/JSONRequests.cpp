@@ -227,14 +227,25 @@ TJsonObjectPtr FindSeason(const QJsonArray& seasons, const QString& number) {
     return found;
 }
 
-TJSEpisodePtr GetEpisodeInfo(const QString& seriesId, const QString& season, const QString& episode) {
-    if (episode == "0") return nullptr;
+TJSEpisodePtr GetEpisodeInfo(const QString& seriesId, const QString& season, const QString& episode,
+                             TEpisodeAnswer* answer) {
+    TEpisodeAnswer ignored;
+    TEpisodeAnswer& outcome = answer ? *answer : ignored;
+    outcome = TEpisodeAnswer::Failed;
+    if (episode == "0") {
+        outcome = TEpisodeAnswer::NotFound;
+        return nullptr;
+    }
     QByteArray body;
     try {
         body = Fetch(EpisodeUrl(seriesId, season, episode, ApiKeyValue()));
     } catch (const std::exception& e) {
         logging("Error getting epi info for " + seriesId + " season: " + season + " episode:" + episode + " :: " +
                 ExceptionMessage(e) + " :: URL: " + EpisodeUrl(seriesId, season, episode, QString()));
+        // TMDB's 404 names an episode it does not have; every other failure
+        // says nothing about the episode.
+        const auto* http = dynamic_cast<const EHttpError*>(&e);
+        if (http && http->StatusCode == 404) outcome = TEpisodeAnswer::NotFound;
         return nullptr;
     }
     QJsonObject reply;
@@ -244,6 +255,7 @@ TJSEpisodePtr GetEpisodeInfo(const QString& seriesId, const QString& season, con
     info->EpiName = JsonText(reply, "name");
     info->ImgLoc = JsonText(reply, "still_path");
     info->AirDate = JsonText(reply, "air_date");
+    outcome = reply.contains("id") ? TEpisodeAnswer::Found : TEpisodeAnswer::NotFound;
     return info;
 }
 

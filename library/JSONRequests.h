@@ -59,8 +59,17 @@ TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages);
 TJsonObjectPtr GetSerieJSON(const QString& id);
 // The last element of seasons whose "season_number" reads as number.
 TJsonObjectPtr FindSeason(const QJsonArray& seasons, const QString& number);
-// nullptr without a request for episode "0".
-TJSEpisodePtr GetEpisodeInfo(const QString& seriesId, const QString& season, const QString& episode);
+// How the episode request ended, for callers that must tell a TMDB without
+// the episode from a request that failed.
+enum class TEpisodeAnswer {
+    Found,     // the reply holds an episode
+    NotFound,  // TMDB answered without it: a 404, a reply without "id", or episode "0"
+    Failed,    // no answer: no connection, a time-out, any other error status, no JSON
+};
+// nullptr without a request for episode "0". `answer`, when given, says how
+// the request ended.
+TJSEpisodePtr GetEpisodeInfo(const QString& seriesId, const QString& season, const QString& episode,
+                             TEpisodeAnswer* answer = nullptr);
 
 // Movies. id may be a TMDB id or an IMDb id; an empty or "null" id gives
 // nullptr without a request.

@@ -137,6 +137,24 @@ TMovie_DtoPtr FindMovieDtoByName(const QString& name) {
     return nullptr;
 }
 
+// The values the refresh fills, under the same names in both statements.
+void TMovie_Dto::AddDetailParams() const {
+    AddQueryParam(TQueryParam("imdb", Imdb));
+    AddQueryParam(TQueryParam("imdbName", ImdbName));
+    AddQueryParam(TQueryParam("plotSummary", Plotsummary));
+    AddQueryParam(TQueryParam("cast", CastToText(*Cast)));
+    AddQueryParam(TQueryParam("rating", Rating));
+    AddQueryParam(TQueryParam("director", Director));
+    AddQueryParam(TQueryParam("genre", Genre));
+    AddQueryParam(TQueryParam("runtime", Runtime));
+    AddQueryParam(TQueryParam("soundFormats", Soundformats));
+    AddQueryParam(TQueryParam("picture", Picture));
+    AddQueryParam(TQueryParam("videoInfo", VideoInfo));
+    AddQueryParam(TQueryParam("subtitles", Subtitles));
+    AddQueryParam(TQueryParam("regionCode", "Region free"));
+    AddQueryParam(TQueryParam("releaseDate", ReleaseDateParam(ReleaseDate), qptDate));
+}
+
 void TMovie_Dto::UpdateMovieDto() const {
     AddSql("UPDATE movies SET");
     AddSql("IMDB = :imdb,");
@@ -154,20 +172,7 @@ void TMovie_Dto::UpdateMovieDto() const {
     AddSql("REGIONCODE = :regionCode,");
     AddSql("RELEASEDATE = :releaseDate");
     AddSql("WHERE ID = :id");
-    AddQueryParam(TQueryParam("imdb", Imdb));
-    AddQueryParam(TQueryParam("imdbName", ImdbName));
-    AddQueryParam(TQueryParam("plotSummary", Plotsummary));
-    AddQueryParam(TQueryParam("cast", CastToText(*Cast)));
-    AddQueryParam(TQueryParam("rating", Rating));
-    AddQueryParam(TQueryParam("director", Director));
-    AddQueryParam(TQueryParam("genre", Genre));
-    AddQueryParam(TQueryParam("runtime", Runtime));
-    AddQueryParam(TQueryParam("soundFormats", Soundformats));
-    AddQueryParam(TQueryParam("picture", Picture));
-    AddQueryParam(TQueryParam("videoInfo", VideoInfo));
-    AddQueryParam(TQueryParam("subtitles", Subtitles));
-    AddQueryParam(TQueryParam("regionCode", "Region free"));
-    AddQueryParam(TQueryParam("releaseDate", ReleaseDateParam(ReleaseDate), qptDate));
+    AddDetailParams();
     AddQueryParam(TQueryParam("id", Id));
     ExecutePending();
 }
@@ -175,24 +180,11 @@ void TMovie_Dto::UpdateMovieDto() const {
 int TMovie_Dto::InsertMovieDto() {
     AddSql("INSERT INTO movies (name, imdb, imdbname, plotsummary, cast, rating, director, genre, runtime,"
            " soundformats, picture, videoinfo, subtitles, regioncode, bluray, releasedate)");
-    AddSql("VALUES(:movieName, :imdbId, :imdbName, :plotSummary, :cast, :rating, :director, :genre, :runtime,"
-           " :soundFormats, :picture, :videoInfo, :subtitles, :regionCode, :bluray, :releasedate)");
+    AddSql("VALUES(:movieName, :imdb, :imdbName, :plotSummary, :cast, :rating, :director, :genre, :runtime,"
+           " :soundFormats, :picture, :videoInfo, :subtitles, :regionCode, :bluray, :releaseDate)");
     AddQueryParam(TQueryParam("movieName", Name));
-    AddQueryParam(TQueryParam("imdbId", Imdb));
-    AddQueryParam(TQueryParam("imdbName", ImdbName));
-    AddQueryParam(TQueryParam("plotSummary", Plotsummary));
-    AddQueryParam(TQueryParam("cast", CastToText(*Cast)));
-    AddQueryParam(TQueryParam("rating", Rating));
-    AddQueryParam(TQueryParam("director", Director));
-    AddQueryParam(TQueryParam("genre", Genre));
-    AddQueryParam(TQueryParam("runtime", Runtime));
-    AddQueryParam(TQueryParam("soundFormats", Soundformats));
-    AddQueryParam(TQueryParam("picture", Picture));
-    AddQueryParam(TQueryParam("videoInfo", VideoInfo));
-    AddQueryParam(TQueryParam("subtitles", Subtitles));
-    AddQueryParam(TQueryParam("regionCode", "Region free"));
+    AddDetailParams();
     AddQueryParam(TQueryParam("bluray", 0));
-    AddQueryParam(TQueryParam("releasedate", ReleaseDateParam(ReleaseDate), qptDate));
     ExecutePending();
     Id = LastInsertId("movies");
     MovieDtos.insert(Id, shared_from_this());

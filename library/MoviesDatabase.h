@@ -39,6 +39,7 @@ public:
     // Writes the TMDB columns of the record's row back; Name, Comment,
     // Bluray, LastPlayed and the play columns stay as they are.
     void UpdateMovieDto() const;
+    void AddDetailParams() const;
     // Adds the record as a new row and to MovieDtos; returns the new id.
     // The record must be held by a shared_ptr.
     int InsertMovieDto();

@@ -1,7 +1,12 @@
 #pragma once
-// The movie side of the library refresh: the name helpers the movie list
-// keys its movies by, and the deletion of a movie's row.
+// The movie side of the library refresh: which movies of the movie list lack
+// TMDB information or a poster, fetching both, the movie rows, and the
+// posters, backdrops and actor photos of the picture cache. Also the name
+// helpers the movie list keys its movies by, the deletion of a movie's row,
+// and the whole-library refresh that the home list and the Modern menu start.
+// User-interface thread only; messages run during every request and download.
 #include <QString>
+#include <functional>
 
 // The movie name of a file: the text before the first resolution tag found
 // ("360p", "480p", "720p", "1080p", "2160p", looked for in this order), dots
@@ -14,7 +19,72 @@ QString CleanMovieName(const QString& fileName, bool withYear);
 // else "0".
 QString GetResolutionTag(const QString& fileName);
 
+// The number of files (not folders) a search with mask finds ("<folder>/*.*":
+// every file directly in the folder).
+int CountFolderFiles(const QString& mask);
+
+// Prepares the refresh of series and movies: the series update list (through
+// SeriesRefreshLinks) and the movie update list. With neither series nor
+// movie folders the box says "Nothing to do..." for two seconds.
+void CreateMediaLists();
+// Rebuilds the movie list and fills the movie handler's moviesUpdateList.
+void CreateMoviesUpdateList();
+bool IsInMovieUpdateList(const QString& movieStr);
+// Works through moviesUpdateList and empties it. One movie's failure is
+// logged and the refresh goes on with the next.
+void UpdateAllMovies();
+
+// Fills or refreshes the row of the movie that owns fileName from TMDB:
+// through the IMDb id when one is given, else a search by title and year.
+// Details, credits (12 cast members), actor photos and backdrop as the options
+// say, the media details of the file. A failed request ends the refresh of
+// the movie with its row unchanged; a member the reply lacks (or gives as
+// null) leaves the row's value as it was. Raises when the reply cannot be
+// read (a release date that does not parse), before the row is written.
+void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId);
+// Downloads the poster of the row named cleanedName into
+// "movies/<dbIdText>-tmp.jpg" and repairs a failed download once.
+void VerifyMoviePoster(const QString& dbIdText, const QString& cleanedName);
+// Scales "movies/<dbId>-tmp.jpg" into "movies/<dbId>.jpg" and deletes the
+// temporary file; movieName serves the log line.
+void DownloadMoviePoster(int dbId, const QString& movieName);
+
 // Ctrl+D in the movie grid: deletes the row of the movie on the highlighted
 // tile and its poster; the movie stays in the list (its files stay) and its
 // tile shows the placeholder.
 void DeleteMovie();
+
+// Whether a refresh (of the library or of one title) runs. Messages run in
+// the middle of one, so a refresh key can arrive then: it starts nothing.
+bool RefreshRunning();
+// Holds the refresh flag for a scope; Started() is false when another
+// refresh held it already (the scope then does nothing).
+class TRefreshScope {
+public:
+    TRefreshScope();
+    ~TRefreshScope();
+    TRefreshScope(const TRefreshScope&) = delete;
+    TRefreshScope& operator=(const TRefreshScope&) = delete;
+    bool Started() const { return started_; }
+
+private:
+    bool started_;
+};
+
+// The series half of the library refresh, filled by the series unit. An
+// empty part does nothing.
+struct TSeriesRefreshLinks {
+    // Rebuilds the series list and sets the update flags of every series.
+    std::function<void()> CreateSeriesUpdateList;
+    // Refreshes every series whose flags ask for it.
+    std::function<void()> UpdateAllSeries;
+};
+extern TSeriesRefreshLinks SeriesRefreshLinks;
+
+// The whole library from TMDB (Ctrl+U on the Classic home list and in the
+// Modern menu): shows the "Updating!" box, CreateMediaLists, UpdateAllSeries,
+// UpdateAllMovies when the movie update list has entries, reloads the row
+// caches and lets messages run; then rebuildScreens (the caller's lists and
+// pages); the box is hidden and reset however this ends. False, doing
+// nothing, while another refresh runs.
+bool RefreshLibrary(const std::function<void()>& rebuildScreens, bool showWithoutActivating = false);

@@ -14,6 +14,11 @@ TExecuteHook& ExecuteHook() {
     static TExecuteHook hook;
     return hook;
 }
+
+TExecuteOutputHook& OutputHook() {
+    static TExecuteOutputHook hook;
+    return hook;
+}
 }  // namespace
 
 void SetLauncherHook(TLauncherHook hook) { Hook() = std::move(hook); }
@@ -62,6 +67,10 @@ void SetExecuteHook(TExecuteHook hook) { ExecuteHook() = std::move(hook); }
 
 int ExecuteProgram(const QString& program, const QStringList& arguments) {
     if (ExecuteHook()) return ExecuteHook()(program, arguments);
+    if (OutputHook()) {
+        QByteArray ignored;
+        return OutputHook()(program, arguments, ignored);
+    }
     if (program.isEmpty()) return -1;
     QProcess process;
     process.setProgram(program);
@@ -70,5 +79,28 @@ int ExecuteProgram(const QString& program, const QStringList& arguments) {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start();
     if (!process.waitForStarted() || !process.waitForFinished(-1)) return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void SetExecuteOutputHook(TExecuteOutputHook hook) { OutputHook() = std::move(hook); }
+
+int ExecuteProgramOutput(const QString& program, const QStringList& arguments, QByteArray& output, int timeoutMs) {
+    output.clear();
+    if (OutputHook()) return OutputHook()(program, arguments, output);
+    if (ExecuteHook()) return ExecuteHook()(program, arguments);
+    if (program.isEmpty()) return -1;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted()) return -1;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    output = process.readAllStandardOutput();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

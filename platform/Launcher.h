@@ -1,6 +1,7 @@
 #pragma once
 // Starts external programs with an argument list, never through a shell
 // command line.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,3 +35,17 @@ int ExecuteProgram(const QString& program, const QStringList& arguments);
 // real one.
 using TExecuteHook = std::function<int(const QString& program, const QStringList& arguments)>;
 void SetExecuteHook(TExecuteHook hook);
+
+// Runs `program` with `arguments` like ExecuteProgram and keeps what it writes
+// to its standard output in `output`; a program still running after
+// `timeoutMs` (-1: no limit) is killed and gives -1.
+int ExecuteProgramOutput(const QString& program, const QStringList& arguments, QByteArray& output,
+                         int timeoutMs = -1);
+
+// Tests replace it to stand for a program and what it prints; an empty
+// function restores the real one. While only the hook of ExecuteProgram is
+// set, that one answers here too (with no output), and this one answers
+// ExecuteProgram while it alone is set.
+using TExecuteOutputHook =
+    std::function<int(const QString& program, const QStringList& arguments, QByteArray& output)>;
+void SetExecuteOutputHook(TExecuteOutputHook hook);

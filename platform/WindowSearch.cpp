@@ -224,6 +224,29 @@ Window TopLevelOf(Display* display, Window root, Window window) {
     return client;
 }
 
+// The ICCCM close request, sent to the window itself; only to a window that
+// lists WM_DELETE_WINDOW among its WM_PROTOCOLS (any other would not know it).
+void SendDeleteWindow(Display* display, Window window) {
+    const Atom protocols = AtomNamed(display, "WM_PROTOCOLS");
+    const Atom deleteWindow = AtomNamed(display, "WM_DELETE_WINDOW");
+    Atom* listed = nullptr;
+    int count = 0;
+    bool takesDelete = false;
+    if (XGetWMProtocols(display, window, &listed, &count)) {
+        for (int i = 0; i < count; ++i) takesDelete = takesDelete || listed[i] == deleteWindow;
+    }
+    if (listed) XFree(listed);
+    if (!takesDelete) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(deleteWindow);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+}
+
 class TX11WindowBackend : public TWindowBackend {
 public:
     explicit TX11WindowBackend(const QString& displayName) : name_(displayName.toLocal8Bit()) {}
@@ -281,6 +304,20 @@ public:
             XChangeProperty(display, Window(window), state, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
             if (onTop) XRaiseWindow(display, Window(window));
+        }
+        XSync(display, False);
+    }
+
+    void Close(TWindowHandle window) override {
+        TXConnection connection(name_);
+        Display* display = connection.get();
+        if (!display) return;
+        const Window root = DefaultRootWindow(display);
+        const Atom closeRequest = AtomNamed(display, "_NET_CLOSE_WINDOW");
+        if (WindowManagerSupports(display, root, closeRequest)) {
+            SendWindowManagerRequest(display, root, Window(window), closeRequest, {CurrentTime, UserRequest});
+        } else {
+            SendDeleteWindow(display, Window(window));
         }
         XSync(display, False);
     }
@@ -369,4 +406,8 @@ void SetForegroundWindow(TWindowHandle window) {
 
 void SetWindowStayOnTop(TWindowHandle window, bool onTop) {
     if (window != NoWindow) WindowBackend()->SetStayOnTop(window, onTop);
+}
+
+void AskWindowToClose(TWindowHandle window) {
+    if (window != NoWindow) WindowBackend()->Close(window);
 }

@@ -34,6 +34,9 @@ public:
     virtual void Activate(TWindowHandle window) {}
     // Keeps the window above all others, or lets it go back among them.
     virtual void SetStayOnTop(TWindowHandle window, bool onTop) {}
+    // Asks the window to close, as its own close button would; the program
+    // may still refuse. Never ends the program by force.
+    virtual void Close(TWindowHandle window) {}
 };
 
 // The X server named by `displayName` (such as ":0"). Each call connects
@@ -44,6 +47,9 @@ public:
 // _NET_ACTIVE_WINDOW and _NET_WM_STATE_ABOVE requests) when it supports them;
 // without one the window is raised and given the input focus directly, and its
 // _NET_WM_STATE property is written by hand.
+// Closing goes through the window manager (EWMH _NET_CLOSE_WINDOW) when it
+// supports it; otherwise the window gets WM_DELETE_WINDOW itself when it
+// takes that protocol, and nothing when it does not.
 std::shared_ptr<TWindowBackend> MakeX11WindowBackend(const QString& displayName);
 // No windows at all.
 std::shared_ptr<TWindowBackend> MakeNullWindowBackend();
@@ -68,3 +74,5 @@ TWindowHandle GetForegroundWindow();
 void SetForegroundWindow(TWindowHandle window);
 // Sets or clears a window's stay-on-top state (nothing for NoWindow).
 void SetWindowStayOnTop(TWindowHandle window, bool onTop);
+// Asks a window to close (nothing for NoWindow).
+void AskWindowToClose(TWindowHandle window);

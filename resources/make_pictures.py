@@ -66,6 +66,71 @@ def shade(colour):
                '<rect width="1920" height="1080" fill="url(#v)"/>')
 
 
+
+# Gamepad buttons of the help pages (100x100, shown at 67x67).
+def pad_face(symbol, ring="#2b2b2b"):
+    return svg(100, 100, f'<circle cx="50" cy="50" r="46" fill="{ring}" stroke="#8a8a8a" stroke-width="4"/>{symbol}')
+
+
+def pad_letter(letter, colour):
+    return pad_face(f'<text x="50" y="66" font-family="{FONT}" font-size="46" font-weight="bold" '
+                    f'fill="{colour}" text-anchor="middle">{letter}</text>')
+
+
+def pad_shoulder(label):
+    return svg(100, 100, '<path d="M8,70 L8,42 Q8,22 30,22 L70,22 Q92,22 92,42 L92,70 Z" fill="#2b2b2b" '
+                         'stroke="#8a8a8a" stroke-width="4"/>'
+                         f'<text x="50" y="60" font-family="{FONT}" font-size="30" font-weight="bold" '
+                         f'fill="#f0f0f0" text-anchor="middle">{label}</text>')
+
+
+def pad_pill(label, symbol=""):
+    return svg(100, 100, '<rect x="6" y="30" width="88" height="40" rx="20" fill="#2b2b2b" stroke="#8a8a8a" '
+                         f'stroke-width="4"/>{symbol}'
+                         f'<text x="50" y="58" font-family="{FONT}" font-size="18" font-weight="bold" '
+                         f'fill="#f0f0f0" text-anchor="middle">{label}</text>')
+
+
+def pad_stick(label):
+    return pad_face('<circle cx="50" cy="50" r="30" fill="#444" stroke="#bbb" stroke-width="3"/>'
+                    '<polygon points="50,8 44,16 56,16" fill="#bbb"/><polygon points="50,92 44,84 56,84" fill="#bbb"/>'
+                    '<polygon points="8,50 16,44 16,56" fill="#bbb"/><polygon points="92,50 84,44 84,56" fill="#bbb"/>'
+                    f'<text x="50" y="60" font-family="{FONT}" font-size="28" font-weight="bold" fill="#f0f0f0" '
+                    f'text-anchor="middle">{label}</text>')
+
+
+PAD_BUTTONS = {
+    # PlayStation
+    "CROSS": pad_face('<path d="M30,30 L70,70 M70,30 L30,70" stroke="#7fa8ff" stroke-width="9" stroke-linecap="round"/>'),
+    "CIRCLE": pad_face('<circle cx="50" cy="50" r="22" fill="none" stroke="#ff6b6b" stroke-width="8"/>'),
+    "SQUARE": pad_face('<rect x="29" y="29" width="42" height="42" fill="none" stroke="#f29bd8" stroke-width="8"/>'),
+    "TRIANGLE": pad_face('<polygon points="50,24 75,68 25,68" fill="none" stroke="#4fd1a5" stroke-width="8" '
+                         'stroke-linejoin="round"/>'),
+    "L1": pad_shoulder("L1"),
+    "R1": pad_shoulder("R1"),
+    "OPTIONS": pad_pill("OPTIONS"),
+    "SHARE": pad_pill("SHARE"),
+    "TOUCHPAD": svg(100, 100, '<rect x="4" y="22" width="92" height="56" rx="10" fill="#2b2b2b" stroke="#8a8a8a" '
+                              'stroke-width="4"/><text x="50" y="56" font-family="DejaVu Sans, sans-serif" '
+                              'font-size="15" font-weight="bold" fill="#f0f0f0" text-anchor="middle">TOUCHPAD</text>'),
+    "L3": pad_stick("L3"),
+    "R3": pad_stick("R3"),
+    # Xbox
+    "A": pad_letter("A", "#5ec44f"),
+    "B": pad_letter("B", "#e8483f"),
+    "X": pad_letter("X", "#3d8fe0"),
+    "Y": pad_letter("Y", "#f2c21b"),
+    "LB": pad_shoulder("LB"),
+    "RB": pad_shoulder("RB"),
+    "MENU": pad_face('<path d="M32,36 L68,36 M32,50 L68,50 M32,64 L68,64" stroke="#f0f0f0" stroke-width="7" '
+                     'stroke-linecap="round"/>'),
+    "WINDOWS": pad_face('<rect x="26" y="30" width="32" height="26" rx="3" fill="none" stroke="#f0f0f0" '
+                        'stroke-width="5"/><rect x="42" y="44" width="32" height="26" rx="3" fill="#2b2b2b" '
+                        'stroke="#f0f0f0" stroke-width="5"/>'),
+    "LSTICK": pad_stick("L"),
+    "RSTICK": pad_stick("R"),
+}
+
 PICTURES = {
     "BORDER": frame(300, 420, "#ff0000", 10),
     "BORDER_2": frame(420, 240, "#ff0000", 10),
@@ -91,6 +156,16 @@ PICTURES = {
     "DEF_SEASON": placeholder(282, 393, "Season"),
     "DEF_SEASON_WIDE": placeholder(640, 360, "Season"),
     "DEF_EPISODE": placeholder(640, 360, "Episode"),
+    # The on-screen keyboard: a key cap, the frame of the highlighted key and
+    # the space-bar glyph (drawn in black; the keyboard tints it).
+    "SORT_TEMP": svg(67, 77,
+                     '<defs><linearGradient id="k" x1="0" y1="0" x2="0" y2="1">'
+                     '<stop offset="0" stop-color="#f4f4f4"/><stop offset="1" stop-color="#d2d2d2"/></linearGradient></defs>'
+                     '<rect x="2" y="2" width="63" height="73" rx="9" fill="url(#k)" stroke="#9a9a9a" stroke-width="3"/>'),
+    "SORT_LETBOR": frame(87, 97, "#ff0000", 6, 12),
+    "KEYBOARD_SPACE": svg(67, 77,
+                          '<path d="M10 30 V50 H57 V30" fill="none" stroke="#000" stroke-width="7" '
+                          'stroke-linejoin="round" stroke-linecap="round"/>', stretch=False),
     # Laid over a movie's backdrop so that the page's texts stay readable: in
     # the dark theme's background colour and in the light theme's.
     "MOVIEPAGE_SHADE": shade("#000000"),
@@ -101,6 +176,8 @@ PICTURES = {
                   '<polygon points="108,98 108,146 150,122" fill="#fff"/>'
                   '<rect x="98" y="182" width="60" height="10" rx="5" fill="#fff"/>', stretch=False),
 }
+
+PICTURES.update(PAD_BUTTONS)
 
 
 def list_icon(body):

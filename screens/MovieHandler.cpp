@@ -563,29 +563,37 @@ void TMovieHandler::SelectMovieModern(const TNewMoviePtr& selMovie, TMovieSource
 }
 
 void TMovieHandler::RefreshSelectedMovie() {
-    if (refreshing_) return;
     const TVisMoviePtr tile = HighlightedTile();
     if (!tile || !tile->Movie) return;
-    TBusy busy(refreshing_);
+    TRefreshScope scope;
+    if (!scope.Started()) return;
+    // Keys run during the refresh and may move the highlight: the refresh
+    // holds on to the movie it started with.
     const TMoviePtr movie = tile->Movie;
-    if (prog) {
-        prog->show();
-        prog->ShowItem(movie->imdbName);
-    }
+    TProgShown box;
+    if (prog) prog->ShowItem(movie->imdbName);
     RefreshMovieFromTmdb(movie->GetHighestFormatFilename(), movie->imdbId, movie->DBId, movie->imdbName);
-    tile->Movie = LoadMovieInfo(movie);
+    LoadMovieInfo(movie);
     LoadPoster(*movie);
     if (NavigationHandlerInst) NavigationHandlerInst->LoadItemBanners(TNavigation::Reload, GetMovieCount());
-    if (prog) {
-        prog->hide();
-        prog->ResetScreen();
-    }
 }
 
-void TMovieHandler::RefreshMovieFromTmdb(const QString&, const QString&, int, const QString&) {
-    // The movie refresh of the library goes here once it exists:
-    // UpdateMovieFromTmdb(fileName, imdbId), VerifyMoviePoster(dbId as text,
-    // CleanMovieName(fileName, true)) and DownloadMoviePoster(dbId, imdbName).
+void TMovieHandler::RefreshMovieFromTmdb(const QString& fileName, const QString& imdbId, int dbId,
+                                         const QString& imdbName) {
+    try {
+        UpdateMovieFromTmdb(fileName, imdbId);
+    } catch (...) {
+        logging("Error getting moviedata for: " + fileName);
+    }
+    const QString cleaned = CleanMovieName(ListFileName(fileName), true);
+    // A movie that had no row before has the one the refresh made: its
+    // poster goes by that row's id.
+    int posterId = dbId;
+    if (posterId <= 0) {
+        if (const TMovie_DtoPtr row = FindMovieDtoByName(cleaned)) posterId = row->Id;
+    }
+    VerifyMoviePoster(QString::number(posterId), cleaned);
+    DownloadMoviePoster(posterId, imdbName);
 }
 
 // Marks.

@@ -123,9 +123,10 @@ public:
     static QString GetSearchModeName(TMovieSearchMode mode);
     // Ctrl+U: the highlighted tile's movie fetched anew from TMDB.
     void RefreshSelectedMovie();
-    // The TMDB part of Ctrl+U, with the values the movie had before: its row,
-    // the poster check and the poster scaling of the movie refresh. Does
-    // nothing until the movie refresh exists.
+    // The TMDB part of Ctrl+U, with the values the movie had before: its row
+    // (a failure is logged), the poster check and the poster scaling of the
+    // movie refresh; a movie without row before gets its poster by the id of
+    // the row the refresh made.
     void RefreshMovieFromTmdb(const QString& fileName, const QString& imdbId, int dbId, const QString& imdbName);
 
     // The search is active while there is a search text or a mode other than
@@ -164,6 +165,5 @@ private:
     std::deque<std::weak_ptr<TPicture>> heldPosters_;
     QPixmap placeholder_;
     bool selecting_ = false;
-    bool refreshing_ = false;
     bool switchingMode_ = false;
 };

@@ -3,6 +3,7 @@
 #include "library/AppTypes.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
+#include "library/MoviesUpdate.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
 #include "platform/Launcher.h"
@@ -622,16 +623,26 @@ void TSerieHandler::SetEpisodeWatched() {
 void TSerieHandler::UpdateSerie(bool UpdateBan) {
     const TSeriePtr serie = serieSelected;
     if (!serie) return;
+    // Messages run during a refresh: a refresh key that arrives then starts nothing.
+    TRefreshScope refreshing;
+    if (!refreshing.Started()) return;
     if (prog) prog->show();
     const int seasonSelected = serie->SeasonSelected;
-    if (UpdateBan) {
-        serie->Update->Banner = true;
-        serie->Update->NewBanner = true;
-    } else if (Refresh.PrepareSerieUpdate) {
-        Refresh.PrepareSerieUpdate(serie);
+    // A refresh starts from cleared flags.
+    serie->Update = std::make_shared<TUpdate>();
+    try {
+        if (UpdateBan) {
+            serie->Update->Banner = true;
+            serie->Update->NewBanner = true;
+        } else if (Refresh.PrepareSerieUpdate) {
+            Refresh.PrepareSerieUpdate(serie);
+        }
+        if (prog) prog->lbl_show->setText(ShortItemName(serie->Folder));
+        if (Refresh.UpdateSerieFromTmdb) Refresh.UpdateSerieFromTmdb(serie);
+    } catch (const std::exception& e) {
+        // What was written stays; the grid and the caches are brought up to it below.
+        logging("Error updating series " + serie->Folder + ": " + ExceptionMessage(e));
     }
-    if (prog) prog->lbl_show->setText(ShortItemName(serie->Folder));
-    if (Refresh.UpdateSerieFromTmdb) Refresh.UpdateSerieFromTmdb(serie);
     const QString banner = CachedImagePath(TImageKind::SeriesBanner, serie->Folder);
     if (QFileInfo::exists(banner)) {
         auto picture = NewPicture();
@@ -673,10 +684,13 @@ int EpisodeStillSeekTime(const QString& duration) {
 }
 
 QStringList EpisodeStillArguments(int seekSeconds, const QString& path, const QString& saveloc) {
-    return {"-ss", QString::number(seekSeconds), "-i", path, "-t", "1", "-vframes", "1", "-s", "400x225", saveloc};
+    // Never asks on the terminal and never replaces a picture that is there.
+    return {"-nostdin", "-n", "-ss", QString::number(seekSeconds), "-i", path, "-t", "1", "-vframes", "1",
+            "-s", "400x225", saveloc};
 }
 
 void TSerieHandler::GetCustomEpisodeImage(const QString& path, const QString& saveloc) {
+    if (QFileInfo::exists(saveloc)) return;  // a still that is there stays
     MediaInfoHandle = MediaInfo_New();
     if (!MediaInfoHandle) return;  // the library is not loaded: no picture
     MediaInfo_Open(MediaInfoHandle, path);

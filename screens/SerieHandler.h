@@ -100,9 +100,9 @@ public:
     TSerieRefreshLink Refresh;
     TSerieModernLink Modern;
     // Ctrl+U on a series tile: the confirm dialog in its mode cmUpdateBanner,
-    // placed with its top and left as given, shown, and the focus given back
-    // to the main window. Its answer runs UpdateSerie. Until the dialog
-    // exists, the key does nothing.
+    // placed with its top and left as given, shown (showing centres it on the
+    // screen), and the focus given back to the main window. Its answer runs
+    // UpdateSerie. Until the dialog exists, the key does nothing.
     std::function<void(int top, int left)> ConfirmUpdateBanner;
     // Where the newest-episode tiles go (the Classic layout's frame); the
     // main window while there is none.

@@ -5,6 +5,7 @@
 
 #include "library/AppTypes.h"
 #include "library/ImageCache.h"
+#include "library/MoviesUpdate.h"
 #include "platform/AppFolder.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -512,14 +513,32 @@ void TSerieHandler::PressedCtrlU() {
         const int s = GetVisSeasonSelected();
         if (s < 0 || !visList[static_cast<size_t>(s)]->Season) return;
         const TSeasonPtr season = visList[static_cast<size_t>(s)]->Season;
+        TRefreshScope refreshing;
+        if (!refreshing.Started()) return;
+        const bool wasWide = IsWideLayout();
+        // A refresh starts from cleared flags: the season's, and the series'
+        // test for wide banners and its TMDB object.
+        season->Update = std::make_shared<TUpdate>();
         season->Update->Banner = true;
         season->Update->NewBanner = true;
+        serie->Update->CheckedWideBanners = false;
+        serie->Update->SerieJSON.reset();
         if (Refresh.UpdateSeasonsFromTmdb) Refresh.UpdateSeasonsFromTmdb(season, serie);
         // The slots show the same seasons again, the refreshed one with its
         // new picture, so the frame stays on the selected season.
         season->Banner = NewPicture();
-        LoadSeasonBanners(0, serie->SeasonIndex);
+        if (IsWideLayout() == wasWide) {
+            LoadSeasonBanners(0, serie->SeasonIndex);
+            ToggleSeasonLabels();
+            return;
+        }
+        // Old wide banners gave way to posters (or back): the view changes
+        // to the other layout's slots, framed on the same season.
+        LoadSeasonBanners(0, serie->SeasonSelected);
+        ToggleSeasons();
+        SetSeasonsScreen();
         ToggleSeasonLabels();
+        if (const TVisSeasonPtr& first = GetVisSeasonList().front(); first->Season) serie->SeasonIndex = first->Index;
     }
 }
 

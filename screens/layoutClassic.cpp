@@ -2,6 +2,7 @@
 
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
+#include "library/MoviesUpdate.h"
 #include "platform/AppFolder.h"
 #include "platform/Launcher.h"
 #include "screens/FileManager.h"
@@ -24,7 +25,6 @@
 #include <QSqlQuery>
 
 Tfr_layoutClassic* fr_layoutClassic = nullptr;
-TLibraryRefreshLinks LibraryRefresh;
 
 namespace {
 constexpr int FrameWidth = 1920, FrameHeight = 1024;
@@ -425,37 +425,25 @@ void Tfr_layoutClassic::WriteStructureFiles() {
 }
 
 void Tfr_layoutClassic::RefreshLibrary() {
-    // The refresh lets messages run; a second Ctrl+U meanwhile starts nothing.
-    if (refreshing_ || !frm_main) return;
-    refreshing_ = true;
     const QPointer<Tfr_layoutClassic> self(this);
-    Guarded("RefreshLibrary", [&] {
-        if (prog) prog->show();
-        if (LibraryRefresh.UpdateAllSeries) LibraryRefresh.UpdateAllSeries();
-        if (MovieHandlerInst && !MovieHandlerInst->moviesUpdateList.empty() && LibraryRefresh.UpdateAllMovies) {
-            LibraryRefresh.UpdateAllMovies();
-        }
-        if (myCon().Connected()) frm_main->LoadDtos();
-        LetMessagesRun();
-        if (!self) return;
-        DestroyNewest();
-        LoadNewest();
-        LetMessagesRun();
-        // The home rows are built with the lists again: they hold the lists' titles.
-        if (MovieHandlerInst) {
-            // LoadNewest has built the movie list again when there are movie folders.
-            if (MovieHandlerInst->movieList.empty()) MovieHandlerInst->BuildMovieList();
-            MovieHandlerInst->BuildHomeLists();
-        }
-        if (SerieHandlerInst) {
-            SerieHandlerInst->BuildSeriesList();
-            SerieHandlerInst->BuildHomeLists();
-        }
-        frm_main->SetCounters();
+    ::RefreshLibrary([self] {
+        if (self) self->RebuildAfterRefresh();
     });
-    if (prog) {
-        prog->hide();
-        prog->ResetScreen();
+}
+
+void Tfr_layoutClassic::RebuildAfterRefresh() {
+    DestroyNewest();
+    LoadNewest();
+    LetMessagesRun();
+    // The home rows are built with the lists again: they hold the lists' titles.
+    if (MovieHandlerInst) {
+        // LoadNewest has built the movie list again when there are movie folders.
+        if (MovieHandlerInst->movieList.empty()) MovieHandlerInst->BuildMovieList();
+        MovieHandlerInst->BuildHomeLists();
     }
-    if (self) refreshing_ = false;
+    if (SerieHandlerInst) {
+        SerieHandlerInst->BuildSeriesList();
+        SerieHandlerInst->BuildHomeLists();
+    }
+    if (frm_main) frm_main->SetCounters();
 }

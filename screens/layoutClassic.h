@@ -8,19 +8,8 @@
 #include "shell/Keys.h"
 
 #include <QFrame>
-#include <functional>
 
 class TKorluList;
-
-// The TMDB part of the whole-library refresh, filled by the refresh units:
-// the series (the media lists made anew, then every series refreshed) and
-// the movies waiting in the movie handler's moviesUpdateList. Until they are
-// filled the refresh reloads the library from its folders and rows only.
-struct TLibraryRefreshLinks {
-    std::function<void()> UpdateAllSeries;  // CreateMediaLists, UpdateAllSeries
-    std::function<void()> UpdateAllMovies;  // UpdateAllMovies
-};
-extern TLibraryRefreshLinks LibraryRefresh;
 
 class Tfr_layoutClassic : public QFrame {
     Q_OBJECT
@@ -58,6 +47,9 @@ public:
     // Ctrl+U: the whole library refreshed from TMDB and built again, shown
     // in the "Updating!" box.
     void RefreshLibrary();
+    // What the refresh builds again once the rows are reloaded: the newest
+    // tiles, the movie and series lists with their home rows, the counters.
+    void RebuildAfterRefresh();
 
     TKorluList* homeList;
 
@@ -66,7 +58,6 @@ private:
     void OpenTwitch();
     void OpenOptions();
     void OpenGrid(bool series);
-    bool refreshing_ = false;
 };
 
 extern Tfr_layoutClassic* fr_layoutClassic;

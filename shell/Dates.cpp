@@ -3,6 +3,7 @@
 #include "shell/Errors.h"
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -85,6 +86,15 @@ QDateTime SerialToDateTime(double serial) {
 }
 
 QString FormatSerial(double serial) { return QString::number(serial, 'f', 10); }
+
+double ParseSerial(const QString& text) {
+    bool ok = false;
+    const double serial = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(serial)) {
+        throw EConvertError(QString("'%1' is not a valid floating point value").arg(text));
+    }
+    return serial;
+}
 
 QDateTime Now() {
     std::lock_guard lock(NowMutex());

@@ -21,6 +21,8 @@ QDate ParseTmdbDate(const QString& text);
 double DateTimeToSerial(const QDateTime& dateTime);
 QDateTime SerialToDateTime(double serial);
 QString FormatSerial(double serial);  // decimal text, "." as the separator
+// Reads FormatSerial's text; raises EConvertError when it is not a number.
+double ParseSerial(const QString& text);
 
 // The clock of the whole program; tests fix it.
 QDateTime Now();

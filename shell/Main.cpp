@@ -4,8 +4,12 @@
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
 #include "library/JSONRequests.h"
+#include "library/SeriesUpdate.h"
+#include "options/options_media.h"
 #include "options/options_movie_collections.h"
+#include "options/options_other.h"
 #include "platform/AppFolder.h"
+#include "platform/Joystick.h"
 #include "screens/FileManager.h"
 #include "screens/FolderManager.h"
 #include "screens/MovieHandler.h"
@@ -13,11 +17,16 @@
 #include "screens/SerieHandler.h"
 #include "screens/layoutClassic.h"
 #include "screens/movieLayout.h"
+#include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
+#include "shell/Confirm.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
+#include "shell/FileSorting.h"
+#include "shell/GamePad.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
+#include "shell/HttpServer.h"
 #include "shell/Logging.h"
 #include "shell/MediaInfoDll.h"
 #include "shell/Messages.h"
@@ -61,6 +70,7 @@ QHash<QString, QImage> ResourceImages;
 QHash<QString, int> IconFontHandles;
 TNavigationHandler* NavigationHandlerInst = nullptr;
 TMovieHandler* MovieHandlerInst = nullptr;
+QPointer<TJoystick> PadJoystick;
 
 namespace {
 const char* const NamedPictures[] = {
@@ -90,12 +100,6 @@ void SplashStep(const QString& text) {
     LetMessagesRun();
 }
 
-void WaitLettingMessagesRun(int ms) {
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 }  // namespace
 
 void InitKorlumaxResources() {
@@ -136,6 +140,8 @@ Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) 
 }
 
 Tfrm_main::~Tfrm_main() {
+    // The server's thread reaches the YouTube handler: it ends first.
+    if (IdHTTPServer) IdHTTPServer->SetActive(false);
     if (frm_main == this) frm_main = nullptr;
     delete FolderManagerInst;
     FolderManagerInst = nullptr;
@@ -145,6 +151,8 @@ Tfrm_main::~Tfrm_main() {
     MovieHandlerInst = nullptr;
     delete SerieHandlerInst;
     SerieHandlerInst = nullptr;
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
 }
@@ -168,6 +176,11 @@ void Tfrm_main::FormCreate() {
     // 6. The key dispatcher.
     qApp->installEventFilter(this);
 
+    IdHTTPServer = std::make_unique<THttpServer>();
+    IdHTTPServer->OnCommandGet = [this](const httplib::Request& request, httplib::Response& response) {
+        IdHTTPServerCommandGet(request, response);
+    };
+
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
     Timer->setInterval(90000);
@@ -188,6 +201,7 @@ void Tfrm_main::FormCreate() {
     LoadGif->hide();
     // 7. The folder and file lists with their handlers, and the Classic home screen.
     CreateBrowsingLists();
+    fr_filesort = new Tfr_filesort(this);
 
     // 8. Theme and layout straight from settings.ini.
     LoadThemeSettings();
@@ -242,14 +256,42 @@ void Tfrm_main::CreateHandlers() {
     MovieHandlerInst = new TMovieHandler();
     delete SerieHandlerInst;
     SerieHandlerInst = new TSerieHandler();
+    delete YoutubeHandlerInst;
+    YoutubeHandlerInst = new TYoutubeHandler();
     delete NavigationHandlerInst;
     NavigationHandlerInst = new TNavigationHandler();
 }
 void Tfrm_main::InitScreens() {
+    fr_filesort->Init();
     MovieHandlerInst->Init();
     SerieHandlerInst->Init(this);
+    ConnectSeriesRefresh(SerieHandlerInst);
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
+    YoutubeHandlerInst->Init();
 }
+void Tfrm_main::CreateGamepad() {
+    // Without a controller subsystem the component simply finds no pad.
+    const auto backend = GamepadBackend();
+    if (backend && !backend->Initialized()) backend->Initialize();
+    delete PadJoystick.data();
+    PadJoystick = new TJoystick(this);
+    PadJoystick->Advanced = true;
+    PadJoystick->SuppressScreenSaver = true;
+    PadJoystick->RepeatButtonDelay = 10;
+    PadJoystick->PollingInterval = 10;
+    PadJoystick->OnButtonDown = [this](QObject* sender, quint32 buttons) { joystickButtonDown(sender, buttons); };
+    PadJoystick->OnPOVChanged = [this](QObject* sender, double degrees) { joystickDPad(sender, degrees); };
+    PadJoystick->SetActive(true);
+}
+
+void Tfrm_main::joystickButtonDown(QObject* Sender, quint32 Buttons) {
+    Guarded("joystickButtonDown", [&] { GamepadButtonDown(Sender, Buttons); });
+}
+
+void Tfrm_main::joystickDPad(QObject* Sender, double Degrees) {
+    Guarded("joystickDPad", [&] { GamepadDPad(Sender, Degrees); });
+}
+
 void Tfrm_main::CreateBrowsingLists() {
     img2.Size = QSize(ListIconSize, ListIconSize);
     img2.Pictures = QList<QPixmap>(ListPictureCount);
@@ -314,6 +356,9 @@ void Tfrm_main::CreateBrowsingLists() {
     OptionsLinks.ClassicInit = [] {
         if (fr_layoutClassic) fr_layoutClassic->Init();
     };
+    LayoutKeyHandlers.ClassicHomeListKeyUp = [](TKey& key, TShiftState shift) {
+        if (fr_layoutClassic) Guarded("homeListKeyUp", [&] { fr_layoutClassic->homeListKeyUp(key, shift); });
+    };
     NavigationHandlerInst->ClassicHome = [](const QString& focusEntry) {
         if (!fr_layoutClassic) return;
         fr_layoutClassic->homeList->clear();
@@ -332,7 +377,6 @@ void Tfrm_main::SetFileListFontPoints(int points) {
 // keeps its "Loading Channels..." line, which leads home.
 void Tfrm_main::ListTwitchFollows(const QString&) {}
 
-void Tfrm_main::CreateGamepad() {}
 void Tfrm_main::LoadCollections() {
     if (myCon().Connected()) {
         ::LoadCollections();
@@ -350,7 +394,9 @@ void Tfrm_main::CreateLayout() {
 void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
 bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
 void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
-void Tfrm_main::EnablePlayerWebInterface() {}
+void Tfrm_main::EnablePlayerWebInterface() {
+    if (auto* page = qobject_cast<Tfr_optionsOther*>(fr_options->fr_optionsOther)) page->SetMPCSettings(true);
+}
 
 bool Tfrm_main::ConnectDatabase() { return ::ConnectDatabase(); }
 
@@ -374,13 +420,20 @@ void Tfrm_main::LoadDtos() {
 void Tfrm_main::LoadOptionsTVandMovie() {
     if (!myCon().Connected()) return;
     if (!GetOption("moviespath", "").isEmpty()) {
-        MovieHandlerInst->ClearMovieList();
-        ReloadMovieList();
+        if (auto* page = qobject_cast<Tfr_optionsMovie*>(fr_options->fr_optionsMovie)) {
+            page->Reload();
+        } else {
+            MovieHandlerInst->ClearMovieList();
+            ReloadMovieList();
+        }
     }
     if (!GetOption("seriespath", "").isEmpty()) {
-        // The series page's Reload.
-        SerieHandlerInst->ClearSeriesList();
-        ReloadTVList();
+        if (auto* page = qobject_cast<Tfr_optionsTV*>(fr_options->fr_optionsTV)) {
+            page->Reload();
+        } else {
+            SerieHandlerInst->ClearSeriesList();
+            ReloadTVList();
+        }
     }
 }
 
@@ -428,6 +481,7 @@ void Tfrm_main::FormShow() {
     ListEntryTargets.clear();
     Guarded("CheckDatabase", [this] { CheckDatabase(); });
     Guarded("CreateGamepad", [this] { CreateGamepad(); });
+    ResetPadLocks();
     BackPending = false;
     EnteredFolder = false;
     LastEnteredName.clear();
@@ -490,10 +544,18 @@ void Tfrm_main::LoadMain() {
     ListEntryTargets.clear();
     fr_layoutClassic->DestroyNewest();
     // The series page's and the movie page's Reload.
-    SerieHandlerInst->ClearSeriesList();
-    ReloadTVList();
-    MovieHandlerInst->ClearMovieList();
-    ReloadMovieList();
+    if (auto* page = qobject_cast<Tfr_optionsTV*>(fr_options->fr_optionsTV)) {
+        page->Reload();
+    } else {
+        SerieHandlerInst->ClearSeriesList();
+        ReloadTVList();
+    }
+    if (auto* page = qobject_cast<Tfr_optionsMovie*>(fr_options->fr_optionsMovie)) {
+        page->Reload();
+    } else {
+        MovieHandlerInst->ClearMovieList();
+        ReloadMovieList();
+    }
     if (OptionsBrowser) OptionsBrowser->hide();
     fr_options->setFocus();
 }
@@ -642,6 +704,7 @@ void Tfrm_main::ApplyTheme() {
     // took it away).
     HighlightOptionLabel(fr_options->CurrentCategoryLabel());
     if (fr_movieLayout) fr_movieLayout->SetTheme();
+    fr_filesort->ApplyTheme();
 }
 
 void RunProgramBlock() {
@@ -656,11 +719,14 @@ void RunProgramBlock() {
     frm_debug = new Tfrm_debug();
     prog = new Tprog();
     frm_movieInfo = new Tfrm_movieInfo();
+    frm_confirm = new Tfrm_confirm();
     frm_main->showFullScreen();
     frm_main->FormShow();
 }
 
 void DestroyProgramForms() {
+    delete frm_confirm;
+    frm_confirm = nullptr;
     delete frm_movieInfo;
     frm_movieInfo = nullptr;
     delete prog;

@@ -16,15 +16,20 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QFrame;
 class QListWidget;
 class TLoadingAnimation;
+class Tfr_filesort;
 class TJvImage;
+class TJoystick;
 class TMovieHandler;
 class TNavigationHandler;
+class THttpServer;
+class TYoutubeHandler;
 
 // A screen as the key dispatcher sees it. Screens built in their own units
 // fill their slot of the main window when they are created; an empty slot is
@@ -107,6 +112,15 @@ struct TOptionsLinks {
     std::function<int()> MovieCount;             // the movie list of TMovieHandler
 };
 
+// The layouts' key handlers that the gamepad calls directly, whatever shows.
+// Each layout fills its own when it is built; an empty one takes no key.
+struct TLayoutKeyHandlers {
+    std::function<void(TKey& key, TShiftState shift)> ClassicHomeListKeyUp;  // Tfr_layoutClassic.homeListKeyUp
+    // Tfr_layoutModern.LayoutKeyDown; while empty, the handler of the
+    // dispatcher's LayoutModernScreen slot (the same routine) stands in.
+    std::function<void(TKey& key, TShiftState shift)> ModernLayoutKeyDown;
+};
+
 // Pictures of img2 that the home, folder and file lists route on.
 enum TListImage {
     imgFolder = 0,          // a folder entry, and ".." in the file list
@@ -176,6 +190,11 @@ public:
     // dispatcher has already acted on: the focused list then leaves it, so
     // that an entry is not opened (or a file played) twice.
     bool DispatcherTookEnter() const { return dispatcherTookEnter_; }
+    TLayoutKeyHandlers LayoutKeyHandlers;
+
+    // The gamepad component's events (PadJoystick), handed to the mapping.
+    void joystickButtonDown(QObject* Sender, quint32 Buttons);
+    void joystickDPad(QObject* Sender, double Degrees);
     // Player launch. `program` is the player to start: the value of the
     // option "mediaprogram", or "Exceptionprogram" for the alternative one.
     static QString PlayerProgram(bool alternate);
@@ -211,6 +230,9 @@ public:
     void TimerTimer();
     void TimerClockTimer();
 
+    // The embedded server (the sign-in redirect): off until the YouTube
+    // handler switches it on; listens on 127.0.0.1 only.
+    std::unique_ptr<THttpServer> IdHTTPServer;
     // The embedded server's GET handler: hands the request to the YouTube
     // handler's ServerCommandGet (on the server's connection thread).
     void IdHTTPServerCommandGet(const httplib::Request& ARequestInfo, httplib::Response& AResponseInfo);
@@ -245,6 +267,7 @@ public:
     QLabel* lbl_clock;
     QLabel* lbl_update;
     TLoadingAnimation* LoadGif;
+    Tfr_filesort* fr_filesort;  // the search panel with the on-screen keyboard
 
     // Whether the last CheckDatabase connected (the connection itself is
     // myCon() of library/Database).
@@ -319,6 +342,9 @@ extern QStringList StructureFiles;
 extern const QString CrLf;
 extern TNavigationHandler* NavigationHandlerInst;
 extern TMovieHandler* MovieHandlerInst;
+// The gamepad component, made by FormShow and owned by the main window.
+extern QPointer<TJoystick> PadJoystick;
+extern TYoutubeHandler* YoutubeHandlerInst;
 
 // How long one read of the player's status page may take: the poll runs on
 // the user-interface thread every second, so a player that hangs must not

@@ -11,6 +11,9 @@
 // no caller may hold a raw pointer to a model object across it.
 void LetMessagesRun();
 
+// Waits `ms` milliseconds while events run (nothing for 0 or less).
+void WaitLettingMessagesRun(int ms);
+
 // Runs an event handler; whatever it throws is logged as one line and dropped,
 // so the program carries on.
 template <typename Fn>

@@ -1,12 +1,17 @@
 #include "shell/OptionsMenu.h"
 
 #include "library/Database.h"
+#include "options/options_gamepad.h"
+#include "options/options_media.h"
+#include "options/options_other.h"
 #include "platform/AppFolder.h"
 #include "platform/Drives.h"
 #include "platform/Secrets.h"
+#include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
 #include "shell/Errors.h"
+#include "shell/IniFile.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
 #include "shell/Messages.h"
@@ -49,23 +54,6 @@ QString BrowserDrive;
 constexpr int BrowserFileRole = Qt::UserRole + 1;
 constexpr TColor BrowserSelectedColor = 0x0001016B;
 const QString DatabaseFileName = QStringLiteral("Korlumax.db");
-
-// Stands for a category page until its unit exists: shows an empty page;
-// Left or 'B' gives the keys back to the category column.
-class TOptionPlaceholder : public TOptionPage {
-public:
-    TOptionPlaceholder(const QString& name, QWidget* parent) : TOptionPage(parent) {
-        setObjectName(name);
-        setGeometry(302, 0, 1618, 1080);
-        hide();
-    }
-    void CreateFrame() override { show(); }
-    void Activate() override {}
-    void MediaKeyDown(TKey Key) override {
-        if (Key == VK_LEFT || Key == 'B') InCategory = false;
-    }
-    void SetOptionColor() override {}
-};
 
 // Draws the browser's entries through Tfr_options::BrowserDrawItem, one line
 // of the font's height each.
@@ -139,18 +127,14 @@ Tfr_options::Tfr_options(QWidget* parent) : QFrame(parent) {
     BrowserDrive.clear();
 }
 
-// Each page unit makes its page here once it exists (for example
-// "if (!fr_optionsMedia) fr_optionsMedia = new Tfr_optionsMedia(this);");
-// until then the category shows an empty page.
+// Pages already set (tests give their own) are kept. The sub-pages (the
+// TMDB-id editors, the collections) are made here once their units exist.
 void Tfr_options::CreatePages() {
-    const auto placeholder = [this](TOptionPage*& page, const char* name) {
-        if (!page) page = new TOptionPlaceholder(name, this);
-    };
-    placeholder(fr_optionsMedia, "fr_optionsMedia");
-    placeholder(fr_optionsTV, "fr_optionsTV");
-    placeholder(fr_optionsMovie, "fr_optionsMovie");
-    placeholder(fr_optionsGamepad, "fr_optionsGamepad");
-    placeholder(fr_optionsOther, "fr_optionsOther");
+    if (!fr_optionsMedia) fr_optionsMedia = new Tfr_optionsMedia(this);
+    if (!fr_optionsTV) fr_optionsTV = new Tfr_optionsTV(this);
+    if (!fr_optionsMovie) fr_optionsMovie = new Tfr_optionsMovie(this);
+    if (!fr_optionsGamepad) fr_optionsGamepad = new Tfr_optionsGamepad(this);
+    if (!fr_optionsOther) fr_optionsOther = new Tfr_optionsOther(this);
 }
 
 void Tfr_options::CreateOptions() {
@@ -504,11 +488,11 @@ void Tfr_options::LoadOptions() {
         if (value.isEmpty()) value = QString::fromLatin1(key.LoadDefault);
         const QString name = QString::fromLatin1(key.Name);
         if (IsProtectedKey(name) && !value.isEmpty()) {
-            if (const auto plain = UnprotectData(value)) {
+            if (name != "dbpass") {
+                // A token from another user or machine reads empty: sign in again.
+                value = TYoutubeHandler::DecryptData(value);
+            } else if (const auto plain = UnprotectData(value)) {
                 value = *plain;
-            } else if (name != "dbpass") {
-                // A token from another user or machine: sign in again.
-                value.clear();
             }
             // A "dbpass" that does not unprotect is a plain password of an
             // older file and is used as it stands.
@@ -561,21 +545,10 @@ void Tfr_options::setOption(const QString& option, const QString& value) {
 void Tfr_options::SaveIniOption(const QString& section, const QString& option, const QString& value) {
     // Only this key changes: other keys, other sections and comments stay.
     CSimpleIniA ini;
-    ini.SetUnicode(true);
-    ini.SetSpaces(false);
     const QString path = SettingsFile();
-    if (QFile::exists(path) && ini.LoadFile(QFile::encodeName(path).constData()) != SI_OK) {
-        throw EKorlumaxError("Cannot read " + path);
-    }
+    if (!LoadIniFile(ini, path)) throw EKorlumaxError("Cannot read " + path);
     ini.SetValue(section.toUtf8().constData(), option.toUtf8().constData(), value.toUtf8().constData());
-    std::string text;
-    if (ini.Save(text) != SI_OK) throw EKorlumaxError("Cannot write " + path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit()) {
-        throw EKorlumaxError("Cannot write " + path);
-    }
+    SaveIniFile(ini, path);
 }
 
 QString Tfr_options::FolderListKey(const QString& category) {

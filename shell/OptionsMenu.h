@@ -85,6 +85,11 @@ public:
     using QFrame::QFrame;
     virtual void Init() = 0;  // once at start, by CreateOptions
     virtual void SetOptionColor() = 0;
+    // Opened by its page: CreateFrame, then Activate. While it is visible the
+    // page hands it every key; 'B' closes it and gives the focus back.
+    virtual void CreateFrame() { show(); }
+    virtual void Activate() {}
+    virtual void MediaKeyDown(TKey Key) {}
 };
 
 // A TMDB-id editor as the root moves its row focus (MoveMediaOptions).
@@ -95,6 +100,8 @@ public:
     virtual int GetOptionCount() = 0;  // the number of rows less one
     // Moves the row focus; clamps a target past the last row.
     virtual void SelectNewItem(int newsel) = 0;
+    // The page counter reads "0/0" while the library list is rebuilt.
+    virtual void ClearPageCount() {}
 };
 
 // One category of the column: its label and its page.
@@ -122,7 +129,7 @@ public:
 
     // Builds the options screen once: the categories, the sub-pages' start-up
     // steps, the store, and the Media page shown (the screen stays hidden).
-    // Pages not yet set when it runs get an empty placeholder page.
+    // Pages not yet set when it runs are made here (tests set their own).
     void CreateOptions();
     TOptionItem GetOptionItem(const QString& lbl, TOptionPage* frame, int Top, int Left);
     // Shows a category's page (its CreateFrame).
@@ -175,8 +182,8 @@ public:
     // The number of rows on the last page of 15 of the series (TV) or movie list.
     static int GetLeftOverStartPos(bool TV);
 
-    // The pages, children of this frame, made by CreatePages; a category
-    // whose page is not built yet gets an empty placeholder page.
+    // The pages, children of this frame, made by CreatePages. The sub-pages
+    // stay null until their units exist: the stops that open them do nothing.
     TOptionPage* fr_optionsMedia = nullptr;
     TOptionPage* fr_optionsTV = nullptr;
     TOptionPage* fr_optionsMovie = nullptr;

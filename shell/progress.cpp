@@ -65,3 +65,15 @@ void Tprog::ShowItem(const QString& name) {
 }
 
 void Tprog::StepProgress() { bar->setValue(qMin(bar->value() + 1, bar->maximum())); }
+
+TProgShown::TProgShown(bool withoutActivating) {
+    if (!prog) return;
+    prog->setAttribute(Qt::WA_ShowWithoutActivating, withoutActivating);
+    prog->show();
+}
+
+TProgShown::~TProgShown() {
+    if (!prog) return;
+    prog->hide();
+    prog->ResetScreen();
+}

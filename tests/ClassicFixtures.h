@@ -14,6 +14,7 @@
 #include "screens/SerieHandler.h"
 #include "screens/layoutClassic.h"
 #include "shell/AppTheme.h"
+#include "shell/Confirm.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
 #include "shell/FileSorting.h"
@@ -60,7 +61,7 @@ struct TRecordedLaunch {
     QStringList Arguments;
 };
 
-// The five forms of the program block, the main window shown and FormShow run.
+// The forms of the program block, the main window shown and FormShow run.
 class ClassicProgram {
 public:
     void StartProgram() {
@@ -74,6 +75,7 @@ public:
         frm_debug = new Tfrm_debug();
         prog = new Tprog();
         frm_movieInfo = new Tfrm_movieInfo();
+        frm_confirm = new Tfrm_confirm();
         frm_main->show();
         frm_main->FormShow();
         frm_main->activateWindow();
@@ -83,7 +85,6 @@ public:
         DestroyProgramForms();
         SetLauncherHook(nullptr);
         SetFixedNow(QDateTime());
-        LibraryRefresh = TLibraryRefreshLinks();
         MovieDtos.clear();
         PlayedDtos.clear();
         MovieSearchResults.clear();

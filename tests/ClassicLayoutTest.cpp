@@ -2,6 +2,7 @@
 // the keys of the home list, on the real program over a folder tree.
 #include "tests/ClassicFixtures.h"
 #include "tests/DatabaseFixture.h"
+#include "tests/FakeTmdb.h"
 
 #include <unistd.h>
 
@@ -452,37 +453,31 @@ INSTANTIATE_TEST_SUITE_P(Table, ClassicGrid,
 
 // --- Ctrl+U ---------------------------------------------------------------------------------
 
-TEST_F(ClassicLayout, CtrlURefreshesAndBuildsTheLibraryAgain) {
+TEST_F(ClassicLayout, CtrlURefreshesTheLibraryAndBuildsTheHomeAgain) {
+    FakeTmdb tmdb;
+    TFakeMovie heat;
+    heat.Id = 949;
+    heat.Title = "Heat";
+    heat.ReleaseDate = "1995-12-15";
+    heat.Imdb = "tt0113277";
+    tmdb.Add(heat);
+    tmdb.WriteServices(home);
     tree->File("Films/Alien.1979.1080p.mkv");
     tree->Folder("TV/Andor");
     Start({{"seriespath", tree->Path("TV") + ";"}, {"moviespath", tree->Path("Films") + ";"}});
     ASSERT_EQ(frm_main->lbl_moviecount->text(), "1");
-    QStringList calls;
-    bool boxShown = false;
-    LibraryRefresh.UpdateAllSeries = [&] {
-        calls << "series";
-        boxShown = !prog->isHidden();
-    };
-    LibraryRefresh.UpdateAllMovies = [&] { calls << "movies"; };
+    ASSERT_TRUE(MovieHandlerInst->movieNewestList.empty()) << "no movie has a row yet";
     tree->File("Films/Heat.1995.720p.mkv");
     tree->Folder("TV/Severance");
     Key(Qt::Key_U, Qt::ControlModifier);
-    // The "Updating!" box was the active window; the focus keeper brings the main window back.
-    frm_main->activateWindow();
-    QApplication::processEvents();
-    EXPECT_TRUE(homeList()->hasFocus());
-    EXPECT_EQ(calls, QStringList{"series"}) << "no movie waits for its refresh";
-    EXPECT_TRUE(boxShown);
+    EXPECT_TRUE(tmdb.Searches().contains("Heat|1995")) << tmdb.Searches().join(", ").toStdString();
     EXPECT_TRUE(prog->isHidden());
     EXPECT_EQ(frm_main->lbl_moviecount->text(), "2");
     EXPECT_EQ(frm_main->lbl_showcount->text(), "2");
-    EXPECT_EQ(MovieHandlerInst->movieList.size(), 2u);
-
-    MovieHandlerInst->moviesUpdateList.push_back(std::make_shared<TMovieUp>());
-    calls.clear();
-    Key(Qt::Key_U, Qt::ControlModifier);
-    EXPECT_EQ(calls, (QStringList{"series", "movies"}));
-    EXPECT_EQ(MovieHandlerInst->movieList.size(), 2u) << "each movie once";
+    ASSERT_EQ(MovieHandlerInst->movieNewestList.size(), 1u) << "the new row has its tile";
+    EXPECT_EQ(MovieHandlerInst->movieNewestList.front()->MovieLbl->text(), "Heat (1995)");
+    EXPECT_FALSE(MovieHandlerInst->movieNewestList.front()->MovieLbl->isHidden());
+    EXPECT_EQ(MovieHandlerInst->LastAddedMovies.size(), 1u) << "the home rows hold the new list's titles";
     EXPECT_EQ(Home(), (QStringList{"Options", "Movies", "Series"}));
 }
 

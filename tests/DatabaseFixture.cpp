@@ -24,6 +24,10 @@ const char* BackendName(TTestBackend backend) { return backend == TTestBackend::
 
 void PrintTo(TTestBackend backend, std::ostream* os) { *os << BackendName(backend); }
 
+void PrintTo(const QVariant& value, std::ostream* os) {
+    *os << (value.isNull() ? std::string("NULL") : value.toString().toStdString());
+}
+
 std::string DatabaseBackendName(const ::testing::TestParamInfo<TTestBackend>& info) {
     return BackendName(info.param);
 }

@@ -85,6 +85,8 @@ protected:
 std::string DatabaseBackendName(const ::testing::TestParamInfo<TTestBackend>& info);
 const char* BackendName(TTestBackend backend);
 void PrintTo(TTestBackend backend, std::ostream* os);
+// Rows print their values as text ("NULL" for a null value).
+void PrintTo(const QVariant& value, std::ostream* os);
 
 #define INSTANTIATE_DATABASE_TEST(Suite)                                                                  \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TTestBackend::SQLite, TTestBackend::MariaDB), \

@@ -232,6 +232,59 @@ TEST_F(TmdbClient, EpisodeFromReply) {
     EXPECT_EQ(episode->AirDate, "2004-09-22");
 }
 
+// How the episode request ended: only TMDB's own word that it lacks the
+// episode reads as not found; every other failure is no answer at all.
+struct EpisodeAnswerCase {
+    const char* Name;
+    TFakeReply Reply;
+    TEpisodeAnswer Answer;
+    bool Episode;  // an episode object comes back
+};
+
+void PrintTo(const EpisodeAnswerCase& c, std::ostream* os) { *os << c.Name; }
+
+class TmdbEpisodeAnswers : public TmdbClient, public ::testing::WithParamInterface<EpisodeAnswerCase> {};
+
+TEST_P(TmdbEpisodeAnswers, FoundNotFoundOrFailed) {
+    server.Route("/3/tv/4607/season/1/episode/2", GetParam().Reply);
+    TEpisodeAnswer answer = TEpisodeAnswer::Found;
+    const TJSEpisodePtr episode = GetEpisodeInfo("4607", "1", "2", &answer);
+    EXPECT_EQ(answer, GetParam().Answer);
+    EXPECT_EQ(episode != nullptr, GetParam().Episode);
+    // The log lines stay as they were.
+    if (GetParam().Reply.Status >= 400) {
+        ASSERT_EQ(LogLines().size(), 1);
+        EXPECT_TRUE(LogLines().first().startsWith("Error getting epi info for 4607 season: 1 episode:2 :: HTTP/1.1 "));
+    } else {
+        EXPECT_TRUE(LogLines().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TmdbEpisodeAnswers,
+    ::testing::Values(
+        EpisodeAnswerCase{"Episode", Reply(EpisodeReply), TEpisodeAnswer::Found, true},
+        EpisodeAnswerCase{"NotFound", TFakeReply{404, R"({"status_code":34})"}, TEpisodeAnswer::NotFound, false},
+        EpisodeAnswerCase{"ReplyWithoutEpisode", Reply("{}"), TEpisodeAnswer::NotFound, true},
+        EpisodeAnswerCase{"Unauthorized", TFakeReply{401, R"({"status_code":7})"}, TEpisodeAnswer::Failed, false},
+        EpisodeAnswerCase{"TooManyRequests", TFakeReply{429, R"({"status_code":25})"}, TEpisodeAnswer::Failed,
+                          false},
+        EpisodeAnswerCase{"ServerError", TFakeReply{500, "{}"}, TEpisodeAnswer::Failed, false},
+        EpisodeAnswerCase{"Unavailable", TFakeReply{503, "down", "text/plain"}, TEpisodeAnswer::Failed, false},
+        EpisodeAnswerCase{"HtmlInsteadOfJson", TFakeReply{200, "<html></html>", "text/html"},
+                          TEpisodeAnswer::Failed, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(TmdbClient, EpisodeAnswerWithoutAServerOrForEpisodeZero) {
+    TEpisodeAnswer answer = TEpisodeAnswer::Found;
+    home.WriteServices({{"tmdb_api", "http://127.0.0.1:1"}, {"tmdb_key", ApiKey}});
+    EXPECT_EQ(GetEpisodeInfo("4607", "1", "2", &answer), nullptr);
+    EXPECT_EQ(answer, TEpisodeAnswer::Failed);
+    // Episode "0" is never asked for: no outage can hide behind it.
+    EXPECT_EQ(GetEpisodeInfo("4607", "1", "0", &answer), nullptr);
+    EXPECT_EQ(answer, TEpisodeAnswer::NotFound);
+}
+
 TEST_F(TmdbClient, EpisodeZeroAndEmptyMovieIdSendNothing) {
     EXPECT_EQ(GetEpisodeInfo("4607", "1", "0"), nullptr);
     EXPECT_EQ(GetMovieJSON(""), nullptr);

@@ -325,6 +325,9 @@ TEST_F(MovieGrid, CtrlUShowsTheTitleAndReloadsRowAndPoster) {
     tree->File("a", "Alien.1979.720p.mkv");
     tree->File("a", "Long.2001.720p.mkv");
     AddCachedRow(4, "Long (2001)", title60);
+    // TMDB knows nothing here: the refresh leaves the row as the cache holds it.
+    FakeWebServer tmdb;
+    home.WriteServices({{"tmdb_api", tmdb.BaseUrl()}, {"tmdb_images", tmdb.BaseUrl()}});
     Start({"a"});
     prog = new Tprog();
     OpenGrid();

@@ -163,6 +163,8 @@ TEST_P(MovieMarks, CtrlDDeletesTheRowUnlessThePopUpShows) {
     WritePoster("1", Qt::red);
     WritePoster("2", Qt::blue);
     WritePoster("Alien.1979.720p.mkv", Qt::green);  // an old poster of the same movie
+    QDir().mkpath(QFileInfo(CachedImagePath(TImageKind::MovieBackdrop, "1")).path());
+    QFile::copy(CachedImagePath(TImageKind::MoviePoster, "2"), CachedImagePath(TImageKind::MovieBackdrop, "1"));
     Start({"a"});
     Highlight("Alien (1979)");
     // The pop-up shows and hands the movie keys on, as the Classic pop-up does.
@@ -180,6 +182,7 @@ TEST_P(MovieMarks, CtrlDDeletesTheRowUnlessThePopUpShows) {
     EXPECT_FALSE(GetMovieDtoById(1));
     EXPECT_FALSE(QFile::exists(CachedImagePath(TImageKind::MoviePoster, "1")));
     EXPECT_FALSE(QFile::exists(CachedImagePath(TImageKind::MoviePoster, "Alien.1979.720p.mkv")));
+    EXPECT_FALSE(QFile::exists(CachedImagePath(TImageKind::MovieBackdrop, "1"))) << "a reused id must not show it";
     EXPECT_TRUE(QFile::exists(CachedImagePath(TImageKind::MoviePoster, "2")));
     const TMoviePtr alien = Movie("Alien (1979)");
     ASSERT_TRUE(alien) << "the movie stays in the list: its files stay";

@@ -843,7 +843,8 @@ TEST_F(Playback, ServerRequestsGoToTheYoutubeHandlerOnceItExists) {
     httplib::Request request;
     request.path = "/?code=abc";
     httplib::Response response;
-    main.IdHTTPServerCommandGet(request, response);  // nothing to hand it to yet
+    main.ServerCommandGet = nullptr;
+    main.IdHTTPServerCommandGet(request, response);  // nothing to hand it to
     EXPECT_TRUE(response.body.empty());
     main.ServerCommandGet = [](const httplib::Request& req, httplib::Response& res) { res.body = "got " + req.path; };
     main.IdHTTPServerCommandGet(request, response);

@@ -765,8 +765,8 @@ TEST(EpisodeStill, SeekTimeByDuration) {
         {"", -1},              {"unknown", -1},       {"aa:bb:cc", -1}};
     for (const auto& [duration, seek] : table) EXPECT_EQ(EpisodeStillSeekTime(duration), seek) << duration;
     EXPECT_EQ(EpisodeStillArguments(600, "/tv/Show/S01E01.mkv", "/app/episodes/17.jpg"),
-              (QStringList{"-ss", "600", "-i", "/tv/Show/S01E01.mkv", "-t", "1", "-vframes", "1", "-s", "400x225",
-                           "/app/episodes/17.jpg"}));
+              (QStringList{"-nostdin", "-n", "-ss", "600", "-i", "/tv/Show/S01E01.mkv", "-t", "1", "-vframes", "1",
+                           "-s", "400x225", "/app/episodes/17.jpg"}));
 }
 
 // Video files of a given length made by ffmpeg, one frame a second.
@@ -813,8 +813,8 @@ TEST_F(EpisodeStillFiles, TheDurationChoosesTheSeekTime) {
         const QString still = home.File(QString("episodes/%1.jpg").arg(seconds));
         handler.GetCustomEpisodeImage(video, still);
         ASSERT_FALSE(launches.empty());
-        EXPECT_EQ(launches.back(), (QStringList{"ffmpeg", "-ss", seek, "-i", video, "-t", "1", "-vframes", "1", "-s",
-                                                "400x225", still}))
+        EXPECT_EQ(launches.back(), (QStringList{"ffmpeg", "-nostdin", "-n", "-ss", seek, "-i", video, "-t", "1",
+                                                "-vframes", "1", "-s", "400x225", still}))
             << seconds;
     }
     EXPECT_EQ(launches.size(), 3u);

@@ -1,4 +1,5 @@
 #include "shell/AppTheme.h"
+#include "shell/Confirm.h"
 #include "shell/Controls.h"
 #include "shell/Debug.h"
 #include "shell/Main.h"
@@ -34,6 +35,7 @@ public:
         prog = new Tprog();
         frm_movieInfo = new Tfrm_movieInfo();
         frm_movieInfo->show();  // the main window hides it when it shows
+        frm_confirm = new Tfrm_confirm();
         frm_main->show();
         frm_main->FormShow();
     }

@@ -5,6 +5,7 @@
 #include "platform/Joystick.h"
 #include "platform/Launcher.h"
 #include "platform/WindowSearch.h"
+#include "tests/GamepadFixtures.h"
 #include "tray/main.h"
 
 #include <QCoreApplication>
@@ -31,63 +32,6 @@ using tray::Tfrm_main;
 constexpr quint32 Btn(int number) { return PadButtonBit(number); }
 
 // --- Fakes -------------------------------------------------------------------
-
-// One controller as the fake subsystem offers it.
-struct TFakePad {
-    bool Opens = true;
-    bool HasDataFormat = true;
-    bool Attached = true;
-    quint32 Held = 0;
-    double Pov = PovCentred;
-    int OpenDevices = 0;  // devices opened and not yet closed
-};
-
-class TFakeDevice : public TGamepadDevice {
-public:
-    explicit TFakeDevice(std::shared_ptr<TFakePad> pad) : pad_(std::move(pad)) { ++pad_->OpenDevices; }
-    ~TFakeDevice() override { --pad_->OpenDevices; }
-    bool SetDataFormat() override { return pad_->HasDataFormat; }
-    bool Acquire() override { return pad_->Attached; }
-    quint32 Buttons() override { return pad_->Held; }
-    double PovDegrees() override { return pad_->Pov; }
-
-private:
-    std::shared_ptr<TFakePad> pad_;
-};
-
-class TFakeGamepads : public TGamepadBackend {
-public:
-    int InitResult = 0;
-    bool StaysUninitialized = false;
-    bool EnumerationFails = false;
-    std::vector<std::shared_ptr<TFakePad>> Pads;
-    int Updates = 0;
-
-    std::shared_ptr<TFakePad> AddPad() {
-        Pads.push_back(std::make_shared<TFakePad>());
-        return Pads.back();
-    }
-
-    int Initialize() override {
-        if (InitResult == 0) initialized_ = true;
-        return InitResult;
-    }
-    bool Initialized() override { return initialized_ && !StaysUninitialized; }
-    void Update() override { ++Updates; }
-    bool EnumerateControllers(std::vector<int>& indexes) override {
-        indexes.clear();
-        if (EnumerationFails) return false;
-        for (int i = 0; i < int(Pads.size()); ++i) indexes.push_back(i);
-        return true;
-    }
-    std::shared_ptr<TGamepadDevice> CreateDevice(int index) override {
-        if (index < 0 || index >= int(Pads.size()) || !Pads[index]->Opens) return nullptr;
-        return std::make_shared<TFakeDevice>(Pads[index]);
-    }
-
-private:
-    bool initialized_ = false;
-};
 
 // What the tray did, in order: waits, window look-ups, window commands,
 // programs started and run.

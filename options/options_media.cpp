@@ -1,0 +1,636 @@
+#include "options/options_media.h"
+
+#include "options/PageControls.h"
+#include "screens/MovieHandler.h"
+#include "screens/SerieHandler.h"
+#include "shell/AppTheme.h"
+#include "shell/Main.h"
+
+namespace {
+const QString NotSet = QStringLiteral("<not set>");
+
+// The stop that `step` reaches from `from`, skipping hidden stops; -1 when
+// none (without wrap, past either end).
+int NextVisibleStop(const QList<TJvLabel*>& stops, int from, int step, bool wrap) {
+    const int count = static_cast<int>(stops.size());
+    if (count == 0) return -1;
+    int index = from;
+    for (int tries = 0; tries < count; ++tries) {
+        index += step;
+        if (wrap) {
+            index = (index % count + count) % count;
+        } else if (index < 0 || index >= count) {
+            return -1;
+        }
+        if (!stops[index]->isHidden()) return index;
+    }
+    return -1;
+}
+
+TJvLabel* StopAt(const QList<TJvLabel*>& stops, int index) {
+    return index >= 0 && index < stops.size() ? stops[index] : nullptr;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- folder lists
+
+TFolderListPage::TFolderListPage(const QString& name, const QString& category, QWidget* parent)
+    : TOptionPage(parent), category_(category) {
+    setObjectName(name);
+    setGeometry(302, 0, 1618, 1080);
+    setProperty("Hint", "nav");
+    hide();
+}
+
+Tfr_options* TFolderListPage::Options() const {
+    if (auto* options = qobject_cast<Tfr_options*>(parentWidget())) return options;
+    return frm_main ? frm_main->fr_options : nullptr;
+}
+
+TGroupBox* TFolderListPage::MakeFolderBox(const QString& name, int left, int top) {
+    folderBox_ = MakeOptionGroupBox(this, name, QRect(left, top, 876, 200), QString());
+    folderBox_->setFont(DesignFont("Comic Sans MS", 36, true));
+    return folderBox_;
+}
+
+QList<TJvLabel*> TFolderListPage::FolderLabels() const {
+    return folderBox_ ? folderBox_->findChildren<TJvLabel*>(Qt::FindDirectChildrenOnly) : QList<TJvLabel*>{};
+}
+
+int TFolderListPage::FolderCount() const { return static_cast<int>(FolderLabels().size()); }
+
+void TFolderListPage::FillFolderList(const QStringList& folders) {
+    qDeleteAll(FolderLabels());
+    for (const QString& folder : folders) AddFolderLabel(folder);
+}
+
+// A label for one folder, appended to the list: entry n at top 40n + 3.
+void TFolderListPage::AddFolderLabel(const QString& folder) {
+    Tfr_options* options = Options();
+    const int n = FolderCount();
+    TJvLabel* label = options ? options->CreateGroupBoxLabel(folder) : new TJvLabel(folder);
+    label->setParent(folderBox_);
+    label->setFont(folderBox_->font());
+    SetFontColor(label, FontColor);
+    label->ShadowColor = FontColor;
+    label->move(16, 40 * n + 3);
+    label->adjustSize();
+    label->show();
+}
+
+void TFolderListPage::LayOutFolderLabels() {
+    int n = 0;
+    for (TJvLabel* label : FolderLabels()) label->move(16, 40 * n++ + 3);
+}
+
+void TFolderListPage::SetListLabel(int index, bool selected) {
+    const QList<TJvLabel*> labels = FolderLabels();
+    if (index < 0 || index >= labels.size()) return;
+    const TColor color = selected ? HighlightColor : FontColor;
+    SetFontColor(labels[index], color);
+    labels[index]->ShadowColor = color;
+}
+
+void TFolderListPage::SetFolderEditing(bool editing) {
+    folderEditing_ = editing;
+    FolderEditing = editing;
+}
+
+bool TFolderListPage::StartFolderEditing() {
+    if (!FolderStopFocused() || FolderCount() == 0) return false;
+    SetFolderEditing(true);
+    selectedFolder_ = 0;
+    SetListLabel(0, true);
+    return true;
+}
+
+void TFolderListPage::MoveFolderSelection(int step) {
+    const int target = qBound(0, selectedFolder_ + step, FolderCount() - 1);
+    if (target == selectedFolder_) return;
+    SetListLabel(selectedFolder_, false);
+    selectedFolder_ = target;
+    SetListLabel(selectedFolder_, true);
+}
+
+void TFolderListPage::RemoveSelectedFolder() {
+    QList<TJvLabel*> labels = FolderLabels();
+    if (selectedFolder_ < 0 || selectedFolder_ >= labels.size()) return;
+    delete labels.takeAt(selectedFolder_);
+    if (selectedFolder_ >= labels.size()) selectedFolder_ = static_cast<int>(labels.size()) - 1;
+    if (!labels.isEmpty()) {
+        LayOutFolderLabels();
+        SetListLabel(selectedFolder_, true);
+        return;
+    }
+    // The last folder went: the empty list is stored at once.
+    selectedFolder_ = 0;
+    SetFolderEditing(false);
+    StoreFoldersAndReload();
+}
+
+void TFolderListPage::EndFolderEditing() {
+    StoreFoldersAndReload();
+    SetListLabel(selectedFolder_, false);
+    SetFolderEditing(false);
+}
+
+void TFolderListPage::StoreFoldersAndReload() {
+    Tfr_options::SaveMediaFolders(category_, Tfr_options::GetGroupBoxLabels(folderBox_));
+    ReloadFolderLists();
+}
+
+void TFolderListPage::OpenBrowser() {
+    Tfr_options* options = Options();
+    if (!options || !OptionsBrowser) return;
+    options->FillBrowser(QString());
+    OptionsBrowser->setCurrentRow(0);
+    OptionsBrowser->show();
+    OptionsBrowser->setFocus();
+}
+
+void TFolderListPage::BrowserAddItem() {
+    if (!FolderStopFocused() || !OptionsBrowser) return;
+    const int row = OptionsBrowser->currentRow();
+    if (row < 0 || Tfr_options::BrowserEntryIsFile(row)) return;
+    const QString entry = OptionsBrowser->item(row)->text();
+    // ".." names no folder of its own: the way up is not a media folder.
+    if (entry == "..") return;
+    AddFolderLabel(Tfr_options::BrowserEntryPath(entry));
+    StoreFoldersAndReload();
+}
+
+// ---------------------------------------------------------------- media page
+
+const QStringList Tfr_optionsMedia::MediaRowKeys{"mediaprogram", "blurayprogram", "Exceptionprogram",
+                                                 "mediaFolders"};
+
+Tfr_optionsMedia::Tfr_optionsMedia(QWidget* parent) : TFolderListPage("fr_optionsMedia", "Media", parent) {
+    setProperty("Hint", QString());
+    setting_prg_media = MakeOptionLabel(this, "setting_prg_media", NotSet, {43, 64, 320, 51}, "lbl_prg_media", 36, false);
+    lbl_prg_media = MakeOptionLabel(this, "lbl_prg_media", "Media Program", {3, 0, 346, 67}, "nav", 48, true);
+    lbl_prg_bluray = MakeOptionLabel(this, "lbl_prg_bluray", "Bluray Program", {3, 121, 354, 67}, "nav", 48, true);
+    setting_prg_bluray =
+        MakeOptionLabel(this, "setting_prg_bluray", NotSet, {43, 186, 327, 51}, "lbl_prg_bluray", 36, false);
+    lbl_prg_alt = MakeOptionLabel(this, "lbl_prg_alt", "Alternative Program", {3, 243, 468, 67}, "nav", 48, true);
+    setting_prg_alt = MakeOptionLabel(this, "setting_prg_alt", NotSet, {43, 308, 268, 51}, "lbl_prg_alt", 36, false);
+    setting_mediafolders =
+        MakeOptionLabel(this, "setting_mediafolders", "Media Folders", {3, 365, 328, 67}, "nav", 48, true);
+    gb_mediafolders = MakeFolderBox("gb_mediafolders", 27, 429);
+}
+
+void Tfr_optionsMedia::CreateFrame() {
+    if (!built_) {
+        Rows.clear();
+        const auto children = findChildren<TJvLabel*>(Qt::FindDirectChildrenOnly);
+        for (TJvLabel* label : children) {
+            if (label->Hint != "nav") continue;
+            TKorluSetting row;
+            row.SettingLabel = label;
+            for (TJvLabel* value : children) {
+                if (value->Hint == label->objectName()) row.Setting = value;
+            }
+            Rows.append(row);
+        }
+        ApplyThemeToTree(this);
+        for (int i = 0; i < Rows.size(); ++i) {
+            if (!Rows[i].Setting) continue;
+            const QString program = GetOption(MediaRowKeys.value(i));
+            SetLabelText(Rows[i].Setting, program.isEmpty() ? NotSet : program);
+        }
+        FillFolderList(MediaFolderList);
+        built_ = true;
+    }
+    if (Tfr_options* options = Options()) options->CreateBrowser(1072, 70, 480, this);
+    FolderEditing = folderEditing_;
+    show();
+}
+
+void Tfr_optionsMedia::Activate() {
+    for (int i = 0; i < Rows.size(); ++i) SetRowHighlight(i, i == CurrentStop);
+    if (CurrentStop >= 0 && CurrentStop < MediaRowKeys.size()) Tfr_options::MediaRowKey = MediaRowKeys[CurrentStop];
+}
+
+void Tfr_optionsMedia::SetRowHighlight(int row, bool highlighted) {
+    if (row < 0 || row >= Rows.size()) return;
+    const TColor color = highlighted ? HighlightColor : FontColor;
+    SetFontColor(Rows[row].SettingLabel, color);
+    Rows[row].SettingLabel->ShadowColor = color;
+}
+
+void Tfr_optionsMedia::SelectRow(int row) {
+    if (row < 0 || row >= Rows.size()) return;
+    SetRowHighlight(CurrentStop, false);
+    CurrentStop = row;
+    SetRowHighlight(row, true);
+    Tfr_options::MediaRowKey = MediaRowKeys.value(row);
+}
+
+bool Tfr_optionsMedia::FolderStopFocused() const { return CurrentStop == 3; }
+
+void Tfr_optionsMedia::ReloadFolderLists() {
+    if (frm_main) frm_main->ReloadMediaList();
+}
+
+void Tfr_optionsMedia::StoreFoldersAndReload() {
+    // The folders are stored under their own key whatever row the shared
+    // stop names (edit mode outlives leaving the page and coming back).
+    Tfr_options::MediaRowKey = "mediaFolders";
+    TFolderListPage::StoreFoldersAndReload();
+}
+
+void Tfr_optionsMedia::MediaKeyDown(TKey Key) {
+    if (Tfr_options* options = Options(); options && options->BrowserVisible()) return;
+    switch (Key) {
+        case VK_RETURN:
+            OpenBrowser();
+            break;
+        case VK_UP:
+        case VK_DOWN: {
+            const int step = Key == VK_UP ? -1 : 1;
+            if (folderEditing_) {
+                MoveFolderSelection(step);
+            } else {
+                SelectRow(CurrentStop + step);
+            }
+            break;
+        }
+        case VK_LEFT:
+            SetRowHighlight(CurrentStop, false);
+            InCategory = false;
+            break;
+        case 'E':
+            StartFolderEditing();
+            break;
+        case 'D':
+            if (folderEditing_) {
+                RemoveSelectedFolder();
+            } else if (IsProgramRow(CurrentStop)) {
+                const QString key = MediaRowKeys[CurrentStop];
+                SetLabelText(Rows[CurrentStop].Setting, NotSet);
+                Tfr_options::SaveIniOption("settings", key, QString());
+                Tfr_options::setOption(key, QString());
+            }
+            break;
+        case 'B':
+            if (folderEditing_) EndFolderEditing();
+            break;
+        default:
+            break;
+    }
+}
+
+QString Tfr_optionsMedia::GetActiveObjectName() {
+    return CurrentStop >= 0 && CurrentStop < Rows.size() ? Rows[CurrentStop].SettingLabel->text() : QString();
+}
+
+void Tfr_optionsMedia::BrowserSelectItem() {
+    if (!IsProgramRow(CurrentStop) || CurrentStop >= Rows.size() || !OptionsBrowser) return;
+    const int row = OptionsBrowser->currentRow();
+    if (row < 0 || !Tfr_options::BrowserEntryIsFile(row)) return;
+    const QString program = Tfr_options::BrowserEntryPath(OptionsBrowser->item(row)->text());
+    const QString key = MediaRowKeys[CurrentStop];
+    SetLabelText(Rows[CurrentStop].Setting, program);
+    Tfr_options::SaveIniOption("settings", key, program);
+    Tfr_options::setOption(key, program);
+}
+
+void Tfr_optionsMedia::SetOptionColor() { ApplyThemeToTree(this); }
+
+// ---------------------------------------------------------------- series page
+
+Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TFolderListPage("fr_optionsTV", "TV Show", parent) {
+    lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 354);
+    lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 241, 354);
+    setting_series_folder =
+        MakeOptionLabel(this, "setting_series_folder", "Series Folder", {3, 3, 314, 67}, "foldernav", 48, true);
+    setting_search_option = MakeOptionLabel(this, "setting_search_option", QString(), {23, 354, 212, 51}, "", 36, false);
+    setting_search_option->setAlignment(Qt::AlignCenter);
+    lbl_editids = MakeOptionLabel(this, "lbl_editids", "Edit MovieDB id's", {3, 419, 418, 67}, "editidnav", 48, true);
+    lbl_search_option =
+        MakeOptionLabel(this, "lbl_search_option", "Search Option", {3, 296, 336, 67}, "searchnav", 48, true);
+    gb_seriesFolders = MakeFolderBox("gb_seriesFolders", 43, 72);
+}
+
+void Tfr_optionsTV::CreateFrame() {
+    if (!built_) {
+        Stops.clear();
+        ApplyThemeToTree(this);
+        ShowSearchMode(qBound(0, GetOptionInt("tvdefsearch", 0), 1));
+        Tfr_options::CreateFrameNavList(this, Stops, {"folder", "search", "editid"});
+    }
+    if (Tfr_options* options = Options()) options->CreateBrowser(1122, 20, 480, this);
+    if (!built_) {
+        FillFolderList(SeriesFolderList);
+        built_ = true;
+    }
+    FolderEditing = folderEditing_;
+    show();
+}
+
+void Tfr_optionsTV::ShowSearchMode(int mode) {
+    setting_search_option->setProperty("Mode", mode);
+    SetLabelText(setting_search_option, TSerieHandler::GetSearchModeName(static_cast<TSerieSearchMode>(mode)));
+    PlaceRightOf(lbl_rightsign, setting_search_option, 6);
+}
+
+void Tfr_optionsTV::ChangeSearchMode(int step) {
+    const int mode = (setting_search_option->property("Mode").toInt() + step + 2) % 2;
+    const QString value = QString::number(mode);
+    Tfr_options::SaveIniOption("settings", "tvdefsearch", value);
+    Tfr_options::setOption("tvdefsearch", value);
+    ShowSearchMode(mode);
+}
+
+void Tfr_optionsTV::EndModeEditing() {
+    ApplyThemeToControl(setting_search_option);
+    lbl_leftsign->hide();
+    lbl_rightsign->hide();
+    modeEditing_ = false;
+}
+
+void Tfr_optionsTV::Activate() {
+    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
+}
+
+void Tfr_optionsTV::SelectNewItem(int newsel) {
+    TJvLabel* target = StopAt(Stops, newsel);
+    if (!target) return;
+    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
+    HighlightOptionLabel(target);
+    CurrentStop = newsel;
+}
+
+void Tfr_optionsTV::MoveStop(int step) {
+    const int target = NextVisibleStop(Stops, CurrentStop, step, false);
+    if (target >= 0) SelectNewItem(target);
+}
+
+bool Tfr_optionsTV::FolderStopFocused() const { return StopAt(Stops, CurrentStop) == setting_series_folder; }
+
+void Tfr_optionsTV::ReloadFolderLists() {
+    if (frm_main) frm_main->ReloadTVList();
+}
+
+void Tfr_optionsTV::Reload() {
+    if (SerieHandlerInst) SerieHandlerInst->ClearSeriesList();
+    if (Tfr_options* options = Options(); options && options->fr_optionsTVIds) options->fr_optionsTVIds->ClearPageCount();
+    if (frm_main) frm_main->ReloadTVList();
+}
+
+void Tfr_optionsTV::MediaKeyDown(TKey Key) {
+    Tfr_options* options = Options();
+    if (options && options->fr_optionsTVIds && !options->fr_optionsTVIds->isHidden()) {
+        options->fr_optionsTVIds->MediaKeyDown(Key);
+        return;
+    }
+    if (options && options->BrowserVisible()) return;
+    TJvLabel* stop = StopAt(Stops, CurrentStop);
+    switch (Key) {
+        case VK_RETURN:
+            if (stop == setting_series_folder) {
+                OpenBrowser();
+            } else if (stop == lbl_search_option) {
+                HighlightOptionLabel(setting_search_option);
+                lbl_leftsign->show();
+                lbl_rightsign->show();
+                modeEditing_ = true;
+            } else if (stop == lbl_editids && options && options->fr_optionsTVIds) {
+                // The series TMDB-id editor, once its unit exists.
+                options->fr_optionsTVIds->CreateFrame();
+                options->fr_optionsTVIds->Activate();
+            }
+            break;
+        case VK_LEFT:
+            if (modeEditing_) {
+                ChangeSearchMode(-1);
+            } else {
+                if (stop) ApplyThemeToControl(stop);
+                InCategory = false;
+            }
+            break;
+        case VK_RIGHT:
+            if (modeEditing_) ChangeSearchMode(1);
+            break;
+        case VK_UP:
+        case VK_DOWN: {
+            const int step = Key == VK_UP ? -1 : 1;
+            if (folderEditing_) {
+                MoveFolderSelection(step);
+            } else {
+                MoveStop(step);
+            }
+            break;
+        }
+        case 'E':
+            StartFolderEditing();
+            break;
+        case 'D':
+            if (folderEditing_) RemoveSelectedFolder();
+            break;
+        case 'B':
+            if (folderEditing_) {
+                EndFolderEditing();
+            } else if (modeEditing_) {
+                EndModeEditing();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Tfr_optionsTV::SetOptionColor() {
+    ApplyThemeToTree(this);
+    // The mode being edited keeps its colour.
+    if (modeEditing_) HighlightOptionLabel(setting_search_option);
+}
+
+// ---------------------------------------------------------------- movie page
+
+Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TFolderListPage("fr_optionsMovie", "Movie", parent) {
+    lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 351, "search");
+    lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 239, 351, "search");
+    setting_search_option = new QLabel(this);
+    setting_search_option->setObjectName("setting_search_option");
+    setting_search_option->setFont(DesignFont("Comic Sans MS", 36));
+    setting_search_option->setAlignment(Qt::AlignCenter);
+    setting_search_option->setGeometry(23, 351, 210, 51);
+    setting_movies_folder =
+        MakeOptionLabel(this, "setting_movies_folder", "Movies Folder", {3, 3, 321, 67}, "foldernav", 48, true);
+    lbl_usebackdrops =
+        MakeOptionLabel(this, "lbl_usebackdrops", "Use Backdrops", {3, 420, 341, 67}, "backdropnav", 48, true);
+    setting_usebackdrop = MakeOptionLabel(this, "setting_usebackdrop", "No", {23, 477, 356, 51}, "setting", 36, false);
+    lbl_useactorimgs =
+        MakeOptionLabel(this, "lbl_useactorimgs", "Use Actor Images", {3, 541, 425, 67}, "actornav", 48, true);
+    setting_moviedbid =
+        MakeOptionLabel(this, "setting_moviedbid", "Edit Movie DB Id's", {3, 670, 452, 67}, "editidnav", 48, true);
+    lbl_searchoption =
+        MakeOptionLabel(this, "lbl_searchoption", "Search option", {3, 286, 323, 67}, "searchnav", 48, true);
+    setting_useactorimg = MakeOptionLabel(this, "setting_useactorimg", "No", {23, 600, 349, 51}, "setting", 36, false);
+    setting_moviecollections = MakeOptionLabel(this, "setting_moviecollections", "Edit Movie Collections",
+                                               {3, 760, 510, 67}, "collectionsnav", 48, true);
+    gb_moviefolders = MakeFolderBox("gb_moviefolders", 46, 64);
+}
+
+void Tfr_optionsMovie::CreateFrame() {
+    if (!built_) {
+        Stops.clear();
+        ApplyThemeToTree(this);
+        ShowSearchMode(qBound(0, GetOptionInt("moviedefsearch", 0), 4));
+        SetLabelText(setting_usebackdrop, GetOption("usebackdrops") == "1" ? "Yes" : "No");
+        SetLabelText(setting_useactorimg, GetOption("useactorimgs") == "1" ? "Yes" : "No");
+        Tfr_options::CreateFrameNavList(this, Stops, {"folder", "search", "backdrop", "actor", "editid", "collections"});
+    }
+    if (Tfr_options* options = Options()) options->CreateBrowser(1168, 20, 400, this);
+    if (!built_) {
+        FillFolderList(MovieFolderList);
+        built_ = true;
+    }
+    FolderEditing = folderEditing_;
+    show();
+}
+
+void Tfr_optionsMovie::ShowSearchMode(int mode) {
+    setting_search_option->setProperty("Mode", mode);
+    SetLabelText(setting_search_option, TMovieHandler::GetSearchModeName(static_cast<TMovieSearchMode>(mode)));
+    PlaceRightOf(lbl_rightsign, setting_search_option, 6);
+}
+
+void Tfr_optionsMovie::ChangeSearchMode(int step) {
+    const int mode = (setting_search_option->property("Mode").toInt() + step + 5) % 5;
+    const QString value = QString::number(mode);
+    Tfr_options::SaveIniOption("settings", "moviedefsearch", value);
+    Tfr_options::setOption("moviedefsearch", value);
+    ShowSearchMode(mode);
+}
+
+void Tfr_optionsMovie::EndModeEditing() {
+    SetFontColor(setting_search_option, FontColor);
+    lbl_leftsign->hide();
+    lbl_rightsign->hide();
+    modeEditing_ = false;
+}
+
+void Tfr_optionsMovie::Activate() {
+    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
+}
+
+void Tfr_optionsMovie::SelectNewItem(int newsel) {
+    TJvLabel* target = StopAt(Stops, newsel);
+    if (!target) return;
+    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
+    HighlightOptionLabel(target);
+    CurrentStop = newsel;
+}
+
+void Tfr_optionsMovie::MoveStop(int step) {
+    const int target = NextVisibleStop(Stops, CurrentStop, step, true);
+    if (target >= 0) SelectNewItem(target);
+}
+
+void Tfr_optionsMovie::SetOptionActive(TMovieSubOption Option) {
+    const int count = static_cast<int>(Stops.size());
+    SelectNewItem(Option == TMovieSubOption::MovieIds ? count - 2 : count - 1);
+}
+
+bool Tfr_optionsMovie::FolderStopFocused() const { return StopAt(Stops, CurrentStop) == setting_movies_folder; }
+
+void Tfr_optionsMovie::ReloadFolderLists() {
+    if (frm_main) frm_main->ReloadMovieList();
+}
+
+void Tfr_optionsMovie::Reload() {
+    if (MovieHandlerInst) MovieHandlerInst->ClearMovieList();
+    if (Tfr_options* options = Options(); options && options->fr_optionsMovieIds) {
+        options->fr_optionsMovieIds->ClearPageCount();
+    }
+    if (frm_main) frm_main->ReloadMovieList();
+}
+
+// The sub-page that takes the keys while it is shown.
+TOptionSubPage* Tfr_optionsMovie::OpenSubPage() const {
+    Tfr_options* options = Options();
+    if (!options) return nullptr;
+    if (options->fr_optionsMovieIds && !options->fr_optionsMovieIds->isHidden()) return options->fr_optionsMovieIds;
+    if (options->fr_optionsMovieCollections && !options->fr_optionsMovieCollections->isHidden()) {
+        return options->fr_optionsMovieCollections;
+    }
+    return nullptr;
+}
+
+void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
+    if (TOptionSubPage* sub = OpenSubPage()) {
+        sub->MediaKeyDown(Key);
+        return;
+    }
+    Tfr_options* options = Options();
+    if (options && options->BrowserVisible()) return;
+    TJvLabel* stop = StopAt(Stops, CurrentStop);
+    switch (Key) {
+        case VK_RETURN:
+            if (stop == setting_movies_folder) {
+                OpenBrowser();
+            } else if (stop == lbl_searchoption) {
+                SetFontColor(setting_search_option, SelBackColor);
+                lbl_leftsign->show();
+                lbl_rightsign->show();
+                modeEditing_ = true;
+            } else if (stop == lbl_usebackdrops) {
+                Tfr_options::SetBoolOptionLabel(setting_usebackdrop, "usebackdrops");
+            } else if (stop == lbl_useactorimgs) {
+                Tfr_options::SetBoolOptionLabel(setting_useactorimg, "useactorimgs");
+            } else if (stop == setting_moviedbid || stop == setting_moviecollections) {
+                // The movie TMDB-id editor and the collections, once their units exist.
+                TOptionSubPage* sub = !options                       ? nullptr
+                                      : stop == setting_moviedbid ? static_cast<TOptionSubPage*>(options->fr_optionsMovieIds)
+                                                                  : options->fr_optionsMovieCollections;
+                if (sub) {
+                    sub->CreateFrame();
+                    sub->Activate();
+                }
+            }
+            break;
+        case VK_LEFT:
+            if (modeEditing_) {
+                ChangeSearchMode(-1);
+            } else {
+                if (stop) ApplyThemeToControl(stop);
+                InCategory = false;
+            }
+            break;
+        case VK_RIGHT:
+            if (modeEditing_) ChangeSearchMode(1);
+            break;
+        case VK_UP:
+        case VK_DOWN: {
+            const int step = Key == VK_UP ? -1 : 1;
+            if (folderEditing_) {
+                MoveFolderSelection(step);
+            } else if (!modeEditing_) {
+                MoveStop(step);
+            }
+            break;
+        }
+        case 'E':
+            StartFolderEditing();
+            break;
+        case 'D':
+            if (folderEditing_) RemoveSelectedFolder();
+            break;
+        case 'B':
+            if (folderEditing_) {
+                EndFolderEditing();
+            } else if (modeEditing_) {
+                EndModeEditing();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void Tfr_optionsMovie::SetOptionColor() {
+    ApplyThemeToTree(this);
+    // The mode being edited keeps its colour.
+    if (modeEditing_) SetFontColor(setting_search_option, SelBackColor);
+}

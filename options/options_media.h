@@ -1,0 +1,199 @@
+#pragma once
+// The media, series and movie pages of the options screen: where the library
+// comes from. The media page chooses the three player programs and lists the
+// media folders; the series page lists the series folders, chooses the
+// default series search mode and opens the series TMDB-id editor; the movie
+// page lists the movie folders, chooses the default movie search mode,
+// switches backdrops and actor pictures, and opens the movie TMDB-id editor
+// and the movie collections. Every change is stored at once; folder changes
+// rebuild the lists that depend on them.
+#include "library/AppTypes.h"
+#include "shell/Controls.h"
+#include "shell/OptionsMenu.h"
+
+#include <QList>
+#include <QString>
+
+class Tfr_options;
+
+// A page with a folder list: one label per folder in a group box, entry n at
+// top 40n + 3; the labels' texts in child order are the stored list. 'E' on
+// the folder stop starts editing it (Up and Down move the selection, 'D'
+// removes the selected folder, 'B' stores the list and ends editing); 'A' in
+// the browser adds the selected folder.
+class TFolderListPage : public TOptionPage {
+    Q_OBJECT
+public:
+    TFolderListPage(const QString& name, const QString& category, QWidget* parent);
+
+    // Gives folder entry `index` the highlight colour (selected) or the font
+    // colour, font and shadow alike.
+    void SetListLabel(int index, bool selected);
+    void BrowserAddItem() override;
+    // Whether this page's folder list is in edit mode. The shared
+    // FolderEditing flag follows the page that is shown, so that one page's
+    // edit mode never acts on another page's list.
+    bool FolderEditMode() const { return folderEditing_; }
+    int SelectedFolder() const { return selectedFolder_; }
+    QGroupBox* FolderBox() const { return folderBox_; }
+
+protected:
+    Tfr_options* Options() const;
+    // The folder stop has the focus (adding and editing work only there).
+    virtual bool FolderStopFocused() const = 0;
+    // Rebuilds the lists that depend on this page's folders.
+    virtual void ReloadFolderLists() = 0;
+
+    TGroupBox* MakeFolderBox(const QString& name, int left, int top);
+    void FillFolderList(const QStringList& folders);
+    void AddFolderLabel(const QString& folder);
+    int FolderCount() const;
+    // The folder-list keys.
+    bool StartFolderEditing();        // 'E': false when it did not start
+    void MoveFolderSelection(int step);  // Up, Down while editing
+    void RemoveSelectedFolder();      // 'D' while editing
+    void EndFolderEditing();          // 'B' while editing
+    void SetFolderEditing(bool editing);
+    // Stores the list under the page's category and rebuilds the lists.
+    virtual void StoreFoldersAndReload();
+    // The browser at the drive list, selection on the first entry, focused.
+    void OpenBrowser();
+
+    TGroupBox* folderBox_ = nullptr;
+    QString category_;
+    bool folderEditing_ = false;
+    int selectedFolder_ = 0;
+
+private:
+    QList<TJvLabel*> FolderLabels() const;
+    void LayOutFolderLabels();
+};
+
+// One row of the media page: its caption (a navigation stop) and the label
+// that shows its value (none for the folder row).
+class TKorluSetting {
+public:
+    TJvLabel* SettingLabel = nullptr;
+    TJvLabel* Setting = nullptr;
+};
+
+class Tfr_optionsMedia : public TFolderListPage {
+    Q_OBJECT
+public:
+    explicit Tfr_optionsMedia(QWidget* parent);
+
+    void CreateFrame() override;
+    void Activate() override;
+    void MediaKeyDown(TKey Key) override;
+    void SetOptionColor() override;
+    QString GetActiveObjectName() override;
+    void BrowserSelectItem() override;
+
+    // The option each row edits, in row order.
+    static const QStringList MediaRowKeys;
+
+    TJvLabel* setting_prg_media;
+    TJvLabel* lbl_prg_media;
+    TJvLabel* lbl_prg_bluray;
+    TJvLabel* setting_prg_bluray;
+    TJvLabel* lbl_prg_alt;
+    TJvLabel* setting_prg_alt;
+    TJvLabel* setting_mediafolders;
+    TGroupBox* gb_mediafolders;
+
+    QList<TKorluSetting> Rows;
+
+protected:
+    bool FolderStopFocused() const override;
+    void ReloadFolderLists() override;
+    void StoreFoldersAndReload() override;
+
+private:
+    void SelectRow(int row);
+    void SetRowHighlight(int row, bool highlighted);
+    bool IsProgramRow(int row) const { return row >= 0 && row < 3; }
+    bool built_ = false;
+};
+
+class Tfr_optionsTV : public TFolderListPage {
+    Q_OBJECT
+public:
+    explicit Tfr_optionsTV(QWidget* parent);
+
+    void CreateFrame() override;
+    void Activate() override;
+    void MediaKeyDown(TKey Key) override;
+    void SetOptionColor() override;
+    // Moves the focus to stop `newsel`; ignored when out of range.
+    void SelectNewItem(int newsel);
+    // Empties the series list and builds it anew from the folders.
+    void Reload();
+
+    QLabel* lbl_leftsign;
+    QLabel* lbl_rightsign;
+    TJvLabel* setting_series_folder;
+    TJvLabel* setting_search_option;
+    TJvLabel* lbl_editids;
+    TJvLabel* lbl_search_option;
+    TGroupBox* gb_seriesFolders;
+
+    QList<TJvLabel*> Stops;
+    bool ModeEditing() const { return modeEditing_; }
+
+protected:
+    bool FolderStopFocused() const override;
+    void ReloadFolderLists() override;
+
+private:
+    void ShowSearchMode(int mode);
+    void ChangeSearchMode(int step);
+    void EndModeEditing();
+    void MoveStop(int step);
+    bool built_ = false;
+    bool modeEditing_ = false;
+};
+
+class Tfr_optionsMovie : public TFolderListPage {
+    Q_OBJECT
+public:
+    explicit Tfr_optionsMovie(QWidget* parent);
+
+    void CreateFrame() override;
+    void Activate() override;
+    void MediaKeyDown(TKey Key) override;
+    void SetOptionColor() override;
+    void SelectNewItem(int newsel);
+    // Empties the movie list and builds it anew from the folders.
+    void Reload();
+    // A sub-page closed: the focus returns to the stop that opened it.
+    void SetOptionActive(TMovieSubOption Option);
+
+    QLabel* lbl_leftsign;
+    QLabel* lbl_rightsign;
+    QLabel* setting_search_option;
+    TJvLabel* setting_movies_folder;
+    TJvLabel* lbl_usebackdrops;
+    TJvLabel* setting_usebackdrop;
+    TJvLabel* lbl_useactorimgs;
+    TJvLabel* setting_moviedbid;
+    TJvLabel* lbl_searchoption;
+    TJvLabel* setting_useactorimg;
+    TJvLabel* setting_moviecollections;
+    TGroupBox* gb_moviefolders;
+
+    QList<TJvLabel*> Stops;
+    bool ModeEditing() const { return modeEditing_; }
+
+protected:
+    bool FolderStopFocused() const override;
+    void ReloadFolderLists() override;
+
+private:
+    void ShowSearchMode(int mode);
+    void ChangeSearchMode(int step);
+    void EndModeEditing();
+    void MoveStop(int step);
+    TOptionSubPage* OpenSubPage() const;
+    bool built_ = false;
+    bool modeEditing_ = false;
+};
