@@ -403,22 +403,22 @@ QString SixtyDaysAgo() {
 }
 
 // The series of the episodes that `filter` picks, counted per series and add
-// date: episodes of seasons, then episodes without season.
+// date: episodes of seasons, then episodes without season. Each part reads
+// the episodes once and finds their season and series by id (a join on a
+// grouped sub-select has no index and is walked once per season).
 QString SeriesEpisodeCounts(const QString& addDate, const QString& filter) {
-    return "SELECT ser.Id AS serieid, EpisodeCount.AddDate AS AddDate, EpisodeCount.Episodes AS Episodes"
-           " FROM series ser"
-           " LEFT JOIN seasons sea ON sea.Series = ser.Id"
-           " LEFT JOIN (SELECT SeasonId, " + addDate + " AS AddDate, COUNT(*) AS Episodes FROM episodes"
-           " WHERE " + filter + " GROUP BY SeasonId, " + addDate + ") EpisodeCount"
-           " ON sea.Id = EpisodeCount.SeasonId"
-           " WHERE EpisodeCount.Episodes > 0"
+    return "SELECT sea.Series AS serieid, " + addDate + " AS AddDate, COUNT(*) AS Episodes"
+           " FROM episodes"
+           " JOIN seasons sea ON sea.Id = episodes.SeasonId"
+           " JOIN series ser ON ser.Id = sea.Series"
+           " WHERE " + filter +
+           " GROUP BY sea.Series, " + addDate +
            " UNION ALL"
-           " SELECT ser.Id AS serieid, SerieEpisodes.AddDate AS AddDate, SerieEpisodes.Episodes AS Episodes"
-           " FROM series ser"
-           " LEFT JOIN (SELECT Serie, " + addDate + " AS AddDate, COUNT(*) AS Episodes FROM episodes"
-           " WHERE " + filter + " GROUP BY Serie, " + addDate + ") SerieEpisodes"
-           " ON ser.Id = SerieEpisodes.Serie"
-           " WHERE SerieEpisodes.Episodes > 0";
+           " SELECT ser.Id AS serieid, " + addDate + " AS AddDate, COUNT(*) AS Episodes"
+           " FROM episodes"
+           " JOIN series ser ON ser.Id = episodes.Serie"
+           " WHERE " + filter +
+           " GROUP BY ser.Id, " + addDate;
 }
 }  // namespace
 

@@ -179,6 +179,57 @@ PICTURES = {
 
 PICTURES.update(PAD_BUTTONS)
 
+
+def list_icon(body):
+    """An icon of the folder and file lists: 128x128, drawn on a clear ground."""
+    return svg(128, 128, body, stretch=False)
+
+
+LIST_ICONS = {
+    # A folder.
+    "LIST_FOLDER": list_icon(
+        '<path d="M10 30 h38 l10 12 h60 v66 a6 6 0 0 1 -6 6 h-96 a6 6 0 0 1 -6 -6 z" fill="#d9a23a"/>'
+        '<path d="M10 50 h108 v58 a6 6 0 0 1 -6 6 h-96 a6 6 0 0 1 -6 -6 z" fill="#f2c45a"/>'),
+    # A video file: a film frame with a play sign.
+    "LIST_VIDEO": list_icon(
+        '<rect x="14" y="24" width="100" height="80" rx="8" fill="#2f3542"/>'
+        + "".join(f'<rect x="{20 + 18 * i}" y="30" width="10" height="8" rx="2" fill="#dfe4ea"/>'
+                  f'<rect x="{20 + 18 * i}" y="90" width="10" height="8" rx="2" fill="#dfe4ea"/>' for i in range(5))
+        + '<polygon points="52,48 52,80 80,64" fill="#ff6b6b"/>'),
+    # A disc.
+    "LIST_BLURAY": list_icon(
+        '<circle cx="64" cy="64" r="54" fill="#1e5fbf"/>'
+        '<circle cx="64" cy="64" r="40" fill="none" stroke="#7fb2ff" stroke-width="4"/>'
+        '<circle cx="64" cy="64" r="16" fill="#f0f4ff"/><circle cx="64" cy="64" r="6" fill="#1e5fbf"/>'),
+    # A house.
+    "LIST_HOME": list_icon(
+        '<polygon points="64,14 118,60 104,60 104,112 24,112 24,60 10,60" fill="#3ba55d"/>'
+        '<rect x="54" y="78" width="20" height="34" fill="#e9f7ee"/>'),
+    # A gamepad (the game launcher's big-screen mode).
+    "LIST_STEAM": list_icon(
+        '<path d="M30 40 h68 a22 22 0 0 1 22 22 v18 a18 18 0 0 1 -32 10 l-8 -10 h-32 l-8 10 '
+        'a18 18 0 0 1 -32 -10 v-18 a22 22 0 0 1 22 -22 z" fill="#1b2838"/>'
+        '<rect x="30" y="56" width="8" height="24" fill="#c7d5e0"/><rect x="22" y="64" width="24" height="8" fill="#c7d5e0"/>'
+        '<circle cx="90" cy="58" r="6" fill="#66c0f4"/><circle cx="102" cy="70" r="6" fill="#66c0f4"/>'),
+    # A chat bubble (the streaming service).
+    "LIST_TWITCH": list_icon(
+        '<path d="M20 16 h92 v64 l-24 24 h-22 l-16 16 v-16 h-30 z" fill="#7a45d6"/>'
+        '<rect x="52" y="36" width="8" height="26" fill="#fff"/><rect x="76" y="36" width="8" height="26" fill="#fff"/>'),
+    # A screen with a broadcast sign (one followed channel).
+    "LIST_CHANNEL": list_icon(
+        '<rect x="12" y="28" width="104" height="70" rx="8" fill="#7a45d6"/>'
+        '<rect x="20" y="36" width="88" height="54" rx="4" fill="#1d1330"/>'
+        '<circle cx="64" cy="63" r="8" fill="#ff4f6d"/>'
+        '<path d="M46 47 a26 26 0 0 0 0 32 M82 47 a26 26 0 0 1 0 32" fill="none" stroke="#ff4f6d" stroke-width="5"/>'
+        '<rect x="44" y="102" width="40" height="8" rx="3" fill="#7a45d6"/>'),
+    # A gear.
+    "LIST_OPTIONS": list_icon(
+        '<g fill="#7f8c99">'
+        + "".join(f'<rect x="56" y="8" width="16" height="26" rx="3" transform="rotate({a} 64 64)"/>' for a in range(0, 360, 45))
+        + '<circle cx="64" cy="64" r="38"/></g><circle cx="64" cy="64" r="16" fill="#eef1f4"/>'),
+}
+PICTURES.update(LIST_ICONS)
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     for name, text in PICTURES.items():

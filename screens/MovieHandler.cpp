@@ -263,11 +263,6 @@ void TMovieHandler::CheckMovieImages() {
     }
 }
 
-void TMovieHandler::BuildHomeLists() {
-    // The latest additions, recently watched movies, suggestions and
-    // collections are made here once the home rows exist.
-}
-
 // Look-ups.
 
 void TMovieHandler::RebuildPositions() const {

@@ -12,10 +12,12 @@
 
 #include <QHash>
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The screens that show one movie, and the Modern pages, as the movie handler
@@ -71,8 +73,24 @@ public:
     TMoviePtr LoadMovieInfo(const TMoviePtr& movie);
     void ClearMovieList();
     void CheckMovieImages();
-    // The home rows of the movie list; built with them.
+    // The home rows of the movie list, built after every rebuild of the list:
+    // the latest additions, the recently watched movies, the suggestions and
+    // the collections with the next movie to watch of each.
     void BuildHomeLists();
+    void CreateLastAddedMovies();
+    void CreateRecentlyWatched();
+    void CreateSuggestions();
+    void CreateMovieCollections();
+    // The DBId of the next movie to watch of a collection (the last entry of
+    // MovieCollections with that id); -1 when there is none.
+    int GetCollectionLatestMovieId(int CollectionId) const;
+    // The Classic newest-movie tiles, one per row in the order given, on
+    // NewestParent (the Classic home frame; the main window while there is none).
+    void AddMovieNewest(const TMovie_DtoList& movies);
+    QPointer<QWidget> NewestParent;
+    // The suggestions' order is drawn anew at each build from this seed, or
+    // from the clock when it is not set.
+    std::optional<quint32> SuggestionSeed;
 
     // Look-ups; null when nothing matches.
     TMoviePtr GetMovieByStr(const QString& name) const;

@@ -111,15 +111,8 @@ TMovieCollectionPtr HomeMovieCollection(int CollectionId) {
     return nullptr;
 }
 
-// The database id of the next movie to watch of a collection (the last entry
-// with that id); -1 when the home rows have none.
 int GetCollectionLatestMovieId(int CollectionId) {
-    if (!MovieHandlerInst) return -1;
-    int latest = -1;
-    for (const TMovieCollectionPtr& entry : MovieHandlerInst->MovieCollections) {
-        if (entry && entry->Id == CollectionId) latest = entry->NextMovie ? entry->NextMovie->DBId : -1;
-    }
-    return latest;
+    return MovieHandlerInst ? MovieHandlerInst->GetCollectionLatestMovieId(CollectionId) : -1;
 }
 
 void RebuildMovieCollections() {
@@ -300,6 +293,9 @@ void Tfr_movieLayout::ConnectScreens() {
         links.MoviePageVisible = visible;
         links.ShowPageLastPlayed = [self](const QString& text) {
             if (self) SetAutoSizedText(self->lbl_lastplayed, text);
+        };
+        MoviePageLinks.CreateMovieCollections = [] {
+            if (MovieHandlerInst) MovieHandlerInst->CreateMovieCollections();
         };
     }
 }

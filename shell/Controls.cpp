@@ -1,6 +1,8 @@
 #include "shell/Controls.h"
 
 #include <QFont>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -111,4 +113,94 @@ void TLoadingAnimation::showEvent(QShowEvent*) {
 void TLoadingAnimation::hideEvent(QHideEvent*) {
     if (timer_) killTimer(timer_);
     timer_ = 0;
+}
+
+QIcon TImageList::Icon(int index) const {
+    if (index < 0 || index >= Pictures.size() || Pictures[index].isNull()) return QIcon();
+    return QIcon(Pictures[index]);
+}
+
+namespace {
+constexpr int ImageIndexRole = Qt::UserRole + 1;
+
+class TItemHeightDelegate : public QStyledItemDelegate {
+public:
+    TItemHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_;
+};
+}  // namespace
+
+void TKorluList::SetItemHeight(int height) {
+    QAbstractItemDelegate* old = itemDelegate();
+    setItemDelegate(height > 0 ? new TItemHeightDelegate(height, this) : new QStyledItemDelegate(this));
+    if (old && old->parent() == this) old->deleteLater();
+}
+
+TKorluList::TKorluList(QWidget* parent) : QListWidget(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QListWidgetItem* TKorluList::AddItem(const QString& caption, int imageIndex) {
+    auto* item = new QListWidgetItem(caption, this);
+    item->setData(ImageIndexRole, imageIndex);
+    if (Images) item->setIcon(Images->Icon(imageIndex));
+    return item;
+}
+
+int TKorluList::ImageIndex(const QListWidgetItem* item) {
+    if (!item) return -1;
+    bool ok = false;
+    const int index = item->data(ImageIndexRole).toInt(&ok);
+    return ok ? index : -1;
+}
+
+int TKorluList::ImageIndex(int row) const { return ImageIndex(item(row)); }
+
+int TKorluList::LastSelectedRow() const {
+    for (int row = count() - 1; row >= 0; --row) {
+        if (item(row)->isSelected()) return row;
+    }
+    return -1;
+}
+
+void TKorluList::SelectRow(int row) {
+    if (row < 0 || row >= count()) return;
+    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(item(row));
+}
+
+void TKorluList::keyboardSearch(const QString& search) {
+    if (TypeAhead) QListWidget::keyboardSearch(search);
+}
+
+void TKorluList::keyPressEvent(QKeyEvent* event) {
+    TKeyPress press = KeyPressOf(*event);
+    if (OnKeyDown) OnKeyDown(press.Key, press.Shift);
+    if (press.Key == 0) {
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TKorluList::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && OnKeyUp) {
+        TKeyPress press = KeyPressOf(*event);
+        OnKeyUp(press.Key, press.Shift);
+    }
+    QListWidget::keyReleaseEvent(event);
+}
+
+void TKorluList::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (OnDblClick) OnDblClick();
 }

@@ -2,11 +2,16 @@
 // Control classes the screens are designed with, and the helpers that give
 // them the fonts and colours of the design.
 #include "shell/Colors.h"
+#include "shell/Keys.h"
 
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
 #include <QWidget>
+#include <functional>
 
 // A font of the design: family as designed ("Tahoma", "Comic Sans MS",
 // "Arial" are mapped to installed fonts at start), size in design pixels.
@@ -95,4 +100,47 @@ protected:
 private:
     int angle_ = 0;
     int timer_ = 0;
+};
+
+// Pictures of one size picked by index (a designed image list). An index
+// without a picture draws nothing.
+class TImageList {
+public:
+    QSize Size;
+    QList<QPixmap> Pictures;
+    QIcon Icon(int index) const;
+};
+
+// A list whose items carry an image index, with key and double-click events
+// that the screens bind to their handlers, as designed lists have them. A
+// key-down handler that sets the key to 0 keeps the list from acting on it.
+class TKorluList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TKorluList(QWidget* parent = nullptr);
+
+    std::function<void(TKey& key, TShiftState shift)> OnKeyDown;
+    std::function<void(TKey& key, TShiftState shift)> OnKeyUp;
+    std::function<void()> OnDblClick;
+    // Typing a letter selects the next item that begins with it; off for the
+    // lists that swallow typed keys.
+    bool TypeAhead = true;
+    const TImageList* Images = nullptr;
+
+    QListWidgetItem* AddItem(const QString& caption, int imageIndex);
+    static int ImageIndex(const QListWidgetItem* item);
+    int ImageIndex(int row) const;
+    // Every row this many pixels high (0: as the font and icon need).
+    void SetItemHeight(int height);
+    // The highest selected row; -1 when none is selected.
+    int LastSelectedRow() const;
+    // Selects one row alone and makes it the current one.
+    void SelectRow(int row);
+
+    void keyboardSearch(const QString& search) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

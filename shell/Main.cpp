@@ -10,9 +10,12 @@
 #include "options/options_other.h"
 #include "platform/AppFolder.h"
 #include "platform/Joystick.h"
+#include "screens/FileManager.h"
+#include "screens/FolderManager.h"
 #include "screens/MovieHandler.h"
 #include "screens/MovieInfo.h"
 #include "screens/SerieHandler.h"
+#include "screens/layoutClassic.h"
 #include "screens/movieLayout.h"
 #include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
@@ -54,6 +57,7 @@ bool EnteredFolder = false;
 QString PlayFolder;
 QString PlayFileName;
 QString PlayerExeName;
+std::vector<TTwitchCh> TwitchChannels;
 int PlayingDbId = 0;
 int StatusPollDelay = -1;
 int DatabaseKind = 0;
@@ -75,6 +79,13 @@ const char* const NamedPictures[] = {
     "BTN_TEMPLATE"};
 const char* const PlaceholderPictures[] = {"DEFAULT_SERIE", "DEF_SEASON", "DEF_SEASON_WIDE", "DEF_EPISODE"};
 const char* const IconFonts[] = {"FAS_REGULAR", "FAS_SOLID", "FAS_REGULAR_BRANDS", "MDI"};
+// The pictures of img2 by index; the indexes between them are empty.
+const std::pair<int, const char*> ListPictures[] = {
+    {imgFolder, "LIST_FOLDER"}, {imgVideo, "LIST_VIDEO"},   {imgBluray, "LIST_BLURAY"},
+    {imgHome, "LIST_HOME"},     {imgSteam, "LIST_STEAM"},   {imgTwitch, "LIST_TWITCH"},
+    {imgTwitchChannel, "LIST_CHANNEL"}, {imgOptions, "LIST_OPTIONS"}};
+constexpr int ListPictureCount = 28;
+constexpr int ListIconSize = 128;
 
 // How long the splash says that the database was not found.
 int NoDatabaseMessageMs() {
@@ -132,6 +143,10 @@ Tfrm_main::~Tfrm_main() {
     // The server's thread reaches the YouTube handler: it ends first.
     if (IdHTTPServer) IdHTTPServer->SetActive(false);
     if (frm_main == this) frm_main = nullptr;
+    delete FolderManagerInst;
+    FolderManagerInst = nullptr;
+    delete FileManagerInst;
+    FileManagerInst = nullptr;
     delete MovieHandlerInst;
     MovieHandlerInst = nullptr;
     delete SerieHandlerInst;
@@ -184,6 +199,8 @@ void Tfrm_main::FormCreate() {
     LoadGif = new TLoadingAnimation(this);
     LoadGif->setGeometry((1920 - 100) / 2, (1080 - 100) / 2, 100, 100);
     LoadGif->hide();
+    // 7. The folder and file lists with their handlers, and the Classic home screen.
+    CreateBrowsingLists();
     fr_filesort = new Tfr_filesort(this);
 
     // 8. Theme and layout straight from settings.ini.
@@ -274,6 +291,92 @@ void Tfrm_main::joystickButtonDown(QObject* Sender, quint32 Buttons) {
 void Tfrm_main::joystickDPad(QObject* Sender, double Degrees) {
     Guarded("joystickDPad", [&] { GamepadDPad(Sender, Degrees); });
 }
+
+void Tfrm_main::CreateBrowsingLists() {
+    img2.Size = QSize(ListIconSize, ListIconSize);
+    img2.Pictures = QList<QPixmap>(ListPictureCount);
+    for (const auto& [index, name] : ListPictures) {
+        img2.Pictures[index] = QPixmap::fromImage(LoadResourcePicture(name, img2.Size));
+    }
+
+    fr_layoutClassic = new Tfr_layoutClassic(this);
+
+    folderList = new TKorluList(this);
+    folderList->setObjectName("folderList");
+    folderList->setGeometry(0, 0, 1920, 1080);
+    folderList->setViewMode(QListView::IconMode);
+    folderList->setFlow(QListView::LeftToRight);
+    folderList->setWrapping(true);
+    folderList->setMovement(QListView::Static);
+    folderList->setResizeMode(QListView::Adjust);
+    folderList->setIconSize(img2.Size);
+    folderList->setGridSize(QSize(300, 220));
+    folderList->setWordWrap(true);
+    folderList->setFont(DesignFont("Tahoma", 29, true));
+    folderList->TypeAhead = false;
+    folderList->Images = &img2;
+    folderList->hide();
+
+    fileList = new TKorluList(this);
+    fileList->setObjectName("fileList");
+    fileList->setGeometry(0, 0, 1920, 1080);
+    fileList->setIconSize(img2.Size);
+    fileList->setUniformItemSizes(true);
+    fileList->setFont(DesignFont("Tahoma", 48, true));
+    fileList->Images = &img2;
+    fileList->SetItemHeight(ListIconSize);
+    fileList->hide();
+    Playback.fileList = fileList;
+
+    delete FolderManagerInst;
+    FolderManagerInst = new TFolderManager();
+    folderList->OnKeyDown = [](TKey& key, TShiftState shift) {
+        Guarded("folderListKeyDown", [&] { FolderManagerInst->folderListKeyDown(key, shift); });
+    };
+    folderList->OnKeyUp = [](TKey& key, TShiftState shift) { FolderManagerInst->folderListKeyUp(key, shift); };
+    folderList->OnDblClick = [] { Guarded("folderListDblClick", [] { FolderManagerInst->folderListDblClick(); }); };
+    delete FileManagerInst;
+    FileManagerInst = new TFileManager();
+    fileList->OnKeyDown = [](TKey& key, TShiftState shift) {
+        Guarded("fileListKeyDown", [&] { FileManagerInst->fileListKeyDown(key, shift); });
+    };
+    fileList->OnKeyUp = [](TKey& key, TShiftState shift) { FileManagerInst->fileListKeyUp(key, shift); };
+    fileList->OnDblClick = [] { Guarded("fileListDblClick", [] { FileManagerInst->fileListDblClick(); }); };
+
+    EnterLinks.FolderListVisible = [this] { return !folderList->isHidden(); };
+    EnterLinks.FolderEnter = [] { FolderManagerInst->EnterFolder(); };
+    EnterLinks.FolderLoad = [](const QString&) { FolderManagerInst->LoadFolder(); };
+    EnterLinks.ClassicEnterFolder = [](bool alternate) {
+        if (fr_layoutClassic) fr_layoutClassic->EnterFolder(alternate);
+    };
+    OptionsLinks.ClearClassicHomeList = [] {
+        if (fr_layoutClassic) fr_layoutClassic->homeList->clear();
+    };
+    OptionsLinks.ClearFileList = [this] { fileList->clear(); };
+    OptionsLinks.ClassicInit = [] {
+        if (fr_layoutClassic) fr_layoutClassic->Init();
+    };
+    LayoutKeyHandlers.ClassicHomeListKeyUp = [](TKey& key, TShiftState shift) {
+        if (fr_layoutClassic) Guarded("homeListKeyUp", [&] { fr_layoutClassic->homeListKeyUp(key, shift); });
+    };
+    NavigationHandlerInst->ClassicHome = [](const QString& focusEntry) {
+        if (!fr_layoutClassic) return;
+        fr_layoutClassic->homeList->clear();
+        fr_layoutClassic->Init();
+        fr_layoutClassic->setFocusList(focusEntry);
+    };
+}
+
+void Tfrm_main::SetFileListFontPoints(int points) {
+    QFont font = fileList->font();
+    font.setPixelSize(PointsToPixels(points));
+    fileList->setFont(font);
+}
+
+// The Twitch follows list comes with its own unit; until then the file list
+// keeps its "Loading Channels..." line, which leads home.
+void Tfrm_main::ListTwitchFollows(const QString&) {}
+
 void Tfrm_main::LoadCollections() {
     if (myCon().Connected()) {
         ::LoadCollections();
@@ -281,7 +384,13 @@ void Tfrm_main::LoadCollections() {
         CollectionList.clear();
     }
 }
-void Tfrm_main::CreateLayout() {}
+void Tfrm_main::CreateLayout() {
+    if (LayoutKind == TKorluLayout::Classic) {
+        fr_layoutClassic->Init();
+    }
+    // The Modern layout (its home, movies and series pages, the menu and the
+    // saved YouTube channels) is made here once it exists.
+}
 void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
 bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
 void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
@@ -348,8 +457,21 @@ void Tfrm_main::SetSearchModes() {
     }
     NavigationHandlerInst->RemoveVisItems();
 }
-void Tfrm_main::RemoveNewest() {}
-void Tfrm_main::RecolourNewestLabels() {}
+void Tfrm_main::RemoveNewest() {
+    for (const TVisEpisodePtr& tile : SerieHandlerInst->newestEpisodes) {
+        if (tile->Name) tile->Name->hide();
+        if (tile->Banner) tile->Banner->hide();
+    }
+    for (const TMoviePtr& tile : MovieHandlerInst->movieNewestList) {
+        if (tile->MovieLbl) tile->MovieLbl->hide();
+        if (tile->img) tile->img->hide();
+    }
+}
+
+void Tfrm_main::RecolourNewestLabels() {
+    for (const TVisEpisodePtr& tile : SerieHandlerInst->newestEpisodes) SetFontColor(tile->Name, FontColor);
+    for (const TMoviePtr& tile : MovieHandlerInst->movieNewestList) SetFontColor(tile->MovieLbl, FontColor);
+}
 
 void Tfrm_main::FormShow() {
     IdHTTP().SetAllowCookies(true);
@@ -413,12 +535,37 @@ void Tfrm_main::ShowNoDatabase() {
     WaitLettingMessagesRun(NoDatabaseMessageMs());
 }
 
-void Tfrm_main::LoadMain() {}
+void Tfrm_main::LoadMain() {
+    fr_layoutClassic->homeList->show();
+    BackPending = false;
+    LastEnteredName.clear();
+    SelectionStack.clear();
+    fr_layoutClassic->homeList->clear();
+    ListEntryTargets.clear();
+    fr_layoutClassic->DestroyNewest();
+    // The series page's and the movie page's Reload.
+    if (auto* page = qobject_cast<Tfr_optionsTV*>(fr_options->fr_optionsTV)) {
+        page->Reload();
+    } else {
+        SerieHandlerInst->ClearSeriesList();
+        ReloadTVList();
+    }
+    if (auto* page = qobject_cast<Tfr_optionsMovie*>(fr_options->fr_optionsMovie)) {
+        page->Reload();
+    } else {
+        MovieHandlerInst->ClearMovieList();
+        ReloadMovieList();
+    }
+    if (OptionsBrowser) OptionsBrowser->hide();
+    fr_options->setFocus();
+}
 
 void Tfrm_main::ReloadMediaList() {
     RemoveNewest();
+    fr_layoutClassic->homeList->clear();
     ListEntryTargets.clear();
     Tfr_options::LoadMediaLists();
+    FolderManagerInst->SetFocusList();
 }
 
 void Tfrm_main::ReloadTVList() {
@@ -437,7 +584,17 @@ void Tfrm_main::ReloadMovieList() {
 
 void Tfrm_main::ReturnHome() {
     LastEnteredName.clear();
+    fr_layoutClassic->homeList->clear();
+    fileList->clear();
     ListEntryTargets.clear();
+    TwitchChannels.clear();
+    FolderManagerInst->SetFocusList();
+    // The Classic home list is built again: an emptied, hidden home list
+    // would leave the user on an empty screen.
+    if (LayoutKind == TKorluLayout::Classic) {
+        fileList->hide();
+        fr_layoutClassic->Init();
+    }
 }
 
 void Tfrm_main::SetCounters() {
@@ -474,7 +631,14 @@ bool Tfrm_main::FileExists(const QString& filename) {
     return info.exists() && !info.isDir();
 }
 
-bool Tfrm_main::ListContainsFolder(const QString&) const { return false; }
+bool Tfrm_main::ListContainsFolder(const QString& name) const {
+    const TKorluList* list = fr_layoutClassic ? fr_layoutClassic->homeList : nullptr;
+    if (!list) return false;
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->text() == name) return true;
+    }
+    return false;
+}
 
 TJvImage* Tfrm_main::CreateImage(int Height, int Width, int Left, int Top, bool border, const QString& name,
                                  QWidget* parent) {
@@ -526,6 +690,15 @@ void Tfrm_main::ApplyTheme() {
     fr_options->SetPagesOptionColor();
     for (QLabel* label : {lbl_show, lbl_showcount, lbl_movie, lbl_moviecount, lbl_clock, lbl_update}) {
         SetFontColor(label, FontColor);
+    }
+    SetBackColor(fr_layoutClassic, BackColor);
+    for (TKorluList* list : {folderList, fr_layoutClassic->homeList, fileList}) {
+        SetBackColor(list, BackColor);
+        SetFontColor(list, FontColor);
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Highlight, ToQColor(SelBackColor));
+        palette.setColor(QPalette::HighlightedText, ToQColor(SelFontColor));
+        list->setPalette(palette);
     }
     // The category in use keeps its highlight (recolouring the frame above
     // took it away).
@@ -612,6 +785,7 @@ TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApp
 void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
     PlayingDbId = 0;
     StatusPollDelay = -1;
+    dispatcherTookEnter_ = false;
     TKey key = Key;
     Guarded("ApplicationMessage", [&] {
         // The first five screens may change the key; the handlers get a copy.
@@ -631,7 +805,10 @@ void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
             NavigationHandlerInst->KeyDown(key, Shift);
             return;
         }
-        if (key == VK_RETURN && Shift == TShiftState(ssCtrl)) EnterFolder(true);
+        if (key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
+            dispatcherTookEnter_ = true;
+            EnterFolder(true);
+        }
     });
     if (key == VK_F4 && Shift == TShiftState(ssAlt)) Terminate();
 }

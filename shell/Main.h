@@ -4,6 +4,7 @@
 #include "library/MovieClass.h"
 #include "platform/Launcher.h"
 #include "platform/WindowSearch.h"
+#include "shell/Controls.h"
 #include "shell/Keys.h"
 #include "shell/OptionsMenu.h"
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFrame;
 class QListWidget;
@@ -119,6 +121,18 @@ struct TLayoutKeyHandlers {
     std::function<void(TKey& key, TShiftState shift)> ModernLayoutKeyDown;
 };
 
+// Pictures of img2 that the home, folder and file lists route on.
+enum TListImage {
+    imgFolder = 0,          // a folder entry, and ".." in the file list
+    imgVideo = 1,           // a video file of the file list
+    imgBluray = 2,          // "Play Bluray"
+    imgHome = 8,            // "Home"
+    imgSteam = 22,          // "Launch Steam"
+    imgTwitch = 25,         // "Twitch"
+    imgTwitchChannel = 26,  // a followed Twitch channel
+    imgOptions = 27,        // "Options"
+};
+
 class Tfrm_main : public QWidget {
     Q_OBJECT
 public:
@@ -172,6 +186,10 @@ public:
     TKeyScreen SerieScreen;        // TSerieHandler: visible, SeriesKeyDown
     TKeyScreen YoutubeScreen;      // TYoutubeHandler: Visible, ChannelKeyDown
     TEnterLinks EnterLinks;
+    // Whether the key-down being delivered now is a Ctrl+Enter that the
+    // dispatcher has already acted on: the focused list then leaves it, so
+    // that an entry is not opened (or a file played) twice.
+    bool DispatcherTookEnter() const { return dispatcherTookEnter_; }
     TLayoutKeyHandlers LayoutKeyHandlers;
 
     // The gamepad component's events (PadJoystick), handed to the mapping.
@@ -227,7 +245,16 @@ public:
     void ApplyTheme();
     void RecolourNewestLabels();
 
+    // The followed Twitch channels listed into the file list after its first
+    // item (which becomes "Home"). The Twitch follows list fills it.
+    void ListTwitchFollows(const QString& usrname);
+    // The file list's font, in points.
+    void SetFileListFontPoints(int points);
+
     // Designed components.
+    TImageList img2;        // 128x128 icons of folderList and fileList, by TListImage
+    TKorluList* folderList;  // the sub-folders of PlayFolder (TFolderManager)
+    TKorluList* fileList;    // ".." and the video files of PlayFolder, or the Twitch channels (TFileManager)
     QTimer* Timer;        // one shot, 90 s: the watched mark of a started title
     QTimer* TimerActive;  // 1 s: focus keeper and player poll; never stopped
     QTimer* TimerClock;   // 60 s: the clock
@@ -257,6 +284,7 @@ private:
     void AddIconFonts();
     void CreateBottomBar();
     void CreateHandlers();
+    void CreateBrowsingLists();
     void InitScreens();
     bool ConnectDatabase();
     void RunMigrations();
@@ -285,6 +313,7 @@ private:
 
     bool shown_ = false;
     bool terminating_ = false;
+    bool dispatcherTookEnter_ = false;
     // The key event delivered last and where: an application event filter
     // sees one key again at each parent it bubbles to.
     const QEvent* keyInFlight_ = nullptr;
@@ -302,6 +331,7 @@ extern bool EnteredFolder;
 extern QString PlayFolder;
 extern QString PlayFileName;
 extern QString PlayerExeName;
+extern std::vector<TTwitchCh> TwitchChannels;
 extern int PlayingDbId;
 extern int StatusPollDelay;
 extern int DatabaseKind;  // 0 SQLite, 1 MySQL

@@ -1,0 +1,98 @@
+#include "screens/FileManager.h"
+
+#include "platform/Launcher.h"
+#include "screens/FolderManager.h"
+#include "screens/layoutClassic.h"
+#include "shell/AppTheme.h"
+#include "shell/Controls.h"
+#include "shell/Logging.h"
+#include "shell/Main.h"
+#include "shell/Services.h"
+
+#include <QStandardPaths>
+#include <QUrl>
+
+TFileManager* FileManagerInst = nullptr;
+
+QString TwitchChannelUrl(const QString& chName) {
+    const QString relay = ServiceSetting("twitch_relay");
+    if (relay.isEmpty()) return QString();
+    return relay + "/twitch/index.php?ch=" + QString::fromLatin1(QUrl::toPercentEncoding(chName));
+}
+
+void OpenTwitchChannel(const QString& url) {
+    const QString firefox = QStandardPaths::findExecutable("firefox");
+    if (!firefox.isEmpty()) {
+        LaunchProgram(firefox, {url});
+    } else {
+        OpenWithDesktop(url);
+    }
+}
+
+void TFileManager::fileListKeyDown(TKey& Key, TShiftState Shift) {
+    if (!frm_main) return;
+    if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
+        frm_main->Terminate();
+    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
+        // The key dispatcher has played it with the alternative program already.
+        if (!frm_main->DispatcherTookEnter()) EnterFolder(true);
+    } else if (Key == VK_RETURN) {
+        EnterFolder(false);
+    }
+}
+
+void TFileManager::fileListKeyUp(TKey& Key, TShiftState) { Key = 0; }
+
+void TFileManager::fileListDblClick() { EnterFolder(false); }
+
+void TFileManager::EnterFolder(bool Alternate) {
+    if (!frm_main) return;
+    TKorluList* files = frm_main->fileList;
+    const int row = files->LastSelectedRow();
+    if (row < 0) return;
+    if (files->item(row)->text() != "..") {
+        switch (files->ImageIndex(row)) {
+        case imgVideo:
+            frm_main->PlayMediaFile(Tfrm_main::PlayerProgram(Alternate), row);
+            break;
+        case imgHome:
+            frm_main->ReturnHome();
+            break;
+        case imgTwitchChannel: {
+            const int channel = row - 1;
+            if (channel < 0 || channel >= int(TwitchChannels.size())) break;
+            const QString url = TwitchChannelUrl(TwitchChannels[size_t(channel)].chName);
+            if (url.isEmpty()) {
+                logging("No Twitch relay page is set (twitch_relay in services.ini).");
+                break;
+            }
+            OpenTwitchChannel(url);
+            break;
+        }
+        default:
+            break;
+        }
+        return;
+    }
+    StepUpFolder();
+    if (!LastEnteredName.isEmpty()) {
+        files->hide();
+        frm_main->folderList->show();
+        if (FolderManagerInst) {
+            FolderManagerInst->LoadFolder();
+            FolderManagerInst->SetFocusList();
+        }
+    } else {
+        files->clear();
+        ListEntryTargets.clear();
+        files->hide();
+        if (LayoutKind == TKorluLayout::Classic) {
+            if (fr_layoutClassic) fr_layoutClassic->Init();
+        } else if (frm_main->OptionsLinks.ModernInit) {
+            frm_main->OptionsLinks.ModernInit();
+        }
+    }
+    SetFocusList();
+}
+
+void TFileManager::SetFocusList() {}

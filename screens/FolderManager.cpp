@@ -1,0 +1,236 @@
+#include "screens/FolderManager.h"
+
+#include "library/AppTypes.h"
+#include "library/Database.h"
+#include "platform/AppFolder.h"
+#include "screens/layoutClassic.h"
+#include "shell/AppTheme.h"
+#include "shell/Controls.h"
+#include "shell/Main.h"
+#include "shell/OptionsMenu.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+TFolderManager* FolderManagerInst = nullptr;
+
+namespace {
+// Folder paths as the settings and the lists write them compare without a
+// trailing separator.
+QString FolderKey(const QString& path) { return path.isEmpty() ? path : QDir::cleanPath(path); }
+
+bool InFolderList(const QStringList& folders, const QString& path, Qt::CaseSensitivity cs) {
+    const QString key = FolderKey(path);
+    for (const QString& folder : folders) {
+        if (!folder.isEmpty() && QString::compare(FolderKey(folder), key, cs) == 0) return true;
+    }
+    return false;
+}
+
+constexpr int FileListPoints = 22;
+constexpr int FileListLongCaption = 83;
+
+bool FolderListCaptionTaken(const QString& caption) {
+    if (!frm_main) return false;
+    for (int row = 0; row < frm_main->folderList->count(); ++row) {
+        if (frm_main->folderList->item(row)->text() == caption) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool IsSeriesFolder(const QString& path) { return InFolderList(SeriesFolderList, path, Qt::CaseInsensitive); }
+bool IsMovieFolder(const QString& path) { return InFolderList(MovieFolderList, path, Qt::CaseInsensitive); }
+bool IsMediaFolder(const QString& path) { return InFolderList(MediaFolderList, path, Qt::CaseSensitive); }
+
+QStringList ListSubFolders(const QString& folder) {
+    if (folder.isEmpty()) return {};
+    QStringList result;
+    const QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        if (!IsVideoFile(name)) result << name;
+    }
+    return result;
+}
+
+QStringList ListVideoFiles(const QString& folder) {
+    if (folder.isEmpty()) return {};
+    QStringList result;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        if (IsVideoFile(name)) result << name;
+    }
+    return result;
+}
+
+QString FolderCaption(const QString& path, const QString& name, bool (*captionTaken)(const QString&)) {
+    QString caption = name;
+    if (IsSeriesFolder(path)) caption = "Series";
+    else if (IsMovieFolder(path)) caption = "Movies";
+    else return caption;
+    return captionTaken && captionTaken(caption) ? QString() : caption;
+}
+
+QString FileListCaption(const QString& fileName) {
+    // The play records are keyed by the lower-case name: a file played under
+    // another case of its name still shows its mark.
+    const TPlayed_DtoPtr record = myCon().Connected() ? GetPlayedDto(fileName) : nullptr;
+    if (!record || record->LastPlayed.isEmpty()) return fileName;
+    // "Unknown" is how the movie list keeps a record marked by hand ("1" in the table).
+    if (record->LastPlayed == "1" || record->LastPlayed == "Unknown") return fileName + " <*>";
+    return fileName + " <" + record->LastPlayed + ">";
+}
+
+int FileListFontPoints(const QStringList& captions) {
+    int points = FileListPoints;
+    for (const QString& caption : captions) {
+        if (caption.size() <= FileListLongCaption) continue;
+        const int size = int(std::lround(FileListPoints - double(caption.size() - FileListLongCaption) / 5));
+        points = std::min(points, size);
+    }
+    return std::max(points, 1);
+}
+
+void StepUpFolder() {
+    BackPending = true;
+    EnteredFolder = false;
+    const QString current = FolderKey(PlayFolder);
+    const qsizetype slash = current.lastIndexOf('/');
+    PlayFolder = slash > 0 ? current.left(slash) : (slash == 0 ? QString("/") : QString());
+    LastEnteredName = PlayFolder.mid(PlayFolder.lastIndexOf('/') + 1);
+    if (IsMediaFolder(PlayFolder)) LastEnteredName.clear();
+}
+
+// --- Events ------------------------------------------------------------------------
+
+void TFolderManager::folderListKeyDown(TKey& Key, TShiftState Shift) {
+    if (!frm_main) return;
+    if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
+        frm_main->Terminate();
+    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
+        // The key dispatcher has opened it with the alternative program already.
+        if (!frm_main->DispatcherTookEnter()) frm_main->EnterFolder(true);
+    } else if (Key == VK_RETURN) {
+        frm_main->EnterFolder(false);
+    }
+}
+
+void TFolderManager::folderListKeyUp(TKey& Key, TShiftState) { Key = 0; }
+
+void TFolderManager::folderListDblClick() {
+    if (frm_main) frm_main->EnterFolder(false);
+}
+
+// --- Browsing ----------------------------------------------------------------------
+
+void TFolderManager::EnterFolder() {
+    if (!frm_main) return;
+    TKorluList* list = frm_main->folderList;
+    const QListWidgetItem* focused = list->currentItem();
+    if (!focused) return;
+    if (focused->text() == "..") {
+        StepUpFolder();
+        if (!LastEnteredName.isEmpty()) {
+            LoadFolder();
+            SetFocusList();
+        } else {
+            ListEntryTargets.clear();
+            list->hide();
+            if (LayoutKind == TKorluLayout::Classic) {
+                if (fr_layoutClassic) fr_layoutClassic->Init();
+            } else if (frm_main->OptionsLinks.ModernInit) {
+                frm_main->OptionsLinks.ModernInit();
+            }
+        }
+        return;
+    }
+    LastEnteredName = focused->text();
+    int index = 0;
+    const QList<QListWidgetItem*> same = list->findItems(LastEnteredName, Qt::MatchExactly);
+    if (!same.isEmpty()) index = list->row(same.first());
+    SelectionStack.append(index);
+    EnteredFolder = true;
+    BackPending = false;
+    PlayFolder = ListEntryTargets.value(index);
+    LoadFolder();
+    // The new list's first item is selected (the way back restores the
+    // entry left): without a selection the next Enter would find nothing.
+    SetFocusList();
+}
+
+void TFolderManager::LoadFolder() {
+    if (!frm_main) return;
+    TKorluList* folders = frm_main->folderList;
+    TKorluList* files = frm_main->fileList;
+    const bool below = !LastEnteredName.isEmpty();
+    if (below) {
+        files->clear();
+        folders->clear();
+        ListEntryTargets.clear();
+        if (LayoutKind == TKorluLayout::Classic) frm_main->RemoveNewest();
+        frm_main->pnl_info->hide();
+    } else {
+        if (LayoutKind == TKorluLayout::Classic) {
+            if (fr_layoutClassic && fr_layoutClassic->isHidden()) fr_layoutClassic->show();
+        } else if (frm_main->OptionsLinks.ModernInit && !frm_main->LayoutModernScreen.IsVisible()) {
+            frm_main->OptionsLinks.ModernInit();
+        }
+        frm_main->pnl_info->show();
+    }
+    if (PlayFolder.isEmpty()) return;
+    folders->show();
+    folders->raise();
+
+    // Below the top level the way up comes first, also for a folder that is
+    // gone or cannot be read, so the user can always leave it.
+    if (below) {
+        folders->AddItem("..", imgFolder);
+        ListEntryTargets.append(PathJoin(PlayFolder, ".."));
+    }
+    for (const QString& name : ListSubFolders(PlayFolder)) {
+        const QString path = PathJoin(PlayFolder, name);
+        const QString caption = FolderCaption(path, name, FolderListCaptionTaken);
+        if (caption.isEmpty()) continue;
+        folders->AddItem(caption, imgFolder);
+        ListEntryTargets.append(path);
+    }
+
+    if (below) {
+        files->AddItem("..", imgFolder);
+        for (const QString& name : ListVideoFiles(PlayFolder)) files->AddItem(FileListCaption(name), imgVideo);
+    }
+    QStringList captions;
+    for (int row = 0; row < files->count(); ++row) captions << files->item(row)->text();
+    const int points = FileListFontPoints(captions);
+
+    if (files->count() < 2) {
+        files->hide();
+        folders->setFocus();
+    } else if (files->ImageIndex(1) == imgVideo) {
+        folders->hide();
+        files->show();
+        files->raise();
+        files->setFocus();
+        files->SelectRow(0);
+        frm_main->SetFileListFontPoints(points);
+    }
+}
+
+void TFolderManager::SetFocusList() {
+    if (!frm_main) return;
+    TKorluList* folders = frm_main->folderList;
+    if (folders->count() == 0) return;
+    int row = 0;
+    if (!SelectionStack.isEmpty() && !EnteredFolder) row = std::min(SelectionStack.last(), folders->count() - 1);
+    folders->SelectRow(row);
+    if (!folders->isHidden()) {
+        folders->setFocus();
+    } else if (!frm_main->fileList->isHidden()) {
+        frm_main->fileList->setFocus();
+    }
+    if (BackPending) {
+        if (!SelectionStack.isEmpty()) SelectionStack.removeLast();
+        BackPending = false;
+    }
+}
