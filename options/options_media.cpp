@@ -311,6 +311,14 @@ Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TFolderListPage("fr_optionsTV", 
     gb_seriesFolders = MakeFolderBox("gb_seriesFolders", 43, 72);
 }
 
+int TFolderListPage::StepSearchMode(const QString& key, int current, int step, int count) {
+    const int mode = ((current + step) % count + count) % count;
+    const QString value = QString::number(mode);
+    Tfr_options::SaveIniOption("settings", key, value);
+    Tfr_options::setOption(key, value);
+    return mode;
+}
+
 void Tfr_optionsTV::CreateFrame() {
     if (!built_) {
         Stops.clear();
@@ -334,11 +342,7 @@ void Tfr_optionsTV::ShowSearchMode(int mode) {
 }
 
 void Tfr_optionsTV::ChangeSearchMode(int step) {
-    const int mode = (setting_search_option->property("Mode").toInt() + step + 2) % 2;
-    const QString value = QString::number(mode);
-    Tfr_options::SaveIniOption("settings", "tvdefsearch", value);
-    Tfr_options::setOption("tvdefsearch", value);
-    ShowSearchMode(mode);
+    ShowSearchMode(StepSearchMode("tvdefsearch", setting_search_option->property("Mode").toInt(), step, 2));
 }
 
 void Tfr_optionsTV::EndModeEditing() {
@@ -497,11 +501,7 @@ void Tfr_optionsMovie::ShowSearchMode(int mode) {
 }
 
 void Tfr_optionsMovie::ChangeSearchMode(int step) {
-    const int mode = (setting_search_option->property("Mode").toInt() + step + 5) % 5;
-    const QString value = QString::number(mode);
-    Tfr_options::SaveIniOption("settings", "moviedefsearch", value);
-    Tfr_options::setOption("moviedefsearch", value);
-    ShowSearchMode(mode);
+    ShowSearchMode(StepSearchMode("moviedefsearch", setting_search_option->property("Mode").toInt(), step, 5));
 }
 
 void Tfr_optionsMovie::EndModeEditing() {

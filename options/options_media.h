@@ -58,6 +58,9 @@ protected:
     virtual void StoreFoldersAndReload();
     // The browser at the drive list, selection on the first entry, focused.
     void OpenBrowser();
+    // The search mode `step` away from `current` among `count` modes, stored
+    // under the option `key` in the file and the store.
+    static int StepSearchMode(const QString& key, int current, int step, int count);
 
     TGroupBox* folderBox_ = nullptr;
     QString category_;
