@@ -275,10 +275,16 @@ void Tfrm_main::joystickDPad(QObject* Sender, double Degrees) {
     Guarded("joystickDPad", [&] { GamepadDPad(Sender, Degrees); });
 }
 void Tfrm_main::LoadCollections() {
+    auto* editor = qobject_cast<Tfr_optionsMovieCollections*>(fr_options->fr_optionsMovieCollections);
     if (myCon().Connected()) {
-        ::LoadCollections();
+        if (editor) {
+            editor->LoadCollections();
+        } else {
+            ::LoadCollections();
+        }
     } else {
         CollectionList.clear();
+        if (editor) editor->SyncCollectionRows();
     }
 }
 void Tfrm_main::CreateLayout() {}
