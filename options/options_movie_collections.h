@@ -6,13 +6,20 @@
 // them; the movie page and the home rows read them.
 #include "library/MovieClass.h"
 #include "shell/Controls.h"
+#include "shell/OptionsMenu.h"
 
 #include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QProgressBar;
+class QScrollArea;
+class QVBoxLayout;
+class Tfr_filesort;
 
 // The editor row that shows a collection: its panel and the three cells.
 // Made by the editor; empty until then.
@@ -87,3 +94,164 @@ void RemoveCollection(const TCollectionItemPtr& item);
 // takes it out.
 void IncludeCollectionMovie(const TCollectionItemPtr& item, int movieId);
 void ExcludeCollectionMovie(const TCollectionItemPtr& item, int movieId);
+
+// ---------------------------------------------------------------- the editor
+
+// One of the 18 movie rows of the editor. Movie is the movie shown (not
+// owned); null on a row without movie, whose captions are empty.
+struct TCollectionMovie {
+    QPointer<QFrame> Panel;
+    QPointer<TJvLabel> Name;     // the movie's imdbName
+    QPointer<TJvLabel> Include;  // check mark: in the collection; plus sign: not
+    TMoviePtr Movie;
+};
+
+// The focused cell of the selected collection row.
+enum TCollectionColumn { ccName, ccEdit, ccDelete };
+
+// What the on-screen keyboard is naming; KeepPage only while a movie is
+// taken out of the collection (the movie rows stay on their page).
+enum class TNamingState { None, New, Rename, KeepPage };
+
+// The Classic layout's newest tiles, which the rebuild after the release-date
+// update frees and makes again. Filled by the Classic layout; empty parts do
+// nothing.
+struct TCollectionEditorLinks {
+    std::function<void()> DestroyNewest;  // Tfr_layoutClassic.DestroyNewest
+    std::function<void()> LoadNewest;     // Tfr_layoutClassic.LoadNewest
+};
+extern TCollectionEditorLinks CollectionEditorLinks;
+
+// The collections editor: a sub-page of the options screen, opened from the
+// movie page's "Edit Movie Collections" stop. It lists the collections
+// (create, rename, delete) and, for an opened collection, its movies or the
+// library movies that match the search box, each with its include mark. The
+// collections are ordered by release date, so the editor needs every library
+// movie to have one; until then it shows only an explanation and "Update",
+// which fetches the missing dates from TMDB.
+class Tfr_optionsMovieCollections : public TOptionSubPage {
+    Q_OBJECT
+public:
+    static constexpr int MovieRowCount = 18;
+
+    explicit Tfr_optionsMovieCollections(QWidget* parent);
+
+    // The 18 movie rows; once at start (Tfr_options.CreateOptions).
+    void Init() override;
+    void SetOptionColor() override;
+    // Opening: the release-date check, the first time the stops and the
+    // theme; shows the page.
+    void CreateFrame() override;
+    // Every visible stop highlighted; CurrentStop := 0.
+    void Activate() override;
+    void MediaKeyDown(TKey Key) override { FrameKeyDown(Key); }
+    // The page's keys: the keyboard's while it shows, the confirm box's while
+    // it shows, else the collection list's or the movie list's.
+    void FrameKeyDown(TKey Key);
+
+    // Loads every collection and makes its row (start-up step "Loading Collections").
+    void LoadCollections();
+    // Makes a row for each collection that has none, drops rows of
+    // collections that are gone, and puts the rows in list order.
+    void SyncCollectionRows();
+
+    // What the on-screen keyboard edits.
+    QString GetCollectionName() const;
+    void SetCollectionName(const QString& Name);
+    // Ends the naming: a typed name is stored, an empty one cancels.
+    void FinalizeCollectionName();
+    // Fills the movie rows for the search text, or with the collection's
+    // movies while there is none.
+    void ShowMovies();
+
+    // After "Yes" in the confirm box: the deleted collection's row goes and
+    // the focus moves up.
+    void DeleteCollection(const TCollectionItemPtr& deleted);
+    // The focused movie row's movie into or out of the opened collection.
+    void IncludeMovie();
+    void ExcludeMovie();
+
+    // Shows the explanation and "Update" in place of the lists while a
+    // library movie has no release date.
+    void CheckReleaseDates();
+    // Fetches the missing release dates from TMDB and rebuilds the lists.
+    void UpdateReleaseDates();
+
+    // The page number of the movie rows (from the position of row 0's movie)
+    // and the number of pages of the opened collection.
+    int CurrentPage() const;
+    int PageCount() const;
+    // The opened (or selected) collection; null when none.
+    TCollectionItemPtr SelectedItem() const;
+
+    // Designed controls.
+    TJvLabel* option_newcollection;
+    TJvLabel* lbl_prev;
+    TJvLabel* lbl_pgcount;
+    TJvLabel* lbl_next;
+    TJvLabel* lbl_requirement_text;
+    TJvLabel* lbl_requirement_btn;
+    QProgressBar* progr_requirement;
+    QScrollArea* sb_optCollections;
+    QScrollArea* sb_optMovielist;
+    QFrame* pnl_search;
+    TJvEdit* edit_search;
+    TJvLabel* lbl_searchIcon;
+
+    // State.
+    QList<TJvLabel*> CollectionStops;
+    QList<TCollectionMovie> MovieRows;
+    TNamingState NamingState = TNamingState::None;
+    bool InCollectionList = false;
+    int SelectedCollection = 0;
+    TCollectionColumn SelectedColumn = ccName;
+    int SelectedMovieRow = -1;
+    bool CollectionPageBuilt = false;
+
+private:
+    Tfr_filesort* Keyboard() const;
+    void LinkKeyboard();
+    TJvLabel* FocusedStop() const;
+    static bool IsHighlighted(const QWidget* label);
+    static void SetLabelColor(QWidget* label, TColor color);
+    TJvLabel* Cell(int row, TCollectionColumn column) const;
+    void SetCellColor(int row, TCollectionColumn column, TColor color);
+    void ScrollToCollection(int row);
+    bool RequirementShown() const;
+
+    // Collection rows.
+    void CreateCollectionRow(const TCollectionItemPtr& item);
+    void FreeCollectionRow(TCollectionItem& item);
+    void CollectionListKeyDown(TKey Key);
+    void CollectionListEnter();
+    void StartNewCollection();
+    void StartRename();
+    void AskDelete();
+    void LeavePage();
+    void EndUnfinishedNaming();
+
+    // Movie rows.
+    void CreateMovieRow(int index);
+    void MovieListKeyDown(TKey Key);
+    void OpenCollectionMovies();
+    void CloseCollectionMovies();
+    void ClearMovieRows();
+    void FillMovieRow(int index, const TMoviePtr& movie, bool included);
+    bool RowShowsMovie(int index) const;
+    void SetMovieRowColor(int index, TColor color);
+    void SetSearchFocus(bool focused);
+    void ShowCollectionPage(int page);
+    void UpdatePageCounter();
+    void MoveMovieFocus(int newRow);
+    // The opened collection's movies that the library holds, in release order.
+    TMovieList ShownMovies() const;
+
+    void RebuildLibraryLists();
+
+    QWidget* collectionsContent_ = nullptr;
+    QVBoxLayout* collectionsLayout_ = nullptr;
+    TCollectionItemPtr naming_;      // the collection being named
+    TCollectionItemPtr opened_;      // the collection whose movies show
+    bool updating_ = false;          // the release-date update runs
+    bool changed_ = false;           // a collection changed since the page opened
+};

@@ -378,10 +378,16 @@ void Tfrm_main::SetFileListFontPoints(int points) {
 void Tfrm_main::ListTwitchFollows(const QString&) {}
 
 void Tfrm_main::LoadCollections() {
+    auto* editor = qobject_cast<Tfr_optionsMovieCollections*>(fr_options->fr_optionsMovieCollections);
     if (myCon().Connected()) {
-        ::LoadCollections();
+        if (editor) {
+            editor->LoadCollections();
+        } else {
+            ::LoadCollections();
+        }
     } else {
         CollectionList.clear();
+        if (editor) editor->SyncCollectionRows();
     }
 }
 void Tfrm_main::CreateLayout() {

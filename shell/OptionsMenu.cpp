@@ -3,6 +3,7 @@
 #include "library/Database.h"
 #include "options/options_gamepad.h"
 #include "options/options_media.h"
+#include "options/options_movie_collections.h"
 #include "options/options_other.h"
 #include "platform/AppFolder.h"
 #include "platform/Drives.h"
@@ -135,6 +136,7 @@ void Tfr_options::CreatePages() {
     if (!fr_optionsMovie) fr_optionsMovie = new Tfr_optionsMovie(this);
     if (!fr_optionsGamepad) fr_optionsGamepad = new Tfr_optionsGamepad(this);
     if (!fr_optionsOther) fr_optionsOther = new Tfr_optionsOther(this);
+    if (!fr_optionsMovieCollections) fr_optionsMovieCollections = new Tfr_optionsMovieCollections(this);
 }
 
 void Tfr_options::CreateOptions() {
@@ -247,8 +249,10 @@ void Tfr_options::SetOptionColor() {
 }
 
 void Tfr_options::SetPagesOptionColor() {
+    // The collections editor follows too: its rows made after a theme change
+    // take the new colours, and would vanish on a background left in the old one.
     const QList<QWidget*> pages{fr_optionsMedia,   fr_optionsTV,      fr_optionsTVIds,  fr_optionsMovie,
-                                fr_optionsMovieIds, fr_optionsGamepad, fr_optionsOther};
+                                fr_optionsMovieIds, fr_optionsGamepad, fr_optionsOther, fr_optionsMovieCollections};
     for (QWidget* page : pages) {
         if (auto* option = qobject_cast<TOptionPage*>(page)) option->SetOptionColor();
         if (auto* sub = qobject_cast<TOptionSubPage*>(page)) sub->SetOptionColor();

@@ -183,6 +183,11 @@ TEST_P(StartupDatabase, CollectionsLoadUnderTheirSplashStep) {
                                                    "Creating Heat", "Created Heat", "Loading Alien", "Loading Heat"}));
     ASSERT_EQ(GetCollections().size(), 2u);
     EXPECT_EQ(GetCollections()[0]->Movies, (QList<int>{1}));
+    // The collections editor has a row for each.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(GetCollections()[i]->Components.Name);
+        EXPECT_EQ(GetCollections()[i]->Components.Name->text(), GetCollections()[i]->Name);
+    }
     CollectionList.clear();
 }
 
