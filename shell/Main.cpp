@@ -356,6 +356,12 @@ void Tfrm_main::CreateBrowsingLists() {
     OptionsLinks.ClassicInit = [] {
         if (fr_layoutClassic) fr_layoutClassic->Init();
     };
+    CollectionEditorLinks.DestroyNewest = [] {
+        if (fr_layoutClassic) fr_layoutClassic->DestroyNewest();
+    };
+    CollectionEditorLinks.LoadNewest = [] {
+        if (fr_layoutClassic && LayoutKind == TKorluLayout::Classic) fr_layoutClassic->LoadNewest();
+    };
     LayoutKeyHandlers.ClassicHomeListKeyUp = [](TKey& key, TShiftState shift) {
         if (fr_layoutClassic) Guarded("homeListKeyUp", [&] { fr_layoutClassic->homeListKeyUp(key, shift); });
     };

@@ -795,9 +795,11 @@ TEST_P(CollectionEditor, TheMoviePageAndTheNextMovieFollowTheEdits) {
     showFromCollection(1, 0);
     pressNext();
     EXPECT_EQ(PageMovie->DBId, 2);
-    EXPECT_TRUE(nextShown());
-    pressNext();
-    EXPECT_EQ(PageMovie->DBId, 3);
+    // Aliens is now the collection's next movie to watch (none was played:
+    // the home rows offer the second movie), and the page offers nothing
+    // beyond it.
+    EXPECT_EQ(handler->GetCollectionLatestMovieId(id), 2);
+    EXPECT_FALSE(nextShown());
     fr_movieLayout->hide();
 
     // Alien 3 taken out: Aliens is the last.
