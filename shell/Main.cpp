@@ -373,10 +373,6 @@ void Tfrm_main::SetFileListFontPoints(int points) {
     fileList->setFont(font);
 }
 
-// The Twitch follows list comes with its own unit; until then the file list
-// keeps its "Loading Channels..." line, which leads home.
-void Tfrm_main::ListTwitchFollows(const QString&) {}
-
 void Tfrm_main::LoadCollections() {
     if (myCon().Connected()) {
         ::LoadCollections();
