@@ -379,10 +379,6 @@ void Tfrm_main::SetFileListFontPoints(int points) {
     fileList->setFont(font);
 }
 
-// The Twitch follows list comes with its own unit; until then the file list
-// keeps its "Loading Channels..." line, which leads home.
-void Tfrm_main::ListTwitchFollows(const QString&) {}
-
 void Tfrm_main::LoadCollections() {
     auto* editor = qobject_cast<Tfr_optionsMovieCollections*>(fr_options->fr_optionsMovieCollections);
     if (myCon().Connected()) {

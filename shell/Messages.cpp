@@ -1,8 +1,17 @@
 #include "shell/Messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QTimer>
+
+namespace {
+TMessageBoxHook& MessageBoxHook() {
+    static TMessageBoxHook hook;
+    return hook;
+}
+}  // namespace
 
 void LetMessagesRun() {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -14,3 +23,15 @@ void WaitLettingMessagesRun(int ms) {
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
 }
+
+void ShowMessage(const QString& text) {
+    if (const TMessageBoxHook& hook = MessageBoxHook()) {
+        hook(text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+void SetMessageBoxHook(TMessageBoxHook hook) { MessageBoxHook() = std::move(hook); }

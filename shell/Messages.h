@@ -4,7 +4,9 @@
 #include "shell/Errors.h"
 #include "shell/Logging.h"
 
+#include <QString>
 #include <exception>
+#include <functional>
 #include <utility>
 
 // Runs pending events (keys, timers, paints). Keys and timers can arrive here:
@@ -13,6 +15,15 @@ void LetMessagesRun();
 
 // Waits `ms` milliseconds while events run (nothing for 0 or less).
 void WaitLettingMessagesRun(int ms);
+
+// A plain message box with the text and an OK button; returns when the user
+// has closed it.
+void ShowMessage(const QString& text);
+
+// Tests replace the box (a modal box would wait for a user for ever); an
+// empty function restores the real one.
+using TMessageBoxHook = std::function<void(const QString& text)>;
+void SetMessageBoxHook(TMessageBoxHook hook);
 
 // Runs an event handler; whatever it throws is logged as one line and dropped,
 // so the program carries on.

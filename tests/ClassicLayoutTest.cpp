@@ -330,6 +330,9 @@ TEST_F(ClassicLayout, OptionsOpenFromTheEntryAndBComesBackHome) {
 }
 
 TEST_F(ClassicLayout, TwitchListsIntoTheFileListAndItsFirstLineLeadsHome) {
+    // A Twitch host that knows nobody: nothing is listed.
+    FakeWebServer twitch;
+    home.WriteServices({{"twitch_api", twitch.BaseUrl()}});
     tree->Folder("Docs");
     Start({{"twitchuser", "someone"}});
     SelectHome("Twitch");
@@ -349,7 +352,8 @@ TEST_F(ClassicLayout, TwitchListsIntoTheFileListAndItsFirstLineLeadsHome) {
 }
 
 TEST_F(ClassicLayout, AChannelPageOpensTheRelayWithTheNameEncoded) {
-    home.WriteServices({{"twitch_relay", "http://relay.example:8000"}});
+    FakeWebServer twitch;
+    home.WriteServices({{"twitch_relay", "http://relay.example:8000"}, {"twitch_api", twitch.BaseUrl()}});
     Start({{"twitchuser", "someone"}});
     RecordLaunches();
     // Firefox is looked for on the PATH only.
