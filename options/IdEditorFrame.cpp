@@ -545,9 +545,8 @@ bool TIdEditorFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void TIdEditorFrame::SetOptionColor() {
     SetBackColor(this, BackColor);
+    // Every control, the rows' cells on the scroll box among them.
     for (QWidget* child : findChildren<QWidget*>()) ApplyThemeToControl(child);
-    ApplyThemeToControl(ScrollBox);
-    for (TLabeledEdit* edit : rowEdits_) ApplyThemeToControl(edit);
     if (InRows()) {
         PaintRowFocus(focusRow_, true);
     } else if (!isHidden()) {

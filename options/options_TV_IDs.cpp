@@ -43,8 +43,14 @@ void Tfr_optionsTVIds::Init() {
         SetCellFocus(row->Edit_ID, false);
         row->hasEnded = new QLineEdit(RowsParent());
         row->hasEnded->setObjectName(QString("hasEnded%1").arg(i));
-        row->hasEnded->setFont(DesignFont("Font Awesome 5 Free Solid", 48));
+        // The solid icons share their family with the regular ones.
+        QFont glyphs = DesignFont("Font Awesome 5 Free Solid", 48);
+        glyphs.setWeight(QFont::Black);
+        row->hasEnded->setFont(glyphs);
         row->hasEnded->setAlignment(Qt::AlignCenter);
+        // The glyph fills the cell: no frame or margins to clip it.
+        row->hasEnded->setFrame(false);
+        row->hasEnded->setTextMargins(0, 0, 0, 0);
         row->hasEnded->setReadOnly(true);
         row->hasEnded->setFocusPolicy(Qt::NoFocus);
         row->hasEnded->setGeometry(1000, 62 * i + 6, 53, 53);
@@ -256,12 +262,6 @@ void Tfr_optionsTVIds::SelectWord(int index) {
 
 void Tfr_optionsTVIds::SetOptionColor() {
     TIdEditorFrame::SetOptionColor();
-    for (const TSerieOptPtr& row : SerieIdRows) {
-        ApplyThemeToControl(row->hasEnded);
-        SetCellFocus(row->Edit_ID, false);
-        SetCellFocus(row->hasEnded, false);
-    }
-    if (FocusedRow() >= 0) PaintRowFocus(FocusedRow(), true);
     for (TJvLabel* word : NoResultWords) SetBackColor(word, BackColor);
     if (!NoResultWords.isEmpty()) SelectWord(SelectedWord);
 }

@@ -232,6 +232,25 @@ TEST_P(MovieIdRows, AFullPageOfResultsOffersNoMoreAndNoResultShowsNothing) {
     EXPECT_EQ(movieIds->FocusedRow(), 0);
 }
 
+TEST_P(MovieIdRows, TheMediaLinkOfAMovieFileOrASeriesFolder) {
+    Start({MovieRowSql(1, "Alien (1979)", "Alien"), SerieRowSql(7, "Dark", "70523", 1)}, {"Dark"},
+          {"Alien.1979.1080p.mkv", "Brazil.1985.720p.mkv"});
+    const auto expectLink = [](const QString& name, int id, const QString& ident, bool ended) {
+        SCOPED_TRACE(name.toStdString());
+        const TMediaLinkPtr link = Tfr_options::GetMediaLink(name);
+        EXPECT_EQ(link->Filename, name);
+        EXPECT_EQ(link->Id, id);
+        EXPECT_EQ(link->Ident, ident);
+        EXPECT_EQ(link->Ended, ended);
+    };
+    expectLink("Alien.1979.1080p.mkv", 1, "tt1", false);
+    expectLink("Dark", 7, "70523", true);
+    expectLink("DARK", 7, "70523", true);  // a folder name compares without case
+    expectLink("Brazil.1985.720p.mkv", 0, "", false);  // a movie without row
+    expectLink("Zardoz.1974.720p.mkv", 0, "", false);  // no movie holds this file
+    expectLink("Lost", 0, "", false);
+}
+
 INSTANTIATE_DATABASE_TEST(MovieIdRows);
 
 }  // namespace

@@ -171,6 +171,28 @@ TEST_F(IdEditorTest, SearchListsTheResultsWithTheDetailsOfTheSelectedOne) {
     EXPECT_TRUE(LogLines().filter("Error in").isEmpty()) << LogLines().join('\n').toStdString();
 }
 
+TEST_F(IdEditorTest, TheListDrawsItsSelectionInWhiteOnRedAndALongOverviewEndsInDots) {
+    QList<TFakeSerieHit> hits = SerieHits("Dark", 2);
+    hits[0].Overview = QString("A family saga with a supernatural twist. ").repeated(40);
+    tmdb.AddSerieHits("Dark", hits);
+    StartWithSeries({"Dark"});
+    OpenSeriesEditor();
+    Press({VK_DOWN, VK_RETURN});
+    ASSERT_TRUE(Shown(tvIds->ResultsBox));
+    const QImage list = tvIds->ResultsBox->grab().toImage();
+    const int rowHeight = tvIds->ResultsBox->visualItemRect(tvIds->ResultsBox->item(0)).height();
+    EXPECT_EQ(rowHeight, QFontMetrics(tvIds->ResultsBox->font()).height());
+    EXPECT_EQ(list.pixelColor(2, 2), QColor(107, 1, 1));
+    EXPECT_EQ(list.pixelColor(2, rowHeight + 2), ToQColor(BackColor));
+    const QString overview = tvIds->lbl_overview->text();
+    EXPECT_TRUE(overview.endsWith("...")) << overview.toStdString();
+    EXPECT_LT(overview.size(), hits[0].Overview.size());
+    const QRect needed = QFontMetrics(tvIds->lbl_overview->font())
+                             .boundingRect(QRect(0, 0, 490, 100000), Qt::TextWordWrap, overview);
+    EXPECT_LE(needed.height(), 375);
+    EXPECT_EQ(tvIds->lbl_overview->size(), QSize(490, 375));
+}
+
 TEST_F(IdEditorTest, RealKeysReachTheRowsAndTheListThroughTheDispatcher) {
     tmdb.AddSerieHits("Dark", SerieHits("Dark", 2));
     StartWithSeries({"Dark"});
@@ -346,6 +368,8 @@ TEST_F(IdEditorTest, RowsAreLaidOutAsDesigned) {
     EXPECT_EQ(row->Edit_ID->geometry(), QRect(795, 68, 200, 53));
     EXPECT_EQ(row->hasEnded->geometry(), QRect(1000, 68, 53, 53));
     EXPECT_EQ(row->hasEnded->text(), Tfr_optionsTVIds::RunningGlyph);
+    EXPECT_TRUE(QFontMetrics(row->hasEnded->font()).inFont(Tfr_optionsTVIds::EndedGlyph[0]));
+    EXPECT_TRUE(QFontMetrics(row->hasEnded->font()).inFont(Tfr_optionsTVIds::RunningGlyph[0]));
     EXPECT_EQ(row->Edit_ID->EditLabel->text(), "Show 02");
     EXPECT_EQ(row->Edit_ID->EditLabel->property("Hint").toString(), "1");
     EXPECT_LT(row->Edit_ID->EditLabel->geometry().right(), 795);
