@@ -170,6 +170,17 @@ PICTURES = {
     # the dark theme's background colour and in the light theme's.
     "MOVIEPAGE_SHADE": shade("#000000"),
     "MOVIEPAGE_SHADE_LIGHT": shade("#ffffff"),
+    # The picture credit of the TMDB-id editors: a film frame beside the
+    # name of the service the search results come from.
+    "tmdblogo": svg(250, 100,
+                    '<rect x="2" y="2" width="246" height="96" rx="16" fill="#263238" stroke="#90a4ae" stroke-width="3"/>'
+                    '<rect x="16" y="24" width="52" height="52" rx="6" fill="none" stroke="#80cbc4" stroke-width="5"/>'
+                    '<path d="M16,38 H68 M16,62 H68" stroke="#80cbc4" stroke-width="3"/>'
+                    '<polygon points="36,43 36,57 50,50" fill="#80cbc4"/>'
+                    f'<text x="158" y="52" font-family="{FONT}" font-size="34" font-weight="bold" fill="#eceff1" '
+                    'text-anchor="middle">TMDB</text>'
+                    f'<text x="158" y="80" font-family="{FONT}" font-size="15" fill="#b0bec5" '
+                    'text-anchor="middle">The Movie Database</text>', stretch=False),
     "SPLASH": svg(256, 256,
                   '<circle cx="128" cy="128" r="120" fill="#6b0101"/>'
                   '<rect x="58" y="72" width="140" height="100" rx="12" fill="none" stroke="#fff" stroke-width="10"/>'

@@ -52,8 +52,16 @@ TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), EditLabel(new Q
 
 void TLabeledEdit::moveEvent(QMoveEvent* event) {
     QLineEdit::moveEvent(event);
+    PlaceLabel();
+}
+
+void TLabeledEdit::PlaceLabel() {
     EditLabel->adjustSize();
-    EditLabel->move(x(), y() - EditLabel->height() - 3);
+    if (LabelPosition == TLabelPosition::Left) {
+        EditLabel->move(x() - EditLabel->width() - LabelSpacing, y() + (height() - EditLabel->height()) / 2);
+    } else {
+        EditLabel->move(x(), y() - EditLabel->height() - LabelSpacing);
+    }
 }
 
 void TLabeledEdit::showEvent(QShowEvent* event) {

@@ -54,12 +54,17 @@ public:
     TColor DisabledTextColor = clWindowText;
 };
 
-// An edit box with a caption label above it.
+// An edit box with a caption label above it, or on its left.
 class TLabeledEdit : public QLineEdit {
     Q_OBJECT
 public:
+    enum class TLabelPosition { Above, Left };
     explicit TLabeledEdit(QWidget* parent = nullptr);
     QLabel* EditLabel;
+    TLabelPosition LabelPosition = TLabelPosition::Above;
+    int LabelSpacing = 3;
+    // Gives the label its size for its text and its place beside the edit.
+    void PlaceLabel();
 
 protected:
     void moveEvent(QMoveEvent* event) override;

@@ -581,6 +581,7 @@ void Tfrm_main::ReloadTVList() {
     SerieHandlerInst->ClearSeriesList();
     SerieHandlerInst->BuildSeriesList();
     SerieHandlerInst->BuildHomeLists();
+    if (fr_options->fr_optionsTVIds) fr_options->fr_optionsTVIds->FillScrollBox();
 }
 
 void Tfrm_main::ReloadMovieList() {
@@ -588,6 +589,7 @@ void Tfrm_main::ReloadMovieList() {
     MovieHandlerInst->ClearMovieList();
     MovieHandlerInst->BuildMovieList();
     MovieHandlerInst->BuildHomeLists();
+    if (fr_options->fr_optionsMovieIds) fr_options->fr_optionsMovieIds->FillScrollBox();
 }
 
 void Tfrm_main::ReturnHome() {

@@ -1,13 +1,19 @@
 #include "shell/OptionsMenu.h"
 
+#include "library/AppTypes.h"
 #include "library/Database.h"
+#include "library/MoviesDatabase.h"
+#include "library/SeriesDatabase.h"
+#include "options/options_TV_IDs.h"
 #include "options/options_gamepad.h"
 #include "options/options_media.h"
 #include "options/options_movie_collections.h"
+#include "options/options_movie_IDs.h"
 #include "options/options_other.h"
 #include "platform/AppFolder.h"
 #include "platform/Drives.h"
 #include "platform/Secrets.h"
+#include "screens/MovieHandler.h"
 #include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
@@ -42,6 +48,9 @@ bool InCategory = false;
 bool FolderEditing = false;
 QPointer<TNFRListBox> OptionsBrowser;
 QString BrowserPath;
+int SerieIdPage = 1;
+int MovieIdPage = 1;
+QString IdEditColumn;
 
 namespace {
 bool IsProtectedKey(const QString& key) { return key == "ytaccess" || key == "ytrefresh" || key == "dbpass"; }
@@ -126,10 +135,13 @@ Tfr_options::Tfr_options(QWidget* parent) : QFrame(parent) {
     FolderEditing = false;
     BrowserPath.clear();
     BrowserDrive.clear();
+    SerieIdPage = 1;
+    MovieIdPage = 1;
+    IdEditColumn.clear();
 }
 
-// Pages already set (tests give their own) are kept. The sub-pages (the
-// TMDB-id editors, the collections) are made here once their units exist.
+// Pages already set (tests give their own) are kept. The collections
+// sub-page is made here once its unit exists.
 void Tfr_options::CreatePages() {
     if (!fr_optionsMedia) fr_optionsMedia = new Tfr_optionsMedia(this);
     if (!fr_optionsTV) fr_optionsTV = new Tfr_optionsTV(this);
@@ -137,6 +149,8 @@ void Tfr_options::CreatePages() {
     if (!fr_optionsGamepad) fr_optionsGamepad = new Tfr_optionsGamepad(this);
     if (!fr_optionsOther) fr_optionsOther = new Tfr_optionsOther(this);
     if (!fr_optionsMovieCollections) fr_optionsMovieCollections = new Tfr_optionsMovieCollections(this);
+    if (!fr_optionsTVIds) fr_optionsTVIds = new Tfr_optionsTVIds(this);
+    if (!fr_optionsMovieIds) fr_optionsMovieIds = new Tfr_optionsMovieIds(this);
 }
 
 void Tfr_options::CreateOptions() {
@@ -477,6 +491,24 @@ int Tfr_options::GetLeftOverStartPos(bool TV) {
     }
     const int leftOver = items % 15;
     return leftOver == 0 ? 15 : leftOver;
+}
+
+TMediaLinkPtr Tfr_options::GetMediaLink(const QString& filename) {
+    auto link = std::make_unique<TMediaLink>();
+    link->Filename = filename;
+    if (IsVideoFile(filename)) {
+        const TMoviePtr movie = MovieHandlerInst ? MovieHandlerInst->GetMovieByFileName(filename) : nullptr;
+        const TMovie_DtoPtr row = movie ? GetMovieDtoById(movie->DBId) : nullptr;
+        if (row) {
+            link->Id = row->Id;
+            link->Ident = row->Imdb;
+        }
+    } else if (const TSerie_DtoPtr row = FindSerieDtoByName(filename)) {
+        link->Id = row->Id;
+        link->Ident = row->Ident;
+        link->Ended = row->Ended;
+    }
+    return link;
 }
 
 void Tfr_options::LoadOptions() {

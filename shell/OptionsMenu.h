@@ -102,7 +102,26 @@ public:
     virtual void SelectNewItem(int newsel) = 0;
     // The page counter reads "0/0" while the library list is rebuilt.
     virtual void ClearPageCount() {}
+    // The library list was rebuilt: the editor starts again at page 1.
+    virtual void FillScrollBox() {}
 };
+
+// The database link of one library item, as the TMDB-id editors show it.
+class TMediaLink {
+public:
+    int Id = 0;        // the row id; 0 when no row is known
+    QString Filename;  // the movie file name or series folder name asked for
+    QString Ident;     // the stored TMDB (series) or IMDb (movie) id; empty when none
+    bool Ended = false;  // the series has ended; false for movies
+};
+using TMediaLinkPtr = std::unique_ptr<TMediaLink>;
+
+// The page each TMDB-id editor shows (1 at the first fill), and the cell of
+// the series editor's focused row that has the focus: "id", "ended", or
+// empty outside the rows.
+extern int SerieIdPage;
+extern int MovieIdPage;
+extern QString IdEditColumn;
 
 // One category of the column: its label and its page.
 struct TOptionItem {
@@ -181,9 +200,13 @@ public:
     void MoveMediaOptions(int count, bool decr);
     // The number of rows on the last page of 15 of the series (TV) or movie list.
     static int GetLeftOverStartPos(bool TV);
+    // The database link of a movie file (a video file name) or a series
+    // folder name; a link with Id 0 when there is no row.
+    static TMediaLinkPtr GetMediaLink(const QString& filename);
 
-    // The pages, children of this frame, made by CreatePages. The sub-pages
-    // stay null until their units exist: the stops that open them do nothing.
+    // The pages, children of this frame, made by CreatePages. A sub-page
+    // still null (the collections until their unit exists) is a stop that
+    // opens nothing.
     TOptionPage* fr_optionsMedia = nullptr;
     TOptionPage* fr_optionsTV = nullptr;
     TOptionPage* fr_optionsMovie = nullptr;

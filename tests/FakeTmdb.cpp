@@ -190,6 +190,28 @@ TFakeReply FakeTmdb::Answer(const TRecordedRequest& request, int& delayMs) {
 
 // The series search, a series object, an episode.
 TFakeReply FakeTmdb::SerieAnswer(const QStringList& parts, const TRecordedRequest& request) const {
+    if (parts.value(1) == "search" && serieSearchFailure_) return *serieSearchFailure_;
+    if (parts.value(1) == "search" && serieHits_.contains(request.Params.value("query"))) {
+        const QList<TFakeSerieHit> hits = serieHits_.value(request.Params.value("query"));
+        const int pageSize = 20;
+        const int page = qMax(1, request.Params.value("page", "1").toInt());
+        QJsonArray results;
+        for (int i = (page - 1) * pageSize; i < qMin(int(hits.size()), page * pageSize); ++i) {
+            const TFakeSerieHit& hit = hits[i];
+            results.append(QJsonObject{{"id", hit.Id},
+                                       {"name", hit.Name},
+                                       {"original_name", hit.Name},
+                                       {"original_language", hit.Language},
+                                       {"first_air_date", hit.FirstAirDate},
+                                       {"overview", hit.Overview},
+                                       {"poster_path", QJsonValue::Null},
+                                       {"popularity", 12.5}});
+        }
+        return JsonReply(QJsonObject{{"page", page},
+                                     {"results", results},
+                                     {"total_pages", (int(hits.size()) + pageSize - 1) / pageSize},
+                                     {"total_results", int(hits.size())}});
+    }
     if (parts.value(1) == "search") {
         QJsonArray results;
         if (const int id = seriesByName_.value(request.Params.value("query"), 0)) {
@@ -235,6 +257,16 @@ QStringList FakeTmdb::Searches() const {
     for (const TRecordedRequest& request : server.Requests()) {
         if (request.Path == "/3/search/movie") {
             searches << request.Params.value("query") + "|" + request.Params.value("year");
+        }
+    }
+    return searches;
+}
+
+QStringList FakeTmdb::SerieSearches() const {
+    QStringList searches;
+    for (const TRecordedRequest& request : server.Requests()) {
+        if (request.Path == "/3/search/tv") {
+            searches << request.Params.value("query") + "|" + request.Params.value("page");
         }
     }
     return searches;

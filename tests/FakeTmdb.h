@@ -43,6 +43,15 @@ struct TFakeSerie {
     QSet<QString> NoStill;
 };
 
+// One hit of a series search, as the TMDB-id editor lists it.
+struct TFakeSerieHit {
+    int Id = 0;
+    QString Name;
+    QString FirstAirDate;  // "yyyy-MM-dd"
+    QString Overview;
+    QString Language = "en";
+};
+
 class FakeTmdb {
 public:
     static const QString ApiKey;
@@ -54,6 +63,11 @@ public:
     void Add(const TFakeMovie& movie);
     // A series found by the search for `folder` (replaces one of that name).
     void Add(const QString& folder, const TFakeSerie& serie);
+    // The series search for `query` answers these hits, 20 to a page.
+    void AddSerieHits(const QString& query, const QList<TFakeSerieHit>& hits) { serieHits_.insert(query, hits); }
+    // Every series search answers with `reply` until AnswerSerieSearches.
+    void FailSerieSearches(const TFakeReply& reply) { serieSearchFailure_ = reply; }
+    void AnswerSerieSearches() { serieSearchFailure_.reset(); }
     // Every episode request answers with `reply` until AnswerEpisodes.
     void FailEpisodes(const TFakeReply& reply) { episodeFailure_ = reply; }
     void AnswerEpisodes() { episodeFailure_.reset(); }
@@ -68,6 +82,7 @@ public:
 
     // The requests made, by kind.
     QStringList Searches() const;  // "query|year" of every movie search
+    QStringList SerieSearches() const;  // "query|page" of every series search
     int RequestCount() const { return int(server.Requests().size()); }
     int CountPathsStartingWith(const QString& prefix) const;
     QStringList Paths() const;
@@ -89,6 +104,8 @@ private:
     QMap<QString, int> seriesByName_;
     QMap<int, TFakeSerie> series_;
     std::optional<TFakeReply> episodeFailure_;
+    QMap<QString, QList<TFakeSerieHit>> serieHits_;
+    std::optional<TFakeReply> serieSearchFailure_;
     QMap<QString, TFakeReply> pictures_;
 };
 

@@ -227,8 +227,14 @@ TEST_F(MediaPagesTest, SeriesPageStopsAndTheirEnds) {
     EXPECT_FALSE(Highlighted(tv->setting_series_folder));
     EXPECT_EQ(OptionsBrowser->parentWidget(), tv);
     EXPECT_EQ(OptionsBrowser->geometry(), QRect(1122, 20, 480, 900));
-    Press(VK_RETURN);  // no id editor yet: nothing opens
+    Press(VK_RETURN);  // the series-id editor opens and takes the keys
+    ASSERT_NE(options->fr_optionsTVIds, nullptr);
+    EXPECT_FALSE(options->fr_optionsTVIds->isHidden());
+    Press(VK_LEFT);
     EXPECT_TRUE(InCategory);
+    Press('B');  // back on the page, at its id-editor stop
+    EXPECT_TRUE(options->fr_optionsTVIds->isHidden());
+    EXPECT_EQ(CurrentStop, 2);
     Press(VK_LEFT);
     EXPECT_FALSE(InCategory);
     EXPECT_FALSE(Highlighted(tv->lbl_editids));

@@ -9,11 +9,14 @@
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
+#include "options/options_movie_IDs.h"
 #include "options/options_movie_collections.h"
 #include "screens/MovieInfo.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -28,7 +31,10 @@ public:
         qputenv("KORLUMAX_NODB_MESSAGE_MS", "0");
         InitKorlumaxResources();
         frm_splash = new Tfrm_splash();
-        QObject::connect(frm_splash, &Tfrm_splash::StepShown, [this](const QString& t) { Texts << t; });
+        QObject::connect(frm_splash, &Tfrm_splash::StepShown, [this](const QString& t) {
+            Texts << t;
+            Maxima << frm_splash->progress->maximum();
+        });
         frm_splash->show();
         frm_main = new Tfrm_main();
         frm_debug = new Tfrm_debug();
@@ -41,6 +47,7 @@ public:
     }
     ~ProgramRun() { DestroyProgramForms(); }
     QStringList Texts;
+    QList<int> Maxima;  // the bar's maximum when each text was shown
 };
 
 TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
@@ -77,6 +84,36 @@ TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
     EXPECT_TRUE(frm_movieInfo->isHidden());
     EXPECT_FALSE(frm_main->MovieInfoScreen.IsVisible());
     EXPECT_FALSE(frm_main->MovieLayoutScreen.IsVisible());
+}
+
+TEST(Startup, TheIdEditorsFillUnderTheirOwnStepsAfterTheirLists) {
+    TempAppFolder home;
+    QDir().mkpath(home.Path() + "tv/Dark/Season 01");
+    QDir().mkpath(home.Path() + "movies");
+    for (const char* name : {"Alien.1979.1080p.mkv", "Heat.1995.720p.mkv"}) {
+        QFile file(home.Path() + "movies/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    home.WriteSettings({{"seriespath", home.Path() + "tv;"}, {"moviespath", home.Path() + "movies;"}});
+    ProgramRun run;
+    const QStringList steps{"Loading Options", "Loading Movies", "Loading Movie Options", "Loading TV Shows",
+                            "Loading TV Show Options", "Creating Layout"};
+    qsizetype at = -1;
+    for (const QString& step : steps) {
+        const qsizetype next = run.Texts.indexOf(step, at + 1);
+        ASSERT_GT(next, at) << step.toStdString() << " in " << run.Texts.join(", ").toStdString();
+        at = next;
+    }
+    // Their bars count the editors' 15 rows.
+    EXPECT_EQ(run.Maxima[run.Texts.indexOf("Loading Movie Options")], 15);
+    EXPECT_EQ(run.Maxima[run.Texts.indexOf("Loading TV Show Options")], 15);
+    EXPECT_EQ(SerieIdPage, 1);
+    EXPECT_EQ(MovieIdPage, 1);
+    // The movie editor is filled at start; the series editor at its first opening.
+    auto* movieIds = qobject_cast<Tfr_optionsMovieIds*>(frm_main->fr_options->fr_optionsMovieIds);
+    ASSERT_NE(movieIds, nullptr);
+    EXPECT_EQ(movieIds->RowCaptions(), (QStringList{"Alien (1979)", "Heat (1995)"}));
+    EXPECT_EQ(frm_main->fr_options->fr_optionsMovieIds->findChild<QLabel*>("lbl_pgcount")->text(), "1/1");
 }
 
 TEST(Startup, LinesLoggedDuringCreateReachDebugWindowAtShow) {
