@@ -1,5 +1,7 @@
 #include "screens/YoutubeHandler.h"
 
+#include "library/Database.h"
+#include "library/ImageCache.h"
 #include "library/JSONRequests.h"
 #include "platform/Launcher.h"
 #include "platform/Secrets.h"
@@ -8,13 +10,21 @@
 #include "shell/HttpClient.h"
 #include "shell/HttpServer.h"
 #include "shell/Logging.h"
+#include "screens/TileLabels.h"
+#include "shell/AppTheme.h"
 #include "shell/Main.h"
+#include "shell/Messages.h"
 #include "shell/OptionsMenu.h"
 #include "shell/Services.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QTextLayout>
 #include <QMetaObject>
 #include <QPair>
 #include <QRandomGenerator>
@@ -101,12 +111,62 @@ private:
 };
 }  // namespace
 
-TYoutubeHandler::TYoutubeHandler() : codeReceiver_(std::make_unique<QObject>()) {}
+TYoutubeHandler::TYoutubeHandler()
+    : VisChannels(std::make_shared<TNavigationItemList>()),
+      VisVideos(std::make_shared<TNavigationItemList>()),
+      codeReceiver_(std::make_unique<QObject>()) {}
 
-TYoutubeHandler::~TYoutubeHandler() = default;
+TYoutubeHandler::~TYoutubeHandler() {
+    for (const TNavigationItemListPtr& tiles : {VisChannels, VisVideos}) {
+        for (const TNavigationItemPtr& tile : *tiles) {
+            delete tile->Name.data();
+            delete tile->LblBack.data();
+        }
+    }
+    delete ChannelImage.data();
+    delete ChannelName.data();
+    delete ChannelDescription.data();
+    if (!initialized_) return;
+    if (NavigationHandlerInst) {
+        NavigationHandlerInst->SetClient(TNavigationMode::Channels, {});
+        NavigationHandlerInst->SetClient(TNavigationMode::YtVideos, {});
+    }
+    if (frm_main) {
+        frm_main->YoutubeScreen = {};
+        frm_main->ServerCommandGet = nullptr;
+    }
+}
 
 void TYoutubeHandler::Init() {
+    initialized_ = true;
+    VisChannels = std::make_shared<TNavigationItemList>();
+    for (int slot = 0; slot < TileCount; ++slot) VisChannels->push_back(std::make_shared<TVisYoutubeChannel>());
+    DBChannels.clear();
+    BannerRowTop = 20;
+    BannerColumnLeft = 40;
+    MakeHeader();
+    VisVideos = std::make_shared<TNavigationItemList>();
+    for (int slot = 0; slot < TileCount; ++slot) {
+        auto tile = std::make_shared<TVisYoutubeVideo>();
+        if (frm_main) {
+            auto* back = new TJvShape(frm_main);
+            back->hide();
+            auto* name = new QLabel(frm_main);
+            name->setAlignment(Qt::AlignCenter);
+            name->setAttribute(Qt::WA_TransparentForMouseEvents);
+            name->hide();
+            tile->Name = name;
+            tile->LblBack = back;
+        }
+        VisVideos->push_back(tile);
+    }
+    if (NavigationHandlerInst) {
+        NavigationHandlerInst->SetClient(TNavigationMode::Channels, ChannelClient());
+        NavigationHandlerInst->SetClient(TNavigationMode::YtVideos, VideoClient());
+    }
     if (frm_main) {
+        frm_main->YoutubeScreen.Visible = [this] { return Visible; };
+        frm_main->YoutubeScreen.KeyDown = [this](TKey& key, TShiftState shift) { ChannelKeyDown(key, shift); };
         frm_main->ServerCommandGet = [this](const httplib::Request& request, httplib::Response& response) {
             ServerCommandGet(request, response);
         };
@@ -284,4 +344,596 @@ QString TYoutubeHandler::EncryptData(const QString& PlainText) {
 
 QString TYoutubeHandler::DecryptData(const QString& EncodedText) {
     return UnprotectData(EncodedText).value_or(QString());
+}
+
+// --- Channels and videos ----------------------------------------------------------
+
+namespace {
+const char* const WatchPageHost = "https://www.youtube.com";
+const char* const SubscriptionsPath = "/youtube/v3/subscriptions?part=snippet,contentDetails&mine=true&maxResults=25";
+const char* const UploadsPlaylistPrefix = "UULF";
+constexpr int PlaylistPageSize = 50;
+
+// The header over a channel's videos.
+constexpr int HeaderImageLeft = 300, HeaderImageTop = 20, HeaderImageSize = 282;
+constexpr int HeaderTextLeft = 604, NameTop = 30, DescriptionTop = 90, DescriptionWidth = 1000;
+// Tile captions.
+constexpr int ChannelCaptionRise = 30;  // the channel name's bar stands this far above the picture's bottom
+constexpr int VideoCaptionRise = 45;
+constexpr int VideoCaptionHeight = 40;
+
+int PointsToPixels(int points) { return qRound(points * 96.0 / 72.0); }
+
+TVisYoutubeChannel* AsVisChannel(const TNavigationItemPtr& item) {
+    return dynamic_cast<TVisYoutubeChannel*>(item.get());
+}
+TVisYoutubeVideo* AsVisVideo(const TNavigationItemPtr& item) { return dynamic_cast<TVisYoutubeVideo*>(item.get()); }
+
+TYoutubeChannelPtr ChannelOf(const TNavigationItemPtr& item) {
+    const TVisYoutubeChannel* tile = AsVisChannel(item);
+    return tile ? tile->Channel : nullptr;
+}
+TYoutubeVideoPtr VideoOf(const TNavigationItemPtr& item) {
+    const TVisYoutubeVideo* tile = AsVisVideo(item);
+    return tile ? tile->Video : nullptr;
+}
+
+// The position of the last item with the id; -1 when none has it.
+template <typename TList>
+int LastIndexOfId(const TList& items, const QString& id) {
+    for (int i = int(items.size()) - 1; i >= 0; --i) {
+        if (items[i]->Id == id) return i;
+    }
+    return -1;
+}
+
+// The item a tile is compared with: the list's first, its last, or the one at Index.
+template <typename TList>
+typename TList::value_type ReferenceItem(const TList& items, TItemPosition pos, int Index) {
+    switch (pos) {
+    case TItemPosition::First: return items.empty() ? nullptr : items.front();
+    case TItemPosition::Last: return items.empty() ? nullptr : items.back();
+    case TItemPosition::Position:
+        if (Index >= 0 && Index < int(items.size())) return items[Index];
+        break;
+    }
+    return nullptr;
+}
+
+// A reply of the YouTube Data API. The user's token and the JSON Accept go
+// with this request only.
+QJsonObject YoutubeGet(const QString& pathAndQuery, const QString& token) {
+    THttpRequest request;
+    request.Headers = {{"Authorization", "Bearer " + token.toUtf8()}, {"Accept", "application/json"}};
+    const THttpReply reply = IdHTTP().Get(ServiceSetting("youtube_api") + pathAndQuery, request);
+    const QJsonDocument document = QJsonDocument::fromJson(reply.Body);
+    if (!document.isObject()) throw EKorlumaxError("the reply is not a JSON object");
+    return document.object();
+}
+
+// A member of a reply by its path ("snippet.resourceId.channelId"); raises
+// when a step is missing.
+QJsonValue Member(const QJsonValue& from, const QString& path) {
+    QJsonValue value = from;
+    for (const QString& name : path.split('.')) {
+        if (!value.isObject() || !value.toObject().contains(name)) {
+            throw EKorlumaxError("the reply lacks " + path);
+        }
+        value = value.toObject().value(name);
+    }
+    return value;
+}
+QString MemberText(const QJsonValue& from, const QString& path) { return JsonText(Member(from, path)); }
+QJsonArray MemberArray(const QJsonValue& from, const QString& path) {
+    const QJsonValue value = Member(from, path);
+    if (!value.isArray()) throw EKorlumaxError("the reply's " + path + " is not a list");
+    return value.toArray();
+}
+
+// The text that fits a box of word-wrapped lines, its end cut with an ellipsis.
+QString ElidedCaption(const QString& text, const QFont& font, int width, int height) {
+    const QFontMetrics metrics(font);
+    const int maxLines = qMax(1, height / metrics.lineSpacing());
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lastStart = 0;
+    int lines = 0;
+    bool more = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines == maxLines) {
+            more = true;
+            break;
+        }
+        lastStart = line.textStart();
+        ++lines;
+    }
+    layout.endLayout();
+    if (!more) return text;
+    return text.left(lastStart) + metrics.elidedText(text.mid(lastStart), Qt::ElideRight, width);
+}
+
+void HideControl(QWidget* control) {
+    if (control) control->hide();
+}
+}  // namespace
+
+void TYoutubeHandler::MakeHeader() {
+    if (!frm_main) return;
+    ChannelImage = frm_main->CreateImage(HeaderImageSize, HeaderImageSize, HeaderImageLeft, HeaderImageTop, false,
+                                         "ytChannelBanner", frm_main);
+    const auto makeLabel = [](const char* name, int left, int top, int points, bool bold) {
+        auto* label = new QLabel(frm_main);
+        label->setObjectName(name);
+        label->setFont(DesignFont("Tahoma", PointsToPixels(points), bold));
+        label->move(left, top);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        SetFontColor(label, FontColor);
+        return label;
+    };
+    ChannelName = makeLabel("ChannelName", HeaderTextLeft, NameTop, 32, true);
+    ChannelDescription = makeLabel("ChannelDescription", HeaderTextLeft, DescriptionTop, 18, false);
+    ChannelDescription->setWordWrap(true);
+    ChannelDescription->resize(DescriptionWidth, 0);
+}
+
+// --- Saved channels -----------------------------------------------------------------
+
+void TYoutubeHandler::LoadSavedChannels() {
+    DBChannels.clear();
+    // Without a database nothing is saved.
+    if (!myCon().Connected()) return;
+    try {
+        QSqlQuery q = OpenQuery("SELECT Id, ChannelId, PlaylistId FROM ytchannels ORDER BY Id");
+        while (q.next()) {
+            auto row = std::make_shared<TDBChannel>();
+            row->Id = q.value("Id").toInt();
+            row->ChannelId = q.value("ChannelId").toString();
+            row->PlaylistId = q.value("PlaylistId").toString();
+            DBChannels.push_back(row);
+        }
+    } catch (const std::exception& e) {
+        DBChannels.clear();
+        logging("Error loading saved YouTube channels: " + ExceptionMessage(e));
+    }
+}
+
+TDBChannelPtr TYoutubeHandler::GetSavedChannel(const QString& channelId) const {
+    for (const TDBChannelPtr& row : DBChannels) {
+        if (row->ChannelId == channelId) return row;
+    }
+    return nullptr;
+}
+
+void TYoutubeHandler::CreateUploadsPlaylist(const TYoutubeChannelPtr& channel) {
+    if (!channel) return;
+    channel->PlaylistId = UploadsPlaylistPrefix + channel->Id.mid(2);
+    try {
+        InsertYoutubeChannel(*channel);
+    } catch (const std::exception& e) {
+        // The playlist still serves this run.
+        logging("Error saving YouTube channel: " + ExceptionMessage(e));
+        return;
+    }
+    LoadSavedChannels();
+}
+
+// --- The YouTube Data API ----------------------------------------------------------
+
+// A token refresh that fails ends the listing like any other failure: raised
+// into the grid's load it would leave no screen taking the keys.
+TYoutubeChannelList TYoutubeHandler::GetSubscribedChannels() {
+    TYoutubeChannelList channels;
+    try {
+        RefreshAccessToken();
+        const QString token = GetOption("ytaccess");
+        if (token.isEmpty()) return channels;
+        const QJsonObject reply = YoutubeGet(SubscriptionsPath, token);
+        for (const QJsonValue& item : MemberArray(reply, "items")) {
+            const QJsonValue snippet = Member(item, "snippet");
+            auto channel = std::make_shared<TYoutubeChannel>();
+            channel->Id = MemberText(snippet, "resourceId.channelId");
+            channel->Title = MemberText(snippet, "title");
+            channel->Description = MemberText(snippet, "description");
+            channel->ThumbnailUrl = MemberText(snippet, "thumbnails.medium.url");
+            channels.push_back(channel);
+        }
+    } catch (const std::exception& e) {
+        logging("Error getting subscribed channels: " + ExceptionMessage(e));
+    }
+    return channels;
+}
+
+TYoutubeVideoList TYoutubeHandler::GetChannelVideos(const TYoutubeChannelPtr& channel) {
+    TYoutubeVideoList videos;
+    try {
+        RefreshAccessToken();
+        const QString token = GetOption("ytaccess");
+        if (token.isEmpty() || !channel || channel->PlaylistId.isEmpty()) return videos;
+        const QString path = "/youtube/v3/playlistItems?part=snippet&playlistId=" +
+                             QString::fromLatin1(QUrl::toPercentEncoding(channel->PlaylistId)) +
+                             "&maxResults=" + QString::number(PlaylistPageSize);
+        const QJsonObject reply = YoutubeGet(path, token);
+        for (const QJsonValue& item : MemberArray(reply, "items")) {
+            const QJsonValue snippet = Member(item, "snippet");
+            auto video = std::make_shared<TYoutubeVideo>();
+            video->Id = MemberText(snippet, "resourceId.videoId");
+            video->Title = MemberText(snippet, "title");
+            video->PublishDate = MemberText(snippet, "publishedAt");
+            video->ThumbnailUrl = MemberText(snippet, "thumbnails.standard.url");
+            videos.push_back(video);
+        }
+    } catch (const std::exception& e) {
+        logging("Error getting channel videos: " + ExceptionMessage(e));
+    }
+    return videos;
+}
+
+// --- Tiles --------------------------------------------------------------------------
+
+QPixmap TYoutubeHandler::Placeholder(const QSize& size) const {
+    const QImage picture = ResourceImage("DEFAULT_SERIE");
+    if (picture.isNull() || size.isEmpty()) return QPixmap::fromImage(picture);
+    return QPixmap::fromImage(picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+bool TYoutubeHandler::LoadThumbnail(TPicture& picture, const QString& url, const QString& id, TImageKind kind,
+                                    const QString& title) {
+    const QString path = CachedImagePath(kind, id);
+    if (!QFileInfo(path).isFile()) {
+        DownloadImage(url, id, kind);
+        LetMessagesRun();
+        try {
+            MoveCachedImage(id, kind);
+        } catch (const std::exception&) {
+            logging("Error renaming yt image for " + title);
+            QFile::remove(CachedImageTempPath(kind, id));
+            return false;
+        }
+        QFile::remove(CachedImageTempPath(kind, id));
+    }
+    return QFileInfo(path).isFile() && picture.LoadFromFile(path);
+}
+
+void TYoutubeHandler::SetChannelSettings() {
+    if (!frm_main) return;
+    for (int i = 0; i < int(VisChannels->size()) && i < TileCount; ++i) {
+        const TNavigationItemPtr item = (*VisChannels)[i];
+        TVisYoutubeChannel* tile = AsVisChannel(item);
+        if (!tile || !tile->Channel || !tile->Banner || !tile->Banner->HasPicture()) continue;
+        TYoutubeChannel& channel = *tile->Channel;
+        tile->Banner->setScaledContents(false);
+        tile->Banner->setAlignment(Qt::AlignCenter);
+        // The tile's caption of the last load goes; a new one takes its place.
+        delete tile->Name.data();
+        delete tile->LblBack.data();
+        auto* back = new TJvShape(frm_main);
+        auto* name = new QLabel(frm_main);
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        name->setText(channel.Title);
+        if (channel.PlaylistId.isEmpty()) {
+            if (const TDBChannelPtr saved = GetSavedChannel(channel.Id)) channel.PlaylistId = saved->PlaylistId;
+        }
+        const QRect picture = tile->Banner->geometry();
+        SetDateLabelSettings(name, back, picture.left(), picture.top() + picture.height() - ChannelCaptionRise);
+        back->SetShape(stRectangle);
+        name->setAlignment(Qt::AlignCenter);
+        name->resize(picture.width(), name->sizeHint().height());
+        back->resize(name->width() + 6, back->height());
+        tile->Name = name;
+        tile->LblBack = back;
+        back->show();
+        name->show();
+        back->raise();
+        name->raise();
+        if (tile->Border) tile->Border->raise();
+    }
+}
+
+void TYoutubeHandler::LoadChannelImages(int index) {
+    for (int i = 0; i < int(VisChannels->size()) && i < TileCount; ++i) {
+        const TNavigationItemPtr item = (*VisChannels)[i];
+        TVisYoutubeChannel* tile = AsVisChannel(item);
+        if (!tile) continue;
+        if (index + i >= 0 && index + i < int(YoutubeChannels.size())) {
+            LoadTheChannelImage(item, index + i);
+            continue;
+        }
+        if (tile->Banner) tile->Banner->Clear();
+        if (tile->Name) {
+            tile->Name->clear();
+            tile->Name->hide();
+        }
+        HideControl(tile->LblBack);
+        tile->Channel = nullptr;
+    }
+}
+
+void TYoutubeHandler::LoadTheChannelImage(const TNavigationItemPtr& navItem, int ChannelIndex) {
+    const TNavigationItemPtr item = navItem;  // held while messages run
+    TVisYoutubeChannel* tile = AsVisChannel(item);
+    if (!tile || ChannelIndex < 0 || ChannelIndex >= int(YoutubeChannels.size())) return;
+    const TYoutubeChannelPtr channel = YoutubeChannels[ChannelIndex];
+    tile->Channel = channel;
+    bool shown = !channel->ThumbImage->IsEmpty();
+    if (!shown) {
+        shown = LoadThumbnail(*channel->ThumbImage, channel->ThumbnailUrl, channel->Id, TImageKind::YoutubeChannel,
+                              channel->Title);
+    }
+    // The caption follows the channel the tile shows now, also after the
+    // window moved over the list.
+    if (tile->Name) {
+        tile->Name->setText(channel->Title);
+        tile->Name->show();
+        if (tile->LblBack) tile->LblBack->show();
+    }
+    if (!tile->Banner) return;
+    // A channel without picture shows the placeholder, so that its tile is
+    // reached and opened like the others.
+    tile->Banner->SetPicture(shown ? channel->ThumbImage->ToPixmap() : Placeholder(tile->Banner->size()));
+}
+
+void TYoutubeHandler::ClearVideoTile(TVisYoutubeVideo& tile) {
+    if (tile.Banner) tile.Banner->Clear();
+    if (tile.Name) {
+        tile.Name->clear();
+        tile.Name->hide();
+    }
+    HideControl(tile.LblBack);
+    tile.Video = nullptr;
+}
+
+void TYoutubeHandler::LoadVideoImages(int index) {
+    const TYoutubeChannelPtr channel = channelSelected;
+    const int count = channel ? int(channel->Videos.size()) : 0;
+    for (int i = 0; i < int(VisVideos->size()) && i < TileCount; ++i) {
+        const TNavigationItemPtr item = (*VisVideos)[i];
+        TVisYoutubeVideo* tile = AsVisVideo(item);
+        if (!tile) continue;
+        if (index + i >= 0 && index + i < count) {
+            tile->Video = channel->Videos[index + i];
+            LoadTheVideoImage(item);
+        } else {
+            ClearVideoTile(*tile);
+        }
+    }
+}
+
+void TYoutubeHandler::LoadTheVideoImage(const TNavigationItemPtr& visvideo) {
+    const TNavigationItemPtr item = visvideo;  // held while messages run
+    TVisYoutubeVideo* tile = AsVisVideo(item);
+    if (!tile || !tile->Video) return;
+    const TYoutubeVideoPtr video = tile->Video;
+    bool shown = !video->ThumbImage->IsEmpty();
+    if (!shown) {
+        shown = LoadThumbnail(*video->ThumbImage, video->ThumbnailUrl, video->Id, TImageKind::YoutubeVideo,
+                              video->Title);
+    }
+    if (!tile->Banner) return;
+    tile->Banner->SetPicture(shown ? video->ThumbImage->ToPixmap(tile->Banner->size())
+                                   : Placeholder(tile->Banner->size()));
+    QLabel* name = tile->Name;
+    auto* back = qobject_cast<TJvShape*>(tile->LblBack.data());
+    if (!name || !back) return;
+    const QRect picture = tile->Banner->geometry();
+    const int bottom = picture.top() + picture.height();
+    SetDateLabelSettings(name, back, picture.left() + 2, bottom - VideoCaptionRise);
+    QFont font = DesignFont("Arial", PointsToPixels(12), true);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    name->setFont(font);
+    name->setWordWrap(true);
+    name->setAlignment(Qt::AlignCenter);
+    name->resize(picture.width() - 10, VideoCaptionHeight);
+    name->setText(ElidedCaption(video->Title, font, name->width(), name->height()));
+    back->setGeometry(name->x() - 3, name->y() - 3, name->width() + 6, name->height() + 6);
+    back->show();
+    name->show();
+    back->raise();
+    name->raise();
+}
+
+// --- Keys ---------------------------------------------------------------------------
+
+void TYoutubeHandler::HideChannelTiles() {
+    for (const TNavigationItemPtr& tile : *VisChannels) {
+        HideControl(tile->Banner);
+        HideControl(tile->Border);
+        HideControl(tile->Name);
+        HideControl(tile->LblBack);
+    }
+}
+
+void TYoutubeHandler::ShowHeader(const TYoutubeChannel& channel) {
+    if (ChannelImage) ChannelImage->SetPicture(channel.ThumbImage->ToPixmap());
+    if (ChannelName) {
+        ChannelName->setText(channel.Title);
+        ChannelName->adjustSize();
+    }
+    if (ChannelDescription) {
+        ChannelDescription->setText(channel.Description);
+        ChannelDescription->resize(DescriptionWidth, ChannelDescription->heightForWidth(DescriptionWidth));
+    }
+}
+
+void TYoutubeHandler::ClearHeader() {
+    if (ChannelImage) ChannelImage->Clear();
+    if (ChannelName) ChannelName->clear();
+    if (ChannelDescription) ChannelDescription->clear();
+}
+
+void TYoutubeHandler::PressedEnter() {
+    TNavigationHandler* grid = NavigationHandlerInst;
+    const TYoutubeChannelPtr channel = channelSelected;
+    if (!channel) {
+        // No channel to open (an empty list): the grid keeps the keys.
+        Visible = false;
+        if (grid) grid->Visible = true;
+        return;
+    }
+    HideChannelTiles();
+    if (channel->PlaylistId.isEmpty()) {
+        if (const TDBChannelPtr saved = GetSavedChannel(channel->Id)) {
+            channel->PlaylistId = saved->PlaylistId;
+        } else {
+            CreateUploadsPlaylist(channel);
+        }
+    }
+    ShowHeader(*channel);
+    if (channel->PlaylistId.isEmpty()) return;
+    for (const TYoutubeVideoPtr& video : GetChannelVideos(channel)) {
+        if (LastIndexOfId(channel->Videos, video->Id) < 0) channel->Videos.push_back(video);
+    }
+    if (!grid) return;
+    grid->NavigationMode = TNavigationMode::YtVideos;
+    grid->Load(VisVideos);
+}
+
+void TYoutubeHandler::ChannelKeyDown(TKey key, TShiftState shift) {
+    TNavigationHandler* grid = NavigationHandlerInst;
+    // Pictures are still loading: the key is dropped, as the grid drops it.
+    if (grid && grid->NavLocked) return;
+    if (key == 'B') {
+        BackToChannels();
+    } else if (grid) {
+        grid->KeyDown(key, shift);
+    }
+}
+
+void TYoutubeHandler::BackToChannels() {
+    ClearHeader();
+    if (NavigationHandlerInst) NavigationHandlerInst->RemoveVisItems();
+    Visible = false;
+    ShowChannelGrid();
+}
+
+void TYoutubeHandler::ShowChannelGrid() {
+    TNavigationHandler* grid = NavigationHandlerInst;
+    if (!grid) return;
+    grid->NavigationMode = TNavigationMode::Channels;
+    grid->Load(VisChannels);
+    grid->Visible = true;
+}
+
+QString TYoutubeHandler::VideoWatchUrl(const QString& videoId) {
+    return QString(WatchPageHost) + "/watch?v=" + QString::fromLatin1(QUrl::toPercentEncoding(videoId));
+}
+
+void TYoutubeHandler::PlayYoutubeVideo() {
+    const TYoutubeVideoPtr video = GetSelectedVideo();
+    if (!video) return;
+    const TLaunchResult result = OpenWithDesktop(VideoWatchUrl(video->Id));
+    if (!result.Started) logging("Cannot open the browser for the YouTube video: " + result.Error);
+}
+
+// --- Grid callbacks: channels -----------------------------------------------------
+
+void TYoutubeHandler::SelectChannelItem(const TNavigationItemPtr& navItem) { channelSelected = ChannelOf(navItem); }
+
+int TYoutubeHandler::GetVisChannelIndex(const TNavigationItemPtr& visItem) const {
+    const TYoutubeChannelPtr channel = ChannelOf(visItem);
+    return channel ? LastIndexOfId(YoutubeChannels, channel->Id) : 0;
+}
+
+int TYoutubeHandler::GetChannelCount() const { return int(YoutubeChannels.size()) - 1; }
+
+int TYoutubeHandler::GetSelectedChannelVisIndex() const {
+    if (!channelSelected) return 0;
+    int slot = 0;
+    for (int i = 0; i < int(VisChannels->size()) && i < TileCount; ++i) {
+        const TYoutubeChannelPtr channel = ChannelOf((*VisChannels)[i]);
+        if (channel && channel->Id == channelSelected->Id) slot = i;
+    }
+    return slot;
+}
+
+bool TYoutubeHandler::IsChannelEqual(const TNavigationItemPtr& navitem, TItemPosition pos, int Index) const {
+    const TYoutubeChannelPtr reference = ReferenceItem(YoutubeChannels, pos, Index);
+    const TYoutubeChannelPtr channel = ChannelOf(navitem);
+    return reference && channel && reference->Id == channel->Id;
+}
+
+TNavigationClient TYoutubeHandler::ChannelClient() {
+    TNavigationClient client;
+    client.Select = [this](const TNavigationItemPtr& tile) { SelectChannelItem(tile); };
+    client.LoadBanners = [this](int start) { LoadChannelImages(start); };
+    client.ListIndex = [this](const TNavigationItemPtr& tile) { return GetVisChannelIndex(tile); };
+    client.ItemCount = [this] { return GetChannelCount(); };
+    client.SelectedSlot = [this] { return GetSelectedChannelVisIndex(); };
+    client.IsEqual = [this](const TNavigationItemPtr& tile, TItemPosition pos, int index) {
+        return IsChannelEqual(tile, pos, index);
+    };
+    client.SelectedObject = [this]() -> std::shared_ptr<void> { return channelSelected; };
+    client.SearchQuery = [this] { return SearchQuery; };
+    client.OpenItem = [this](bool) {
+        Visible = true;
+        PressedEnter();
+    };
+    client.BeforeLoad = [this] {
+        YoutubeChannels = GetSubscribedChannels();
+        // A selection whose channel the new list lacks would open a channel
+        // that no tile shows: the grid starts from the first channel then.
+        if (channelSelected && LastIndexOfId(YoutubeChannels, channelSelected->Id) < 0) channelSelected = nullptr;
+    };
+    client.AfterLoad = [this] { SetChannelSettings(); };
+    return client;
+}
+
+// --- Grid callbacks: videos -------------------------------------------------------
+
+void TYoutubeHandler::SelectVideoItem(int navIndex) {
+    if (channelSelected) channelSelected->VideoSelected = navIndex;
+}
+
+int TYoutubeHandler::GetVisVideoIndex(const TNavigationItemPtr& visItem) const {
+    const TYoutubeVideoPtr video = VideoOf(visItem);
+    if (!video) return 0;
+    return channelSelected ? LastIndexOfId(channelSelected->Videos, video->Id) : -1;
+}
+
+int TYoutubeHandler::GetVideoCount() const { return channelSelected ? int(channelSelected->Videos.size()) - 1 : -1; }
+
+int TYoutubeHandler::GetSelectedVideoVisIndex() const {
+    const TYoutubeVideoPtr selected = GetSelectedVideo();
+    if (!selected) return 0;
+    int slot = 0;
+    for (int i = 0; i < int(VisVideos->size()) && i < TileCount; ++i) {
+        const TYoutubeVideoPtr video = VideoOf((*VisVideos)[i]);
+        if (video && video->Id == selected->Id) slot = i;
+    }
+    return slot;
+}
+
+bool TYoutubeHandler::IsVideoEqual(const TNavigationItemPtr& navitem, TItemPosition pos, int Index) const {
+    if (!channelSelected) return false;
+    const TYoutubeVideoPtr reference = ReferenceItem(channelSelected->Videos, pos, Index);
+    const TYoutubeVideoPtr video = VideoOf(navitem);
+    return reference && video && reference->Id == video->Id;
+}
+
+TYoutubeVideoPtr TYoutubeHandler::GetSelectedVideo() const {
+    if (!channelSelected) return nullptr;
+    const int index = channelSelected->VideoSelected;
+    if (index < 0 || index >= int(channelSelected->Videos.size())) return nullptr;
+    return channelSelected->Videos[index];
+}
+
+TNavigationClient TYoutubeHandler::VideoClient() {
+    TNavigationClient client;
+    // The grid hands the highlighted tile; videos are selected by its list index.
+    client.Select = [this](const TNavigationItemPtr& tile) { SelectVideoItem(GetVisVideoIndex(tile)); };
+    client.LoadBanners = [this](int start) { LoadVideoImages(start); };
+    client.ListIndex = [this](const TNavigationItemPtr& tile) { return GetVisVideoIndex(tile); };
+    client.ItemCount = [this] { return GetVideoCount(); };
+    client.SelectedSlot = [this] { return GetSelectedVideoVisIndex(); };
+    client.IsEqual = [this](const TNavigationItemPtr& tile, TItemPosition pos, int index) {
+        return IsVideoEqual(tile, pos, index);
+    };
+    client.SelectedObject = [this]() -> std::shared_ptr<void> { return GetSelectedVideo(); };
+    client.SearchQuery = [this] { return SearchQuery; };
+    client.OpenItem = [this](bool) { PlayYoutubeVideo(); };
+    return client;
 }

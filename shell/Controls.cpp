@@ -90,6 +90,38 @@ void TJvImage::mousePressEvent(QMouseEvent* event) {
     emit clicked();
 }
 
+TJvShape::TJvShape(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void TJvShape::SetShape(TShapeType shape) {
+    shape_ = shape;
+    update();
+}
+
+void TJvShape::SetBrushColor(TColor color) {
+    brush_ = color;
+    update();
+}
+
+void TJvShape::SetPenColor(TColor color) {
+    pen_ = color;
+    update();
+}
+
+void TJvShape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, shape_ == stRoundRect);
+    painter.setPen(QPen(ToQColor(pen_), 1));
+    painter.setBrush(ToQColor(brush_));
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (shape_ == stRoundRect) {
+        // The corner radius of a designed rounded shape: a quarter of its shorter side.
+        const qreal radius = qMin(width(), height()) / 4.0;
+        painter.drawRoundedRect(box, radius, radius);
+    } else {
+        painter.drawRect(box);
+    }
+}
+
 TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     resize(100, 100);

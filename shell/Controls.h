@@ -90,6 +90,29 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
+// A filled shape (the designed TJvShape): a rectangle or a rounded
+// rectangle in the brush colour, outlined in the pen colour.
+enum TShapeType { stRectangle, stRoundRect };
+class TJvShape : public QWidget {
+    Q_OBJECT
+public:
+    explicit TJvShape(QWidget* parent = nullptr);
+    TShapeType Shape() const { return shape_; }
+    void SetShape(TShapeType shape);
+    TColor BrushColor() const { return brush_; }
+    void SetBrushColor(TColor color);
+    TColor PenColor() const { return pen_; }
+    void SetPenColor(TColor color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TShapeType shape_ = stRectangle;
+    TColor brush_ = clWhite;
+    TColor pen_ = clBlack;
+};
+
 // An animated "loading" indicator drawn by the program (the designed GIF).
 class TLoadingAnimation : public QWidget {
     Q_OBJECT

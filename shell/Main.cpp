@@ -18,6 +18,7 @@
 #include "screens/layoutClassic.h"
 #include "screens/movieLayout.h"
 #include "screens/YoutubeHandler.h"
+#include "screens/youtube.h"
 #include "shell/AppTheme.h"
 #include "shell/Confirm.h"
 #include "shell/Controls.h"
@@ -267,6 +268,7 @@ void Tfrm_main::InitScreens() {
     SerieHandlerInst->Init(this);
     ConnectSeriesRefresh(SerieHandlerInst);
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
+    new Tfr_youtube(this);                       // fr_youtube, the Modern layout's YouTube page
     YoutubeHandlerInst->Init();
 }
 void Tfrm_main::CreateGamepad() {

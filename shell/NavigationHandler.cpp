@@ -194,10 +194,11 @@ void TNavigationHandler::ReleaseTileImages(TNavigationItemList& tiles, bool letM
     images.reserve(tiles.size());
     for (const TNavigationItemPtr& tile : tiles) {
         images.emplace_back(std::exchange(tile->Banner, nullptr), std::exchange(tile->Border, nullptr));
-        if (tile->Name) {
-            // Captions go back to their rest place with the tiles.
-            if (scrolled) MoveBy(tile->Name, -nameOffset_);
-            tile->Name->hide();
+        // Captions (and their backdrops) go back to their rest place with the tiles.
+        for (QWidget* caption : {static_cast<QWidget*>(tile->Name.data()), tile->LblBack.data()}) {
+            if (!caption) continue;
+            if (scrolled) MoveBy(caption, -nameOffset_);
+            caption->hide();
         }
     }
     if (scrolled) {
@@ -467,6 +468,7 @@ void TNavigationHandler::ScrollGrid() {
         MoveBy(tile->Banner, dy);
         MoveBy(tile->Border, dy);
         MoveBy(tile->Name, dy);
+        MoveBy(tile->LblBack, dy);
     }
     if (scrolledTiles_.lock() != VisItems) nameOffset_ = 0;
     nameOffset_ += dy;

@@ -20,7 +20,8 @@ enum class TItemPosition { First, Last, Position };
 
 // One tile. Banner and Border are made by the grid on every Load and freed by
 // RemoveVisItems; Name belongs to the handler (the grid only moves and hides
-// it); LblBack belongs to the YouTube handler. A pointer turns null once its
+// it); LblBack, the backdrop of a caption, belongs to the YouTube handler
+// (the grid moves and hides it with Name). A pointer turns null once its
 // control is freed. The handlers derive their tiles from this and add the
 // item shown (nil on an empty tile).
 class TNavigationItem {
