@@ -31,14 +31,7 @@ void OpenTwitchChannel(const QString& url) {
 
 void TFileManager::fileListKeyDown(TKey& Key, TShiftState Shift) {
     if (!frm_main) return;
-    if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
-        frm_main->Terminate();
-    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
-        // The key dispatcher has played it with the alternative program already.
-        if (!frm_main->DispatcherTookEnter()) EnterFolder(true);
-    } else if (Key == VK_RETURN) {
-        EnterFolder(false);
-    }
+    frm_main->ListKeyDown(Key, Shift, [this](bool alternate) { EnterFolder(alternate); });
 }
 
 void TFileManager::fileListKeyUp(TKey& Key, TShiftState) { Key = 0; }

@@ -106,14 +106,7 @@ void StepUpFolder() {
 
 void TFolderManager::folderListKeyDown(TKey& Key, TShiftState Shift) {
     if (!frm_main) return;
-    if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
-        frm_main->Terminate();
-    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
-        // The key dispatcher has opened it with the alternative program already.
-        if (!frm_main->DispatcherTookEnter()) frm_main->EnterFolder(true);
-    } else if (Key == VK_RETURN) {
-        frm_main->EnterFolder(false);
-    }
+    frm_main->ListKeyDown(Key, Shift, [](bool alternate) { frm_main->EnterFolder(alternate); });
 }
 
 void TFolderManager::folderListKeyUp(TKey& Key, TShiftState) { Key = 0; }

@@ -366,14 +366,7 @@ void Tfr_layoutClassic::DestroyNewest() {
 
 void Tfr_layoutClassic::homeListKeyDown(TKey& Key, TShiftState Shift) {
     if (!frm_main) return;
-    if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
-        frm_main->Terminate();
-    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
-        // The key dispatcher has opened it with the alternative program already.
-        if (!frm_main->DispatcherTookEnter()) EnterFolder(true);
-    } else if (Key == VK_RETURN) {
-        EnterFolder(false);
-    }
+    frm_main->ListKeyDown(Key, Shift, [this](bool alternate) { EnterFolder(alternate); });
 }
 
 void Tfr_layoutClassic::homeListKeyUp(TKey& Key, TShiftState Shift) {

@@ -375,6 +375,16 @@ void Tfrm_main::CreateBrowsingLists() {
     };
 }
 
+void Tfrm_main::ListKeyDown(TKey Key, TShiftState Shift, const std::function<void(bool alternate)>& enter) {
+    if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
+        Terminate();
+    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
+        if (!DispatcherTookEnter()) enter(true);
+    } else if (Key == VK_RETURN) {
+        enter(false);
+    }
+}
+
 void Tfrm_main::SetFileListFontPoints(int points) {
     QFont font = fileList->font();
     font.setPixelSize(PointsToPixels(points));

@@ -190,6 +190,10 @@ public:
     // dispatcher has already acted on: the focused list then leaves it, so
     // that an entry is not opened (or a file played) twice.
     bool DispatcherTookEnter() const { return dispatcherTookEnter_; }
+    // The key-down of the Classic lists (home, folder and file list): Alt+F4
+    // ends the program, Enter opens the entry through `enter`, Ctrl+Enter with
+    // the alternative program unless the dispatcher already did.
+    void ListKeyDown(TKey Key, TShiftState Shift, const std::function<void(bool alternate)>& enter);
     TLayoutKeyHandlers LayoutKeyHandlers;
 
     // The gamepad component's events (PadJoystick), handed to the mapping.
