@@ -18,6 +18,17 @@ void InstallFontSubstitutes() {
     QFont::insertSubstitutions("Tahoma", {"DejaVu Sans"});
     QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
     QFont::insertSubstitutions("Segoe UI", {"DejaVu Sans"});
+    QFont::insertSubstitution("Font Awesome 5 Free Solid", "Font Awesome 5 Free");
+    QFont::insertSubstitution("Font Awesome 5 Free Regular", "Font Awesome 5 Free");
+    QFont::insertSubstitution("Font Awesome 5 Brands Regular", "Font Awesome 5 Brands");
+    QFont::insertSubstitution("Material Design Icons Desktop", "Material Design Icons");
+}
+
+QFont IconFont(const QString& designName, int pixelSize) {
+    QFont font = DesignFont(designName, pixelSize);
+    font.setWeight(designName.endsWith("Solid") ? QFont::Black : QFont::Normal);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
 }
 
 void SetFontColor(QWidget* control, TColor color) {
@@ -80,6 +91,32 @@ void TJvImage::Clear() { clear(); }
 void TJvImage::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);
     emit clicked();
+}
+
+TShape::TShape(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void TShape::SetBrushColor(TColor color) {
+    brush_ = color;
+    update();
+}
+
+void TShape::SetShape(TShapeType shape) {
+    shape_ = shape;
+    update();
+}
+
+void TShape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ToQColor(brush_));
+    if (shape_ == stRoundRect) {
+        // The rounding of a designed round rectangle: a quarter of the smaller side.
+        const qreal radius = qMin(width(), height()) / 4.0;
+        painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    } else {
+        painter.drawRect(rect());
+    }
 }
 
 TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent) {
