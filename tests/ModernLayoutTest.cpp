@@ -141,6 +141,22 @@ TEST_F(ModernMenu, UpAndDownGoRoundAndShowTheEntrysPage) {
     EXPECT_EQ(Selected(), "Settings");
 }
 
+TEST_F(ModernMenu, AFolderNamedLikeAnEntryIsStillAFolder) {
+    media->File("home/clip.mkv");
+    media->File("movies/trailer.mkv");
+    Start();
+    ASSERT_EQ(Menu(), (QStringList{"Home", "Home", "Movies", "Settings"}));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(ShownFrames(), QStringList{"others"});
+    EXPECT_EQ(Captions(fr_othersModern->otherlist), QStringList{"clip.mkv"});
+    Key(Qt::Key_Down);
+    EXPECT_EQ(ShownFrames(), QStringList{"others"});
+    EXPECT_EQ(Captions(fr_othersModern->otherlist), QStringList{"trailer.mkv"});
+    Key(Qt::Key_Return);
+    EXPECT_EQ(PlayFolder, media->Path("movies"));
+    EXPECT_FALSE(NavigationHandlerInst->Visible);
+}
+
 TEST_F(ModernMenu, ComingBackSelectsTheSameEntryOrTheLastOfAShorterMenu) {
     media->File("Docs/Talk.mkv");
     Start({{"usesteam", "1"}, {"twitchuser", "someone"}});

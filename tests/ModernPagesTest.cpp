@@ -321,6 +321,23 @@ TEST_P(ModernPages, ARowLeftScrolledComesBackToItsPlaceWithItsFirstTile) {
     EXPECT_EQ(BannerPlaces(fr_homeModern->ContinueTiles).front(), QPoint(10, 497));
 }
 
+TEST_P(ModernPages, ARowBuiltAgainBringsItsRememberedTileIntoView) {
+    for (int id = 1; id <= 8; ++id) Serie(id, QString("Show %1").arg(id), 2, 1, QDate(2024, 6, 20 - id));
+    Start();
+    EnterPage();
+    for (int i = 0; i < 7; ++i) Key(Qt::Key_Right);
+    ASSERT_EQ(Framed(fr_homeModern->ContinueTiles), 7);
+    // The rows go (an episode watched) and are built at their places again.
+    fr_homeModern->DestroySeries();
+    fr_homeModern->CreateHomeMedia();
+    fr_homeModern->SelectBanner(-1);
+    EXPECT_EQ(Framed(fr_homeModern->ContinueTiles), 7);
+    EXPECT_EQ((*fr_homeModern->ContinueTiles)[7]->Banner->x(), 1110);
+    EXPECT_EQ(BannerPlaces(fr_homeModern->ContinueTiles).front(), QPoint(-430, 82));
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Framed(fr_homeModern->ContinueTiles), 6);
+}
+
 TEST_P(ModernPages, ALongCollectionNameWrapsAndStaysInsideTheBanner) {
     Movie(1, "Alien", 1979);
     Movie(2, "Aliens", 1986);
@@ -386,6 +403,7 @@ TEST_P(ModernPages, EnterOnACollectionOpensTheMoviePageAndBackReturnsToTheTile) 
     EXPECT_TRUE(HomeFocused);
     EXPECT_FALSE(Highlighted(0));
     EXPECT_EQ(Framed(fr_homeModern->CollectionTiles), 1);
+    Screenshot("modern-home-focused");
     Key(Qt::Key_Left);
     EXPECT_EQ(Framed(fr_homeModern->CollectionTiles), 0);
 }
@@ -521,6 +539,33 @@ TEST_P(ModernPages, EnterOnAMovieRowOpensThePageAndTheWatchedMarkRebuildsTheRows
     EXPECT_TRUE(Highlighted(1));
 }
 
+TEST_P(ModernPages, TheWatchedMarkOnTheThirdRowKeepsTheSelectionInView) {
+    Movie(1, "Alien", 1979, "20-06-2024");
+    Movie(2, "Aliens", 1986);
+    Movie(3, "Heat", 1995);
+    Start({{"mediaprogram", RunningPlayer()}});
+    RecordLaunches();
+    SelectMenu("Movies");
+    EnterPage();
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(fr_moviesModern->CurrentRow, 2);
+    ASSERT_EQ(BannerPlaces(fr_moviesModern->Rows[2]).front(), QPoint(10, 497));
+    Key(Qt::Key_Return);
+    PressPageButton("play");
+    PressPageButton("back");
+    frm_main->TimerTimer();
+    EXPECT_EQ(db->Rows("SELECT LastPlayed FROM movies WHERE Id = 1"), (TRows{{"30-06-2024"}}));
+    // Built again at their places, the rows come up to the selection as Down brought them.
+    EXPECT_EQ(Names(fr_moviesModern->Rows[2]), QStringList{"Alien (1979)"});
+    EXPECT_EQ(BannerPlaces(fr_moviesModern->Rows[2]).front(), QPoint(10, 497));
+    EXPECT_EQ(Framed(fr_moviesModern->Rows[2]), 0);
+    EXPECT_EQ(fr_moviesModern->Titles[0]->pos(), QPoint(10, 16 - 415));
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(BannerPlaces(fr_moviesModern->Rows[0]).front(), QPoint(10, 82));
+}
+
 TEST_P(ModernPages, TheHomePagesWatchedMarkBadgesTheCollectionTile) {
     Movie(1, "Alien", 1979, "20-06-2024");
     Movie(2, "Aliens", 1986);
@@ -649,6 +694,29 @@ TEST_P(ModernPages, AnEpisodeWatchedFromNotWatchedYetBringsTheSeriesBackInContin
     SelectMenu("Home");
     EXPECT_EQ(Names(fr_homeModern->ContinueTiles), (QStringList{"Borgen", "Andor"}));
     Screenshot("modern-series-home");
+}
+
+TEST_P(ModernPages, ComingBackToABuiltAgainRowShowsWhereTheKeysAre) {
+    Serie(1, "Andor", 3, 1);
+    Serie(3, "Castle", 2, 0, QDate(2024, 6, 1), "20-06-2024");  // not watched yet, added lately
+    Start({{"mediaprogram", RunningPlayer()}});
+    RecordLaunches();
+    SelectMenu("TV Shows");
+    ASSERT_EQ(SeriesRow(2), "Castle");
+    EnterPage();
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(fr_seriesModern->CurrentRow, 2);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    frm_main->TimerTimer();
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    ASSERT_EQ(ShownFrames(), QStringList{"series"});
+    EXPECT_EQ(SeriesRow(2), "Castle");
+    EXPECT_EQ(fr_seriesModern->CurrentRow, 2);
+    EXPECT_EQ(Framed(fr_seriesModern->Rows[2]), 0);
+    EXPECT_TRUE(SeriesFocused);
 }
 
 INSTANTIATE_DATABASE_TEST(ModernPages);
