@@ -43,10 +43,7 @@ void Tfr_optionsTVIds::Init() {
         SetCellFocus(row->Edit_ID, false);
         row->hasEnded = new QLineEdit(RowsParent());
         row->hasEnded->setObjectName(QString("hasEnded%1").arg(i));
-        // The solid icons share their family with the regular ones.
-        QFont glyphs = DesignFont("Font Awesome 5 Free Solid", 48);
-        glyphs.setWeight(QFont::Black);
-        row->hasEnded->setFont(glyphs);
+        row->hasEnded->setFont(IconFont("Font Awesome 5 Free Solid", 48));
         row->hasEnded->setAlignment(Qt::AlignCenter);
         // The glyph fills the cell: no frame or margins to clip it.
         row->hasEnded->setFrame(false);

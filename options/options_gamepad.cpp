@@ -132,10 +132,7 @@ Tfr_optionsGamepad::Tfr_optionsGamepad(QWidget* parent) : TOptionPage(parent) {
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
         edit->setAlignment(Qt::AlignCenter);
-        // The solid icons share their family with the regular ones.
-        QFont font = DesignFont("Font Awesome 5 Free Solid", 48);
-        font.setWeight(QFont::Black);
-        edit->setFont(font);
+        edit->setFont(IconFont("Font Awesome 5 Free Solid", 48));
         edit->setTextMargins(0, 0, 0, 0);
         edit->setFrame(false);
         return edit;
@@ -168,9 +165,7 @@ void Tfr_optionsGamepad::CreateFrame() {
         }
         SetOptionColor();
         for (TLabeledEdit* edit : {ed_xinput, ed_directinput}) {
-            QFont font = edit->font();
-            font.setFamily("Font Awesome 5 Free Solid");
-            edit->setFont(font);
+            edit->setFont(IconFont("Font Awesome 5 Free Solid", edit->font().pixelSize()));
         }
         ShowController(GetOption("controller"));
         built_ = true;

@@ -264,7 +264,7 @@ TCollectionEditorLinks CollectionEditorLinks;
 
 namespace {
 
-const QString IconFont = QStringLiteral("Font Awesome 5 Free Solid");
+const QString SolidIcons = QStringLiteral("Font Awesome 5 Free Solid");
 const QChar CheckGlyph(0xF00C);
 const QChar PlusGlyph(0xF067);
 const QChar EditGlyph(0xF044);
@@ -278,18 +278,13 @@ const char* const RequirementText =
     "the date. Hit enter on de update button below to update the movies and retrieve it. If this message does not "
     "go away, fix your movie ID's, one of them will be missing or incorrect.";
 
-// The solid icons share their family with the regular ones.
-QFont IconFontOf(int pixelSize) {
-    QFont font = DesignFont(IconFont, pixelSize);
-    font.setWeight(QFont::Black);
-    return font;
-}
+QFont IconFontOf(int pixelSize) { return IconFont(SolidIcons, pixelSize); }
 
 // A cell of a collection or movie row.
 TJvLabel* MakeRowLabel(QWidget* parent, const QString& name, const QString& family, const QString& caption) {
     auto* label = new TJvLabel(caption, parent);
     label->setObjectName(name);
-    label->setFont(family == IconFont ? IconFontOf(RowFontPx) : DesignFont(family, RowFontPx));
+    label->setFont(family == SolidIcons ? IconFontOf(RowFontPx) : DesignFont(family, RowFontPx));
     SetFontColor(label, FontColor);
     label->ShadowColor = FontColor;
     return label;
@@ -432,7 +427,7 @@ void Tfr_optionsMovieCollections::CreateMovieRow(int index) {
     TCollectionMovie movie;
     movie.Panel = panel;
     movie.Name = MakeRowLabel(panel, QString("lbl_moviename%1").arg(index), "Comic Sans MS", QString());
-    movie.Include = MakeRowLabel(panel, QString("lbl_include%1").arg(index), IconFont, QString());
+    movie.Include = MakeRowLabel(panel, QString("lbl_include%1").arg(index), SolidIcons, QString());
     movie.Include->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     movie.Include->setMinimumWidth(60);
     row->addWidget(movie.Name, 1);
@@ -454,8 +449,8 @@ void Tfr_optionsMovieCollections::CreateCollectionRow(const TCollectionItemPtr& 
     cells.Name = MakeRowLabel(panel, "lbl_collectionname", "Comic Sans MS", item->Name);
     cells.Name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cells.Name->setContentsMargins(0, 0, 20, 0);
-    cells.Edit = MakeRowLabel(panel, "lbl_collectionedit", IconFont, EditGlyph);
-    cells.Delete = MakeRowLabel(panel, "lbl_collectiondelete", IconFont, DeleteGlyph);
+    cells.Edit = MakeRowLabel(panel, "lbl_collectionedit", SolidIcons, EditGlyph);
+    cells.Delete = MakeRowLabel(panel, "lbl_collectiondelete", SolidIcons, DeleteGlyph);
     int height = 0;
     for (TJvLabel* icon : {cells.Edit.data(), cells.Delete.data()}) icon->setContentsMargins(20, 8, 20, 0);
     for (TJvLabel* cell : {cells.Name.data(), cells.Edit.data(), cells.Delete.data()}) {

@@ -558,6 +558,7 @@ void TMovieHandler::SelectMovie() {
 }
 
 void TMovieHandler::SelectMovieModern(const TNewMoviePtr& selMovie, TMovieSourceOpen Source) {
+    if (Screens.HideModernLayout) Screens.HideModernLayout();
     if (frm_main) frm_main->pnl_info->hide();
     if (Screens.ShowMoviePageModern) Screens.ShowMoviePageModern(selMovie, Source);
 }

@@ -28,8 +28,10 @@ struct TMovieScreenLinks {
     std::function<void(const TVisMoviePtr& tile)> ShowMoviePage;
     // Fills and shows the movie pop-up Tfrm_movieInfo beside a grid tile.
     std::function<void(const TVisMoviePtr& tile)> ShowMoviePopup;
-    // The screen side of SelectMovieModern: hides the Modern pages and menu,
-    // takes the Modern layout down and shows the movie page.
+    // The Modern side of SelectMovieModern: hides the movies and home pages
+    // and the menu, and takes the menu down.
+    std::function<void()> HideModernLayout;
+    // The movie page for a tile of a Modern row (Tfr_movieLayout.Show).
     std::function<void(const TNewMoviePtr& movie, TMovieSourceOpen source)> ShowMoviePageModern;
     // The caption of the pop-up's format label ("1080p"); empty while there is none.
     std::function<QString()> PopupFormat;

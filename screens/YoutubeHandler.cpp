@@ -10,7 +10,7 @@
 #include "shell/HttpClient.h"
 #include "shell/HttpServer.h"
 #include "shell/Logging.h"
-#include "screens/TileLabels.h"
+#include "screens/homeModern.h"
 #include "shell/AppTheme.h"
 #include "shell/Main.h"
 #include "shell/Messages.h"
@@ -619,7 +619,7 @@ void TYoutubeHandler::SetChannelSettings() {
             if (const TDBChannelPtr saved = GetSavedChannel(channel.Id)) channel.PlaylistId = saved->PlaylistId;
         }
         const QRect picture = tile->Banner->geometry();
-        SetDateLabelSettings(name, back, picture.left(), picture.top() + picture.height() - ChannelCaptionRise);
+        Tfr_homeModern::SetDateLabelSettings(name, back, picture.left(), picture.top() + picture.height() - ChannelCaptionRise);
         back->SetShape(stRectangle);
         name->setAlignment(Qt::AlignCenter);
         name->resize(picture.width(), name->sizeHint().height());
@@ -721,7 +721,7 @@ void TYoutubeHandler::LoadTheVideoImage(const TNavigationItemPtr& visvideo) {
     if (!name || !back) return;
     const QRect picture = tile->Banner->geometry();
     const int bottom = picture.top() + picture.height();
-    SetDateLabelSettings(name, back, picture.left() + 2, bottom - VideoCaptionRise);
+    Tfr_homeModern::SetDateLabelSettings(name, back, picture.left() + 2, bottom - VideoCaptionRise);
     QFont font = DesignFont("Arial", PointsToPixels(12), true);
     font.setStyleStrategy(QFont::PreferAntialias);
     name->setFont(font);

@@ -50,7 +50,7 @@ Tfrm_confirm::Tfrm_confirm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
     lbl_alerticon->setObjectName("lbl_alerticon");
     lbl_alerticon->setGeometry(8, 16, 607, 96);
     lbl_alerticon->setAlignment(Qt::AlignCenter);
-    lbl_alerticon->setFont(DesignFont("Font Awesome 5 Free Solid", 85));
+    lbl_alerticon->setFont(IconFont("Font Awesome 5 Free Solid", 85));
     SetFontColor(lbl_alerticon, clRed);
 
     lbl_question = new QLabel(this);
@@ -213,7 +213,7 @@ void Tfrm_confirm::FormShow() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->geometry().center() - rect().center());
     }
-    lbl_alerticon->setFont(DesignFont("Font Awesome 5 Free Solid", 85));
+    lbl_alerticon->setFont(IconFont("Font Awesome 5 Free Solid", 85));
     // The captions lie on their pictures.
     for (QLabel* caption : {lbl_yes, lbl_no_ok, lbl_back}) caption->raise();
 }

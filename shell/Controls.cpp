@@ -18,6 +18,17 @@ void InstallFontSubstitutes() {
     QFont::insertSubstitutions("Tahoma", {"DejaVu Sans"});
     QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
     QFont::insertSubstitutions("Segoe UI", {"DejaVu Sans"});
+    QFont::insertSubstitution("Font Awesome 5 Free Solid", "Font Awesome 5 Free");
+    QFont::insertSubstitution("Font Awesome 5 Free Regular", "Font Awesome 5 Free");
+    QFont::insertSubstitution("Font Awesome 5 Brands Regular", "Font Awesome 5 Brands");
+    QFont::insertSubstitution("Material Design Icons Desktop", "Material Design Icons");
+}
+
+QFont IconFont(const QString& designName, int pixelSize) {
+    QFont font = DesignFont(designName, pixelSize);
+    font.setWeight(designName.endsWith("Solid") ? QFont::Black : QFont::Normal);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
 }
 
 void SetFontColor(QWidget* control, TColor color) {

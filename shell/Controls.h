@@ -17,8 +17,16 @@
 // "Arial" are mapped to installed fonts at start), size in design pixels.
 QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
 
-// Maps the designed Windows font names to fonts a Linux desktop has.
+// Maps the designed Windows font names to fonts a Linux desktop has, and the
+// designed names of the embedded icon fonts to the families they register.
 void InstallFontSubstitutes();
+
+// A font of an embedded icon font by its designed name ("Font Awesome 5 Free
+// Solid", "Font Awesome 5 Free Regular", "Font Awesome 5 Brands Regular",
+// "Material Design Icons Desktop"). The family keeps the designed name; the
+// solid icons share their registered family with the regular ones and are
+// told apart by weight.
+QFont IconFont(const QString& designName, int pixelSize);
 
 // Text and background colours of any control.
 void SetFontColor(QWidget* control, TColor color);

@@ -402,10 +402,7 @@ void Tfr_filesort::Init() {
             QLabel* label = keyLabels_[row][column];
             SetFontColor(label, KeyCaptionColor);
             if (column == Columns - 1) {
-                // The solid icons share their family with the regular ones.
-                QFont font = DesignFont(IconFontFamily, KeyFontHeight);
-                font.setWeight(QFont::Black);
-                label->setFont(font);
+                label->setFont(IconFont(IconFontFamily, KeyFontHeight));
             }
             label->setText(LetterCaptions[row][column]);
             label->adjustSize();

@@ -16,6 +16,8 @@
 #include "screens/MovieInfo.h"
 #include "screens/SerieHandler.h"
 #include "screens/layoutClassic.h"
+#include "screens/layoutModern.h"
+#include "screens/othersModern.h"
 #include "screens/movieLayout.h"
 #include "screens/YoutubeHandler.h"
 #include "screens/youtube.h"
@@ -222,6 +224,8 @@ void Tfrm_main::CreateSharedPictures() {
 }
 
 void Tfrm_main::AddIconFonts() {
+    // The screens name the icon fonts as designed; the substitutes lead there.
+    InstallFontSubstitutes();
     for (const char* name : IconFonts) {
         const QString path = QString(":/fonts/") + name;
         const int id = QFile::exists(path) ? QFontDatabase::addApplicationFont(path) : -1;
@@ -269,6 +273,7 @@ void Tfrm_main::InitScreens() {
     ConnectSeriesRefresh(SerieHandlerInst);
     fr_movieLayout = new Tfr_movieLayout(this);  // takes its places in the dispatcher and the poll
     new Tfr_youtube(this);                       // fr_youtube, the Modern layout's YouTube page
+    ConnectModernLayout(this);
     YoutubeHandlerInst->Init();
 }
 void Tfrm_main::CreateGamepad() {
@@ -302,6 +307,7 @@ void Tfrm_main::CreateBrowsingLists() {
     }
 
     fr_layoutClassic = new Tfr_layoutClassic(this);
+    CreateModernFrames(this);
 
     folderList = new TKorluList(this);
     folderList->setObjectName("folderList");
@@ -407,9 +413,9 @@ void Tfrm_main::LoadCollections() {
 void Tfrm_main::CreateLayout() {
     if (LayoutKind == TKorluLayout::Classic) {
         fr_layoutClassic->Init();
+    } else {
+        CreateModernLayout();
     }
-    // The Modern layout (its home, movies and series pages, the menu and the
-    // saved YouTube channels) is made here once it exists.
 }
 void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
 bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
@@ -722,6 +728,7 @@ void Tfrm_main::ApplyTheme() {
         palette.setColor(QPalette::HighlightedText, ToQColor(SelFontColor));
         list->setPalette(palette);
     }
+    if (fr_othersModern) fr_othersModern->SetTheme();
     // The category in use keeps its highlight (recolouring the frame above
     // took it away).
     HighlightOptionLabel(fr_options->CurrentCategoryLabel());
