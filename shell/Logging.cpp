@@ -25,19 +25,22 @@ LogState& State() {
     return state;
 }
 
-// Appends one line to log.txt; opens (and truncates) the file on the first line
-// of a run or when the program folder changed.
+// Opens log.txt of the program folder anew, empty.
+bool OpenLogFile(LogState& s) {
+    const QString path = PathJoin(AppFolder(), "log.txt");
+    s.file.close();
+    s.file.setFileName(path);
+    s.filePath = path;
+    if (s.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return true;
+    s.writeFailed = true;
+    return false;
+}
+
+// Appends one line to log.txt; opens (and empties) the file when the run has
+// not opened it yet or the program folder changed.
 void WriteLine(LogState& s, const QString& line) {
     const QString path = PathJoin(AppFolder(), "log.txt");
-    if (s.filePath != path || !s.file.isOpen()) {
-        s.file.close();
-        s.file.setFileName(path);
-        s.filePath = path;
-        if (!s.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-            s.writeFailed = true;
-            return;
-        }
-    }
+    if ((s.filePath != path || !s.file.isOpen()) && !OpenLogFile(s)) return;
     const QByteArray bytes = (line + '\n').toUtf8();
     if (s.file.write(bytes) != bytes.size() || !s.file.flush()) s.writeFailed = true;
 }
@@ -88,6 +91,8 @@ void ResetLog() {
     State().file.close();
     State().filePath.clear();
     State().writeFailed = false;
+    // A run that logs nothing must not leave the previous run's lines behind.
+    OpenLogFile(State());
 }
 
 QString RedactSecrets(const QString& text) {

@@ -23,6 +23,14 @@ TEST(Logging, FirstLineOfRunReplacesPreviousFile) {
     EXPECT_EQ(LogLines(), QStringList({"first", "second"}));
 }
 
+TEST(Logging, ARunThatLogsNothingLeavesNoOldLines) {
+    TempAppFolder home;
+    home.WriteFile("log.txt", "old run line\n");
+    ResetLog();
+    EXPECT_TRUE(QFile::exists(home.File("log.txt")));
+    EXPECT_TRUE(home.ReadFile("log.txt").isEmpty());
+}
+
 TEST(Logging, UnwritableFolderNeverRaises) {
     ResetLog();
     qputenv("KORLUMAX_HOME", "/proc/no/such/folder");
