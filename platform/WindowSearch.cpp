@@ -1,5 +1,7 @@
 #include "platform/WindowSearch.h"
 
+#include "platform/Processes.h"
+
 #include <QByteArray>
 #include <QMutex>
 #include <QMutexLocker>
@@ -386,6 +388,21 @@ TWindowHandle FindWindowByClassName(const QString& className) {
         if (window.ClassName.compare(className, Qt::CaseInsensitive) == 0 ||
             window.InstanceName.compare(className, Qt::CaseInsensitive) == 0)
             return window.Handle;
+    }
+    return NoWindow;
+}
+
+TWindowHandle FindMpcWindow() {
+    const std::vector<TWindowInfo> windows = WindowBackend()->TopLevelWindows();
+    for (const TWindowInfo& window : windows) {
+        if (window.ClassName.compare("MediaPlayerClassicW", Qt::CaseInsensitive) == 0) return window.Handle;
+    }
+    for (const TWindowInfo& window : windows) {
+        if (!window.Visible || window.Owned) continue;
+        for (const char* exe : {"mpc-hc.exe", "mpc-hc64.exe"}) {
+            if (SameExecutableName(exe, window.ClassName) || SameExecutableName(exe, window.InstanceName))
+                return window.Handle;
+        }
     }
     return NoWindow;
 }

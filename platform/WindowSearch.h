@@ -65,6 +65,11 @@ TWindowHandle FindMainWindowOfProcess(qint64 pid);
 // The first top-level window whose WM_CLASS class or instance is `className`
 // (case ignored), shown or not.
 TWindowHandle FindWindowByClassName(const QString& className);
+// The player's main window: the window class "MediaPlayerClassicW", or, where
+// the player runs under Wine (which names a window's class after its
+// executable), a shown main window of "mpc-hc.exe" or "mpc-hc64.exe".
+TWindowHandle FindMpcWindow();
+
 // The first top-level window with this title (case ignored), shown or not.
 TWindowHandle FindWindowByTitle(const QString& title);
 

@@ -15,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 
-const char* const MpcWindowClass = "MediaPlayerClassicW";
-
 TKey LastPadKey = 0;
 TWindowHandle PadTargetWindow = NoWindow;
 qint64 PadButtonTick = 0;
@@ -113,7 +111,7 @@ void GamepadButtonDown(QObject* Sender, quint32 held) {
     PadButtonLock = true;
     const TControllerType controller = ReadControllerType();
 
-    PadTargetWindow = FindWindowByClassName(MpcWindowClass);
+    PadTargetWindow = FindMpcWindow();
     if (PadTargetWindow != NoWindow) {
         MpcButtonDown(Sender, held, controller);
         return;
@@ -143,7 +141,7 @@ void GamepadDPad(QObject* Sender, double degrees) {
         if (degrees > 270) PadPovLock = false;
         return;
     }
-    PadTargetWindow = FindWindowByClassName(MpcWindowClass);
+    PadTargetWindow = FindMpcWindow();
     if (PadTargetWindow != NoWindow) {
         MpcDPad(Sender, degrees);
         return;

@@ -27,8 +27,6 @@ enum class TControllerType { XInput, Direct };
 // The option "controller": "direct" is a Direct Input pad, anything else X-Input.
 TControllerType ReadControllerType();
 
-// The window class of MPC-HC's main window.
-extern const char* const MpcWindowClass;
 // A button event within this time of the last accepted one is dropped.
 constexpr qint64 PadDebounceMs = 250;
 // How long one command to MPC-HC's web interface may take (the user-interface

@@ -20,8 +20,6 @@
 #include <vector>
 
 namespace {
-// The player's main window is known by this class.
-const char* const PlayerWindowClass = "MediaPlayerClassicW";
 // A movie counts as watched once less than this is left to play.
 constexpr qint64 WatchedBeforeEndMs = 600000;
 // Ticks TimerActive waits after a launch (or a key) before it reads the status page.
@@ -221,7 +219,7 @@ TMPCStatus Tfrm_main::GetMPCStatus(bool* positionRead) {
 
 void Tfrm_main::TimerActiveTimer() {
     if (!GetOption("codeedit", "").isEmpty()) return;
-    PlayerWindow = FindWindowByClassName(PlayerWindowClass);
+    PlayerWindow = FindMpcWindow();
     const bool player = PlayerWindow != NoWindow;
     if (!player) PlayerWindow = FindBrowserWindow();
     if (PlayerWindow == NoWindow) {

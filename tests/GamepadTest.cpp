@@ -102,7 +102,7 @@ public:
         if (MpcRunning) {
             TWindowInfo mpc;
             mpc.Handle = MpcWindow;
-            mpc.ClassName = MpcWindowClass;
+            mpc.ClassName = "MediaPlayerClassicW";
             mpc.InstanceName = "mpc-hc64.exe";
             mpc.Visible = true;
             windows.push_back(mpc);

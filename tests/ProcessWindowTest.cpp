@@ -145,6 +145,30 @@ TEST_F(WindowSearchTest, ClassAndTitleLookUpsIgnoreCaseAndVisibility) {
     EXPECT_EQ(FindWindowByTitle(""), NoWindow);
 }
 
+// The player's window class where it runs natively; under Wine the class
+// carries the executable's name instead, and only its shown main window counts.
+TEST_F(WindowSearchTest, PlayerWindowByClassOrByWineExecutableName) {
+    struct Case {
+        const char* name;
+        std::vector<TWindowInfo> windows;
+        TWindowHandle expected;
+    };
+    const std::vector<Case> cases = {
+        {"native class wins, even hidden and listed later",
+         {Win(30, 1, true, false, "mpc-hc64.exe"), Win(31, 2, false, false, "MediaPlayerClassicW")}, 31},
+        {"wine class of the 64-bit player", {Win(32, 1, true, false, "Other"), Win(33, 3, true, false, "mpc-hc64.exe")}, 33},
+        {"wine class without extension, other case", {Win(34, 3, true, false, "MPC-HC")}, 34},
+        {"a dialog of the player is not its main window", {Win(35, 3, true, true, "mpc-hc.exe")}, NoWindow},
+        {"a hidden player window is not taken", {Win(36, 3, false, false, "mpc-hc.exe")}, NoWindow},
+        {"another program", {Win(37, 3, true, false, "mpc-be64.exe")}, NoWindow},
+        {"no windows", {}, NoWindow},
+    };
+    for (const Case& c : cases) {
+        SetWindowBackend(std::make_shared<TFakeWindows>(c.windows));
+        EXPECT_EQ(FindMpcWindow(), c.expected) << c.name;
+    }
+}
+
 TEST_F(WindowSearchTest, NoDisplayMeansNoWindows) {
     EXPECT_TRUE(MakeNullWindowBackend()->TopLevelWindows().empty());
     EXPECT_TRUE(MakeX11WindowBackend("")->TopLevelWindows().empty());
