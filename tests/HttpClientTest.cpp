@@ -3,7 +3,13 @@
 #include "tests/Fixtures.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 TEST(HttpClient, SendsUserAgentAndDefaultAccept) {
@@ -105,5 +111,63 @@ TEST(HttpClient, PostSendsBody) {
 TEST(HttpClient, OnlyHttpSchemes) {
     THttpClient client;
     EXPECT_THROW(client.Get("file:///etc/passwd"), EHttpError);
+}
+
+// An HTTPS server on 127.0.0.1 whose certificate no authority signed
+// (`openssl s_server` answering every request with its status page).
+class TUntrustedTlsServer {
+public:
+    TUntrustedTlsServer() {
+        const QString cert = dir_.filePath("cert.pem");
+        const QString key = dir_.filePath("key.pem");
+        QProcess request;
+        request.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                                  "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!request.waitForFinished(60000) || request.exitCode() != 0) return;
+        const int port = FreePort();
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start("openssl", {"s_server", "-accept", QString("127.0.0.1:%1").arg(port), "-cert", cert, "-key",
+                                  key, "-www"});
+        QByteArray output;
+        while (!output.contains("ACCEPT") && server_.waitForReadyRead(30000)) output += server_.readAll();
+        if (output.contains("ACCEPT")) port_ = port;
+    }
+    ~TUntrustedTlsServer() {
+        server_.kill();
+        server_.waitForFinished();
+    }
+    bool Running() const { return port_ > 0; }
+    QString Url() const { return QString("https://127.0.0.1:%1/").arg(port_); }
+
+private:
+    static int FreePort() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }
+    QTemporaryDir dir_;
+    QProcess server_;
+    int port_ = 0;
+};
+
+// The server's certificate is checked: one that no trusted authority signed
+// fails the request like any other failure, and nothing is read from it.
+TEST(HttpClient, UntrustedCertificateFailsTheRequest) {
+    TUntrustedTlsServer server;
+    ASSERT_TRUE(server.Running()) << "openssl could not start a TLS server";
+    THttpClient client;
+    try {
+        const THttpReply reply = client.Get(server.Url());
+        FAIL() << "the request went through: " << reply.Body.left(200).toStdString();
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_TRUE(e.Message.contains("certificate", Qt::CaseInsensitive)) << e.Message.toStdString();
+    }
 }
 }  // namespace
