@@ -1,13 +1,53 @@
 #include "tests/Fixtures.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QImage>
 #include <QPainter>
 #include <QUrl>
 #include <QUrlQuery>
 #include <chrono>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
+
+TRerun RerunAsUnprivilegedUser() {
+    if (geteuid() != 0) return TRerun::NotNeeded;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = QString("%1.%2").arg(test->test_suite_name(), test->name());
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({"--gtest_filter=" + name});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QDir::tempPath());
+    env.remove("KORLUMAX_HOME");
+    env.remove("XDG_CONFIG_HOME");
+    env.remove("XDG_RUNTIME_DIR");
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(QDir::tempPath());
+    child.setChildProcessModifier([] {
+        const gid_t nogroup = 65534;
+        if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+    });
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start();
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        ADD_FAILURE() << "the unprivileged run did not finish";
+        return TRerun::Done;
+    }
+    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77) return TRerun::Impossible;
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return TRerun::Done;
+}
 
 TempAppFolder::TempAppFolder() {
     oldHome_ = qgetenv("KORLUMAX_HOME");

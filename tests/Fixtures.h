@@ -19,6 +19,19 @@ struct Request;
 struct Response;
 }  // namespace httplib
 
+// Root reads and writes every folder whatever its mode. A test about a folder
+// the program may not use runs itself again in a child process as the
+// unprivileged user "nobody" (RUN_AS_UNPRIVILEGED_USER at its start): the
+// parent's run only checks the child's result.
+enum class TRerun { NotNeeded, Done, Impossible };
+TRerun RerunAsUnprivilegedUser();
+#define RUN_AS_UNPRIVILEGED_USER()                                                                 \
+    do {                                                                                           \
+        const TRerun rerun = RerunAsUnprivilegedUser();                                            \
+        if (rerun == TRerun::Impossible) GTEST_SKIP() << "root cannot switch to the user nobody";  \
+        if (rerun == TRerun::Done) return;                                                         \
+    } while (0)
+
 // A fresh program folder in $KORLUMAX_HOME (and a private key folder in
 // $XDG_CONFIG_HOME) for the life of the object.
 class TempAppFolder {

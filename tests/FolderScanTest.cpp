@@ -1,6 +1,7 @@
 // The parallel folder scan on real folder trees.
 #include "library/FolderScan.h"
 #include "shell/Logging.h"
+#include "tests/Fixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,50 +46,6 @@ QSet<QString> Found(const TKorluFileList& files) {
     for (const auto& file : files) found.insert(file->Path + "|" + file->Name);
     return found;
 }
-
-// Root reads every folder whatever its mode: a test that needs an unreadable
-// folder runs again in a child process as the unprivileged user "nobody".
-enum class TRerun { NotNeeded, Done, Impossible };
-
-TRerun RerunAsUnprivilegedUser() {
-    if (geteuid() != 0) return TRerun::NotNeeded;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", QDir::tempPath());
-    env.remove("KORLUMAX_HOME");
-    env.remove("XDG_RUNTIME_DIR");
-    child.setProcessEnvironment(env);
-    child.setWorkingDirectory(QDir::tempPath());
-    child.setChildProcessModifier([] {
-        const gid_t nogroup = 65534;
-        if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
-    });
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start();
-    if (!child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-        ADD_FAILURE() << "the unprivileged run did not finish";
-        return TRerun::Done;
-    }
-    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
-    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77) return TRerun::Impossible;
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
-    EXPECT_EQ(child.exitCode(), 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
-    return TRerun::Done;
-}
-
-#define RUN_AS_UNPRIVILEGED_USER()                                                                 \
-    do {                                                                                           \
-        const TRerun rerun = RerunAsUnprivilegedUser();                                            \
-        if (rerun == TRerun::Impossible) GTEST_SKIP() << "root cannot switch to the user nobody";  \
-        if (rerun == TRerun::Done) return;                                                         \
-    } while (0)
 
 TEST(FolderScan, FindsVideoFilesInEveryFolder) {
     RUN_AS_UNPRIVILEGED_USER();

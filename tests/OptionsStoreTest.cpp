@@ -1,6 +1,9 @@
 #include "shell/OptionsMenu.h"
 #include "platform/Secrets.h"
+#include "shell/Logging.h"
 #include "tests/Fixtures.h"
+
+#include <QDir>
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -69,6 +72,45 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A settings.ini that cannot be read: the store holds the defaults, one line
+// says so, and a later change does not replace the file with that one key.
+struct UnreadableCase {
+    const char* Name;
+    bool Folder;  // a folder where the file belongs; else a file without read rights
+};
+
+class UnreadableSettings : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableSettings, StartWithTheDefaultsAndKeepTheFile) {
+    RUN_AS_UNPRIVILEGED_USER();
+    TempAppFolder home;
+    ResetLog();
+    const QString path = home.File("settings.ini");
+    if (GetParam().Folder) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    } else {
+        home.WriteSettings({{"controller", "direct"}, {"dbname", "mine"}, {"useresume", "1"}});
+        QFile::setPermissions(path, QFile::Permissions());
+        if (QFile(path).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that ignore modes";
+    }
+    Tfr_options::LoadOptions();
+    EXPECT_EQ(OptionList.size(), 30u);
+    EXPECT_EQ(GetOption("controller"), "xinput");
+    EXPECT_EQ(GetOption("dbname"), "korlumax");
+    EXPECT_EQ(GetOption("useresume", "0"), "");
+    EXPECT_EQ(LogLines().filter("settings.ini").size(), 1) << LogLines().join('\n').toStdString();
+
+    EXPECT_THROW(Tfr_options::SaveIniOption("settings", "theme", "dark"), std::exception);
+    if (!GetParam().Folder) {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(home.ReadFile("settings.ini"), "[settings]\ncontroller=direct\ndbname=mine\nuseresume=1\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnreadableSettings,
+                         ::testing::Values(UnreadableCase{"NoReadRights", false}, UnreadableCase{"Folder", true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(OptionsStoreWrites, SaveIniOptionChangesOnlyItsKey) {
     TempAppFolder home;
     home.WriteFile("settings.ini",
@@ -122,6 +164,7 @@ TEST(OptionsStoreWrites, SaveMediaFoldersStoresJoinedListInFileAndMemory) {
 }
 
 TEST(OptionsStoreWrites, UnwritableFolderRaisesToCaller) {
+    RUN_AS_UNPRIVILEGED_USER();
     TempAppFolder home;
     Tfr_options::LoadOptions();
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
