@@ -237,21 +237,31 @@ void Tfrm_main::CreateBottomBar() {
     pnl_info = new QFrame(this);
     pnl_info->setObjectName("pnl_info");
     pnl_info->setGeometry(0, 1024, 1920, 56);
-    auto makeLabel = [this](const char* name, const QString& caption, int left, int width, Qt::Alignment align) {
+    const QFont font = DesignFont("Tahoma", 48);
+    // Each label is as wide as its longest text; the counters follow their
+    // captions and the clock keeps to the right edge.
+    const QFontMetrics metrics(font);
+    const auto widthOf = [&metrics](const QString& text) { return metrics.horizontalAdvance(text) + 8; };
+    auto makeLabel = [this, &font](const char* name, const QString& caption, int left, int width, Qt::Alignment align) {
         auto* label = new QLabel(caption, pnl_info);
         label->setObjectName(name);
-        label->setFont(DesignFont("Tahoma", 40));
+        label->setFont(font);
         label->setGeometry(left, 0, width, 56);
         label->setAlignment(align | Qt::AlignVCenter);
         return label;
     };
-    lbl_show = makeLabel("lbl_show", "TV-Shows:", 16, 230, Qt::AlignLeft);
-    lbl_showcount = makeLabel("lbl_showcount", "0", 250, 150, Qt::AlignLeft);
-    lbl_movie = makeLabel("lbl_movie", "Movies:", 430, 180, Qt::AlignLeft);
-    lbl_moviecount = makeLabel("lbl_moviecount", "0", 615, 150, Qt::AlignLeft);
-    lbl_update = makeLabel("lbl_update", "New Update Available!", 800, 700, Qt::AlignHCenter);
+    const int countWidth = widthOf("000000");
+    lbl_show = makeLabel("lbl_show", "TV-Shows:", 16, widthOf("TV-Shows:"), Qt::AlignLeft);
+    lbl_showcount = makeLabel("lbl_showcount", "0", lbl_show->geometry().right() + 8, countWidth, Qt::AlignLeft);
+    lbl_movie = makeLabel("lbl_movie", "Movies:", lbl_showcount->geometry().right() + 24, widthOf("Movies:"),
+                          Qt::AlignLeft);
+    lbl_moviecount = makeLabel("lbl_moviecount", "0", lbl_movie->geometry().right() + 8, countWidth, Qt::AlignLeft);
+    const int clockWidth = widthOf("00:00");
+    lbl_clock = makeLabel("lbl_clock", "00:00", 1920 - 16 - clockWidth, clockWidth, Qt::AlignRight);
+    const int updateLeft = lbl_moviecount->geometry().right() + 24;
+    lbl_update = makeLabel("lbl_update", "New Update Available!", updateLeft, lbl_clock->x() - 24 - updateLeft,
+                           Qt::AlignHCenter);
     lbl_update->hide();
-    lbl_clock = makeLabel("lbl_clock", "00:00", 1700, 200, Qt::AlignRight);
 }
 
 // Handlers and screens of the library come with their own units; each of

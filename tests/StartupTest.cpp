@@ -86,6 +86,26 @@ TEST(Startup, SplashStepsInOrderAndMainWindowCaption) {
     EXPECT_FALSE(frm_main->MovieLayoutScreen.IsVisible());
 }
 
+// The bottom bar's labels in Tahoma 48 px, each caption whole, side by side
+// within the window.
+TEST(Startup, BottomBarShowsEveryCaptionWhole) {
+    TempAppFolder home;
+    ProgramRun run;
+    frm_main->lbl_showcount->setText("12345");
+    frm_main->lbl_moviecount->setText("12345");
+    int right = 0;
+    for (QLabel* label : {frm_main->lbl_show, frm_main->lbl_showcount, frm_main->lbl_movie, frm_main->lbl_moviecount,
+                          frm_main->lbl_update, frm_main->lbl_clock}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->font().pixelSize(), 48);
+        EXPECT_EQ(label->parentWidget(), frm_main->pnl_info);
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+        EXPECT_GE(label->x(), right);
+        right = label->geometry().right() + 1;
+    }
+    EXPECT_LE(right, 1920);
+}
+
 TEST(Startup, TheIdEditorsFillUnderTheirOwnStepsAfterTheirLists) {
     TempAppFolder home;
     QDir().mkpath(home.Path() + "tv/Dark/Season 01");
@@ -352,6 +372,7 @@ TEST(Theme, SwitchRecoloursBottomBarAndSaves) {
 
 namespace {
 TEST(Startup, ReadOnlyProgramFolderIsLoggedOnceAndStartGoesOn) {
+    RUN_AS_UNPRIVILEGED_USER();
     TempAppFolder home;
     home.WriteSettings({{"theme", "dark"}});
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -364,6 +385,12 @@ TEST(Startup, ReadOnlyProgramFolderIsLoggedOnceAndStartGoesOn) {
         EXPECT_EQ(LogLines().filter("not writable").size(), 1);
         EXPECT_TRUE(frm_splash->isHidden());
         EXPECT_EQ(ThemeKind, TTheme::Dark);
+        // No library file can be made there: start-up says so and goes on.
+        EXPECT_FALSE(frm_main->Connected);
+        EXPECT_TRUE(run.Texts.contains("DB not found, check options."));
+        EXPECT_EQ(run.Texts.last(), "Finished!");
+        EXPECT_FALSE(QFile::exists(home.File("Korlumax.db")));
+        EXPECT_FALSE(QFile::exists(home.File("log.txt")));
     }
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
