@@ -12,6 +12,7 @@
 #include "options/options_movie_IDs.h"
 #include "options/options_movie_collections.h"
 #include "screens/MovieInfo.h"
+#include "screens/layoutClassic.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
@@ -289,6 +290,31 @@ TEST(MainHelpers, FileExistsAndStructure) {
     files.sort();
     EXPECT_EQ(files, QStringList({home.File("media/a/one.mkv"), home.File("media/two.avi")}));
     EXPECT_TRUE(StructureFolders.contains(home.File("media/a/loop")));
+}
+
+TEST(MainHelpers, ListContainsFolderComparesWholeCaptionsWithCase) {
+    TempAppFolder home;
+    ProgramRun run;
+    fr_layoutClassic->homeList->clear();
+    fr_layoutClassic->homeList->addItems({"Movies", "TV Shows"});
+    EXPECT_TRUE(frm_main->ListContainsFolder("Movies"));
+    EXPECT_TRUE(frm_main->ListContainsFolder("TV Shows"));
+    for (const char* other : {"movies", "Movie", "Movies ", "TV", ""}) {
+        EXPECT_FALSE(frm_main->ListContainsFolder(other)) << other;
+    }
+}
+
+TEST(MainHelpers, CreateImagePlacesAnImageAndHidesBorders) {
+    TempAppFolder home;
+    ProgramRun run;
+    TJvImage* border = frm_main->CreateImage(393, 282, 30, 40, true, "img_border", frm_main->pnl_info);
+    TJvImage* banner = frm_main->CreateImage(393, 282, 330, 40, false, "img_banner", frm_main->pnl_info);
+    EXPECT_EQ(border->geometry(), QRect(30, 40, 282, 393));
+    EXPECT_EQ(banner->geometry(), QRect(330, 40, 282, 393));
+    EXPECT_EQ(border->parentWidget(), frm_main->pnl_info);
+    EXPECT_EQ(border->objectName(), "img_border");
+    EXPECT_TRUE(border->isHidden());
+    EXPECT_FALSE(banner->isHidden());
 }
 
 // Theme
