@@ -482,7 +482,9 @@ void Tfrm_main::SetSearchModes() {
         MovieHandlerInst->SearchMode = TMovieSearchMode(int(MovieHandlerInst->SearchMode) - 1);
         MovieHandlerInst->SwitchSearchMode();
     }
-    const int tvMode = std::clamp(GetOptionInt("tvdefsearch", 0), 0, 1);
+    // A value the pages never write (a hand-edited file) means the default mode.
+    int tvMode = GetOptionInt("tvdefsearch", 0);
+    if (tvMode < 0 || tvMode > int(TSerieSearchMode::Unplayed)) tvMode = 0;
     if (frm_splash && !frm_splash->isHidden()) {
         frm_splash->SetupProgress("Setting TV Search", static_cast<int>(SerieHandlerInst->seriesList.size()) - 1);
     }

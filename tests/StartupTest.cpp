@@ -13,6 +13,8 @@
 #include "options/options_movie_collections.h"
 #include "screens/MovieInfo.h"
 #include "screens/layoutClassic.h"
+#include "screens/MovieHandler.h"
+#include "screens/SerieHandler.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
@@ -169,6 +171,36 @@ INSTANTIATE_TEST_SUITE_P(Table, DbDriverRewrite,
                                            DriverCase{"MySQL", "MySQL", 0}, DriverCase{"1", "1", 1},
                                            DriverCase{"abc", "abc", 0}),
                          [](const auto& info) { return "Stored_" + std::string(info.param.Stored); });
+
+// The default search modes as settings.ini gives them; a value the option
+// pages never write starts with the default mode.
+struct SearchModeCase {
+    const char* Name;
+    const char* Movie;
+    const char* Tv;
+    TMovieSearchMode MovieMode;
+    TSerieSearchMode TvMode;
+};
+class StartupSearchModes : public ::testing::TestWithParam<SearchModeCase> {};
+
+TEST_P(StartupSearchModes, SetFromTheSettings) {
+    TempAppFolder home;
+    home.WriteSettings({{"moviedefsearch", GetParam().Movie}, {"tvdefsearch", GetParam().Tv}});
+    ProgramRun run;
+    EXPECT_EQ(run.Texts.last(), "Finished!");
+    EXPECT_EQ(MovieHandlerInst->SearchMode, GetParam().MovieMode);
+    EXPECT_EQ(SerieHandlerInst->SearchMode, GetParam().TvMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupSearchModes,
+    ::testing::Values(SearchModeCase{"Defaults", "0", "0", TMovieSearchMode::All, TSerieSearchMode::All},
+                      SearchModeCase{"Chosen", "2", "1", TMovieSearchMode::UHD, TSerieSearchMode::Unplayed},
+                      SearchModeCase{"LastMovieMode", "4", "0", TMovieSearchMode::SAtmos, TSerieSearchMode::All},
+                      SearchModeCase{"Text", "abc", "x", TMovieSearchMode::All, TSerieSearchMode::All},
+                      SearchModeCase{"OutOfRange", "9", "5", TMovieSearchMode::All, TSerieSearchMode::All},
+                      SearchModeCase{"Negative", "-1", "-1", TMovieSearchMode::All, TSerieSearchMode::All}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Startup, WithoutADatabaseTheSplashSaysSoAndStartUpGoesOn) {
     TempAppFolder home;
