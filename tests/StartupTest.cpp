@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -290,6 +291,23 @@ TEST(Startup, TerminateRemovesTwoFontsAndEndsProgram) {
     EXPECT_EQ(IconFontHandles.value("FAS_REGULAR"), -1);
     EXPECT_EQ(IconFontHandles.value("FAS_SOLID"), -1);
     EXPECT_TRUE(frm_main->isHidden());
+}
+
+// Closing the main window ends the program as Terminate does: the two Font
+// Awesome faces go, the other icon fonts stay for the rest of the run.
+TEST(Startup, ClosingTheWindowEndsTheProgramLikeTerminate) {
+    TempAppFolder home;
+    ProgramRun run;
+    const int solid = IconFontHandles.value("FAS_SOLID", -1);
+    ASSERT_GE(solid, 0) << "icon fonts embedded (scripts/setup fetches them)";
+    ASSERT_FALSE(QFontDatabase::applicationFontFamilies(solid).isEmpty());
+    EXPECT_TRUE(frm_main->close());
+    EXPECT_TRUE(frm_main->isHidden());
+    EXPECT_EQ(IconFontHandles.value("FAS_REGULAR"), -1);
+    EXPECT_EQ(IconFontHandles.value("FAS_SOLID"), -1);
+    EXPECT_TRUE(QFontDatabase::applicationFontFamilies(solid).isEmpty());
+    EXPECT_GE(IconFontHandles.value("MDI", -1), 0);
+    EXPECT_GE(IconFontHandles.value("FAS_REGULAR_BRANDS", -1), 0);
 }
 
 TEST(Startup, SharedPicturesLoaded) {
