@@ -15,6 +15,7 @@
 #include "screens/layoutClassic.h"
 #include "screens/MovieHandler.h"
 #include "screens/SerieHandler.h"
+#include "screens/othersModern.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
@@ -442,6 +443,35 @@ TEST(Theme, SwitchRecoloursBottomBarAndSaves) {
     EXPECT_EQ(FontColorOf(frm_main->lbl_clock), ToQColor(clWhite));
     EXPECT_TRUE(home.ReadFile("settings.ini").contains("theme=dark"));
     EXPECT_EQ(GetOption("theme"), "dark");
+    SetThemeColors(false);
+}
+
+// Every list and label of the main window follows a theme switch, both ways.
+TEST(Theme, SwitchRecoloursTheListsAndTheBottomBarBothWays) {
+    TempAppFolder home;
+    ProgramRun run;
+    ASSERT_NE(fr_othersModern, nullptr);
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "default");
+        SetThemeColors(dark);
+        RefreshThemeColors();
+        const QColor font = ToQColor(dark ? clWhite : clBlack);
+        const QColor back = ToQColor(dark ? clBlack : clWhite);
+        for (QLabel* label : {frm_main->lbl_show, frm_main->lbl_showcount, frm_main->lbl_movie,
+                              frm_main->lbl_moviecount, frm_main->lbl_clock, frm_main->lbl_update}) {
+            EXPECT_EQ(FontColorOf(label), font) << label->objectName().toStdString();
+        }
+        for (QWidget* list : std::initializer_list<QWidget*>{frm_main->folderList, fr_layoutClassic->homeList,
+                                                             frm_main->fileList, fr_othersModern->otherlist}) {
+            EXPECT_EQ(list->palette().color(QPalette::Base), back) << list->objectName().toStdString();
+            EXPECT_EQ(list->palette().color(QPalette::Text), font) << list->objectName().toStdString();
+        }
+        // The other-folder list marks its line by the colour of the text alone.
+        const QPalette others = fr_othersModern->otherlist->palette();
+        EXPECT_EQ(others.color(QPalette::Highlight), back);
+        EXPECT_EQ(others.color(QPalette::HighlightedText), ToQColor(HighlightColor));
+        EXPECT_TRUE(home.ReadFile("settings.ini").contains(dark ? "theme=dark" : "theme=default"));
+    }
     SetThemeColors(false);
 }
 }  // namespace
