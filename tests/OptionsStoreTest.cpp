@@ -193,8 +193,14 @@ TEST(ProtectedOptions, ValueThatDoesNotUnprotect) {
         foreign = ProtectData("their-token");
     }
     TempAppFolder home;
+    ResetLog();
     home.WriteSettings({{"ytaccess", foreign}, {"ytrefresh", "damaged!!"}, {"dbpass", "plain-old-password"}});
     Tfr_options::LoadOptions();
+    // Neither the stored forms nor the password reach the log.
+    const QString logged = LogLines().join('\n') + QString::fromUtf8(home.ReadFile("log.txt"));
+    for (const QString& secret : {foreign, QString("damaged!!"), QString("plain-old-password")}) {
+        EXPECT_FALSE(logged.contains(secret)) << secret.toStdString();
+    }
     EXPECT_EQ(GetOption("ytaccess"), "");   // sign in again
     EXPECT_EQ(GetOption("ytrefresh"), "");
     EXPECT_EQ(GetOption("dbpass"), "plain-old-password");  // an older file's plain password
