@@ -25,6 +25,7 @@
 #include "shell/Confirm.h"
 #include "shell/Controls.h"
 #include "shell/Dates.h"
+#include "shell/Errors.h"
 #include "shell/FileSorting.h"
 #include "shell/GamePad.h"
 #include "shell/Debug.h"
@@ -550,7 +551,14 @@ void Tfrm_main::CheckDatabase() {
     const QString driver = GetOption("dbdriver", "0");
     if (driver == "sqlite" || driver == "mysql") {
         const QString value = driver == "sqlite" ? "0" : "1";
-        Tfr_options::SaveIniOption("settings", "dbdriver", value);
+        // A settings.ini that cannot be written (a read-only program folder)
+        // must not keep the library from connecting: the new value holds for
+        // this run and the rewrite is tried again at the next start.
+        try {
+            Tfr_options::SaveIniOption("settings", "dbdriver", value);
+        } catch (const std::exception& e) {
+            logging("Error saving dbdriver: " + ExceptionMessage(e));
+        }
         Tfr_options::setOption("dbdriver", value);
     }
     // A value that is no number (a hand-edited file) means SQLite.

@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -498,6 +499,34 @@ TEST(Startup, ReadOnlyProgramFolderIsLoggedOnceAndStartGoesOn) {
         EXPECT_FALSE(QFile::exists(home.File("Korlumax.db")));
         EXPECT_FALSE(QFile::exists(home.File("log.txt")));
     }
+    QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// An older settings.ini in a read-only program folder: the "dbdriver" rewrite
+// cannot be saved, yet the library connects with the new value and the file
+// keeps the old one for the next start to try again.
+TEST(Startup, DriverRewriteThatCannotBeSavedStillConnects) {
+    RUN_AS_UNPRIVILEGED_USER();
+    TempAppFolder home;
+    QTemporaryDir library;
+    ASSERT_TRUE(library.isValid());
+    home.WriteSettings({{"dbdriver", "sqlite"}, {"dblocation", library.filePath("Korlumax.db")}});
+    QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) {
+        QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "running with rights that ignore modes";
+    }
+    {
+        ProgramRun run;
+        EXPECT_TRUE(frm_main->Connected) << LogLines().join('\n').toStdString();
+        EXPECT_EQ(GetOption("dbdriver"), "0");
+        EXPECT_EQ(DatabaseKind, 0);
+        EXPECT_TRUE(TableExists("movies"));
+        EXPECT_EQ(LogLines().filter("Error saving dbdriver").size(), 1);
+        EXPECT_EQ(run.Texts.last(), "Finished!");
+    }
+    myCon().Close();
+    EXPECT_TRUE(home.ReadFile("settings.ini").contains("dbdriver=sqlite"));
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 }  // namespace
