@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <cstdio>
 #include <sodium.h>
 #include <sys/stat.h>
 
 namespace {
 // Loads the user's key, creating it when missing. Empty when it cannot be had.
+// A key file of the wrong size is damaged: nothing it protected can be read
+// again, so protecting a new value replaces it with a new key (otherwise every
+// later value would fail to be protected and could not be stored).
 QByteArray UserKey(bool create) {
     static QMutex mutex;
     QMutexLocker lock(&mutex);
@@ -18,23 +22,34 @@ QByteArray UserKey(bool create) {
     const QString folder = UserConfigFolder();
     const QString path = PathJoin(folder, "secret.key");
     QFile file(path);
+    const bool exists = file.exists();
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray key = file.readAll();
+        file.close();
         if (key.size() == crypto_secretbox_KEYBYTES) return key;
-        return {};
+    } else if (exists) {
+        return {};  // there, but not ours to read or replace
     }
     if (!create) return {};
     if (!QDir().mkpath(folder)) return {};
     QByteArray key(crypto_secretbox_KEYBYTES, '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
-    const QByteArray nativePath = QFile::encodeName(path);
+    // A missing key is made in place, never over one that appeared meanwhile;
+    // a damaged one is replaced whole.
+    const QString target = exists ? path + ".new" : path;
+    if (exists) QFile::remove(target);
+    QFile newFile(target);
     const mode_t old = umask(077);
-    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    const bool opened = newFile.open(QIODevice::WriteOnly | QIODevice::NewOnly);
     umask(old);
-    if (!opened || file.write(key) != key.size()) return {};
-    file.close();
-    chmod(nativePath.constData(), 0600);
-    return key;
+    const bool written = opened && newFile.write(key) == key.size() && newFile.flush();
+    newFile.close();
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    if (written) chmod(nativeTarget.constData(), 0600);
+    if (written && exists && std::rename(nativeTarget.constData(), QFile::encodeName(path).constData()) == 0) return key;
+    if (written && !exists) return key;
+    if (opened) QFile::remove(target);
+    return {};
 }
 }  // namespace
 

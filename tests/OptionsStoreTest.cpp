@@ -207,6 +207,32 @@ TEST(ProtectedOptions, ValueThatDoesNotUnprotect) {
     EXPECT_FALSE(UnprotectData(foreign).has_value());
 }
 
+// A key file of the wrong size protects nothing and unprotects nothing; the
+// next value to protect gets a new private key instead of being lost.
+TEST(ProtectedOptions, DamagedKeyFileIsReplacedByTheNextProtection) {
+    TempAppFolder home;
+    const QString keyFile = qEnvironmentVariable("XDG_CONFIG_HOME") + "/korlumax/secret.key";
+    const QString before = ProtectData("old-token");
+    ASSERT_FALSE(before.isEmpty());
+    {
+        QFile file(keyFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("short");
+    }
+    EXPECT_FALSE(UnprotectData(before).has_value());
+    EXPECT_EQ(QFile(keyFile).size(), 5);  // reading alone changes nothing
+    const QString after = ProtectData("new-token");
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(UnprotectData(after), std::optional<QString>("new-token"));
+    EXPECT_EQ(QFile(keyFile).size(), 32);
+    EXPECT_EQ(QFile::permissions(keyFile) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_FALSE(QFile::exists(keyFile + ".new"));
+    // The new key stays: a second value is protected with it.
+    EXPECT_EQ(UnprotectData(ProtectData("second")), std::optional<QString>("second"));
+    EXPECT_EQ(UnprotectData(after), std::optional<QString>("new-token"));
+}
+
 TEST(ProtectedOptions, KeyFileIsPrivate) {
     TempAppFolder home;
     ProtectData("x");
