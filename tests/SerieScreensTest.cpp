@@ -344,6 +344,32 @@ TEST_F(SeriesScreenTest, CtrlUInTheWideSeasonsViewRefreshesTheFramedSeason) {
     EXPECT_EQ(handler->GetVisSeasonSelectedIndex(), handler->serieSelected->SeasonSelected);
 }
 
+// A season shown with the placeholder and its name gets its poster through
+// Ctrl+U: the poster shows without the name over it, also after leaving and
+// opening the series again.
+TEST_F(SeriesScreenTest, CtrlUGivesASeasonItsPosterWithoutTheCaption) {
+    tree->SerieWithSeasons("Serie", 3);
+    handler->Refresh.UpdateSeasonsFromTmdb = [&](const TSeasonPtr& season, const TSeriePtr& serie) {
+        CachePicture(TImageKind::SeasonPoster, serie->Folder + "-" + season->Name, 400, 578);
+    };
+    OpenSerie("Serie");
+    const TSeasonPtr first = handler->serieSelected->Seasons[0];
+    ASSERT_TRUE(first->SeasonLabel);
+    ASSERT_FALSE(first->SeasonLabel->isHidden());
+    Press('U', ssCtrl);
+    EXPECT_EQ(FramedSlot(), 0);
+    EXPECT_EQ(handler->VisSeasons[0]->Banner->pixmap().size(), QSize(400, 578));
+    EXPECT_TRUE(!first->SeasonLabel || first->SeasonLabel->isHidden());
+    // The season without a poster keeps its name on the placeholder.
+    const TSeasonPtr second = handler->serieSelected->Seasons[1];
+    ASSERT_TRUE(second->SeasonLabel);
+    EXPECT_FALSE(second->SeasonLabel->isHidden());
+    Press(VK_LEFT);
+    Press(VK_RETURN);
+    EXPECT_TRUE(!first->SeasonLabel || first->SeasonLabel->isHidden());
+    EXPECT_FALSE(second->SeasonLabel->isHidden());
+}
+
 // --- Episode view -----------------------------------------------------------------------------
 
 struct EpisodeMoveCase {
