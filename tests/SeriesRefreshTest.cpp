@@ -489,6 +489,40 @@ TEST_P(SeriesRefresh, CtrlUOnAWideSeasonReplacesEverySeasonPoster) {
     EXPECT_EQ(tmdb->CountPathsStartingWith("/img/t/p/original/l2.jpg"), 1);
 }
 
+// A series new to the library that was opened before its first refresh: its
+// seasons were read when it had no row. Ctrl+U with "No" finds it on TMDB and
+// stores its season and episode rows all the same.
+TEST_P(SeriesRefresh, ANewSeriesOpenedBeforeItsFirstRefreshGetsItsRows) {
+    tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}, {"1/2", "That Would Be Me"}}, {}});
+    tree->File("Andor/Season 01/Andor.S01E01.mkv");
+    tree->File("Andor/Season 01/Andor.S01E02.mkv");
+    OpenGrid();
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Episodes);
+    Press(VK_LEFT);
+    Press(VK_LEFT);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Series);
+    Press('U', ssCtrl);
+    ASSERT_FALSE(frm_confirm->isHidden());
+    Press(VK_RIGHT);  // No: the episodes too
+    Press(VK_RETURN);
+    EXPECT_EQ(db->Rows("SELECT Name, Ident FROM series"), (TRows{{"Andor", "83867"}}));
+    EXPECT_EQ(db->Rows("SELECT s.Name, s.Banner FROM seasons s JOIN series r ON s.Series = r.Id"),
+              (TRows{{"Season 01", "/s1.jpg"}}));
+    EXPECT_EQ(db->Rows("SELECT e.Episodename FROM episodes e JOIN seasons s ON e.SeasonId = s.Id"
+                       " ORDER BY e.Episodename"),
+              (TRows{{"01. Kassa"}, {"02. That Would Be Me"}}));
+    EXPECT_TRUE(QFileInfo::exists(CachedImagePath(TImageKind::SeasonPoster, "Andor-Season 01")));
+    // A whole refresh afterwards finds everything in place.
+    server.ClearRequests();
+    ASSERT_TRUE(RefreshAll());
+    EXPECT_EQ(tmdb->EpisodeRequests(83867, 1, 1), 0);
+    EXPECT_EQ(tmdb->EpisodeRequests(83867, 1, 2), 0);
+    EXPECT_EQ(db->Rows("SELECT COUNT(*) FROM episodes"), (TRows{{2}}));
+}
+
 // --- The ffmpeg fallback -----------------------------------------------------------------------------------
 
 TEST_P(SeriesRefresh, WithoutATmdbStillAFrameOfTheFileIsTaken) {
