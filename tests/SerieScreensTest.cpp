@@ -427,7 +427,10 @@ INSTANTIATE_TEST_SUITE_P(
         EpisodeMoveCase{"TwelveDownsKeepTheSelectionOnRow2", 12, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, 2, 2, 4, 20},
         EpisodeMoveCase{"TwelveUpScrollsTheListBack", 12, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_UP}, 1, 2, 3, 20},
         EpisodeMoveCase{"TwelveUpFromTheEnd", 12, {VK_END, VK_UP}, 7, 3, 10, -145},
-        EpisodeMoveCase{"TwelvePageDownPageUp", 12, {VK_NEXT, VK_PRIOR}, 0, 2, 2, 20}),
+        EpisodeMoveCase{"TwelvePageDownPageUp", 12, {VK_NEXT, VK_PRIOR}, 0, 2, 2, 20},
+        // Entering the season again starts on its first episode, the rows
+        // back at rest although they were left moved up.
+        EpisodeMoveCase{"TwelveReopenedAfterTheEnd", 12, {VK_END, VK_LEFT, VK_RETURN}, 0, 0, 0, 20}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SeriesScreenTest, EpisodeRowsShowStillsCaptionsAndThePlaceholder) {
