@@ -263,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeasonMoveCase{"TallTwoPageDowns", false, 5, {VK_NEXT, VK_NEXT}, 3, 1, 4, -116, 2},
         SeasonMoveCase{"TallTwoSeasons", false, 2, {VK_DOWN}, 0, 1, 1, -116, 2},
         SeasonMoveCase{"TallOneSeason", false, 1, {VK_DOWN, VK_END, VK_UP}, 0, 0, 0, 20, 1},
+        // Left and Enter again: the same window and frame, scrolled as before.
+        SeasonMoveCase{"TallReopenedAtTheEnd", false, 5, {VK_END, VK_LEFT, VK_RETURN}, 3, 1, 4, -116, 2},
         SeasonMoveCase{"WideOpen", true, 12, {}, 0, 0, 0, 20, 7},
         SeasonMoveCase{"WideDownInsideTheWindow", true, 12, {VK_DOWN, VK_DOWN}, 0, 2, 2, 20, 7},
         SeasonMoveCase{"WidePageDownFromSlot2", true, 12, {VK_DOWN, VK_DOWN, VK_NEXT}, 7, 2, 9, 20, 5},
