@@ -282,7 +282,9 @@ bool FetchMovieSearch(const QString& query, const QString& year, bool english, Q
     try {
         body = Fetch(ApiUrl("/3/search/movie", params));
     } catch (const std::exception&) {
-        logging("Error getting movie search: " + query + " + " + year + ", failed: " + TlsLoadFailures);
+        // The line shows the query as it goes to TMDB, blanks as "+".
+        logging("Error getting movie search: " + QString(query).replace(' ', '+') + " + " + year + ", failed: " +
+                TlsLoadFailures);
         return false;
     }
     return ParseObject(body, reply);

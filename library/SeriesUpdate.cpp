@@ -303,6 +303,24 @@ void LookUpSerieIdent(const TSeriePtr& serie) {
     if (serie->Id == 0 || serie->DbId == 0) serie->Id = GetSerieIdent(*serie);
 }
 
+// Seasons read while the series had no row (it was opened before TMDB knew
+// it) have no rows either; they take theirs once the series has one, so that
+// the refresh can store their posters and episodes.
+void GiveSeasonsTheirRows(const TSeriePtr& serie) {
+    if (serie->DbId <= 0) return;
+    for (const TSeasonPtr& season : serie->Seasons) {
+        if (season->SeasonId > 0) continue;
+        const TSeasonPtr stored = GetOrAddSeason(season->Name, serie->DbId);
+        season->SeasonId = stored->SeasonId;
+        season->BannerName = stored->BannerName;
+        for (const TEpisodePtr& episode : season->Episodes) {
+            episode->SeasonID = season->SeasonId;
+            episode->SerieID = serie->DbId;
+        }
+    }
+    for (const TEpisodePtr& episode : serie->Episodes) episode->SerieID = serie->DbId;
+}
+
 // The series CreateSeriesUpdateList prepared, with their flags: the series
 // list may be rebuilt while messages run before UpdateAllSeries works
 // through them.
@@ -381,6 +399,7 @@ void PrepareSerieUpdate(const TSeriePtr& serie) {
     if (!serie || !SerieHandlerInst) return;
     LookUpSerieIdent(serie);
     if (serie->Id <= 0) return;
+    GiveSeasonsTheirRows(serie);
     if (!QFileInfo::exists(CachedImagePath(TImageKind::SeriesBanner, serie->Folder)) || serie->BannerName.isEmpty()) {
         serie->Update->Banner = true;
     }

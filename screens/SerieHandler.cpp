@@ -628,8 +628,14 @@ void TSerieHandler::UpdateSerie(bool UpdateBan) {
     if (!refreshing.Started()) return;
     if (prog) prog->show();
     const int seasonSelected = serie->SeasonSelected;
-    // A refresh starts from cleared flags.
+    // A refresh starts from cleared flags, also on the seasons and episodes
+    // read before (a season refreshed in the seasons view keeps its flags).
     serie->Update = std::make_shared<TUpdate>();
+    for (const TSeasonPtr& season : serie->Seasons) {
+        season->Update = std::make_shared<TUpdate>();
+        for (const TEpisodePtr& episode : season->Episodes) episode->Update = std::make_shared<TUpdate>();
+    }
+    for (const TEpisodePtr& episode : serie->Episodes) episode->Update = std::make_shared<TUpdate>();
     try {
         if (UpdateBan) {
             serie->Update->Banner = true;

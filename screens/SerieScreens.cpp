@@ -823,7 +823,10 @@ void TSerieHandler::LoadTheSeasonBanner(int SeasonIndex, int VisIndex) {
             }
         }
     }
-    if (picture.isNull()) {
+    if (!picture.isNull()) {
+        // The name captions the placeholder only: a poster that came since shows bare.
+        delete season->SeasonLabel.data();
+    } else {
         picture = QPixmap::fromImage(ResourceImage(wide ? "DEF_SEASON_WIDE" : "DEF_SEASON"));
         if (!season->SeasonLabel) {
             auto* label = new QLabel(season->Name, frm_main);

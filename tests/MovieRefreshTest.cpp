@@ -540,9 +540,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Error getting movieDB-ID for: tt2543164 failed: "}, {}},
         BadCase{"StoredImdbNullSearchesTheTitle", "null", nullptr, {}, AllUpdated},
         BadCase{"WrongKey", "", nullptr,
-                {SearchFailed, "Error getting movie search: Blade Runner + 1982, failed: "}, {}, false,
+                {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "}, {}, false,
                 "ffffffffffffffffffffffffffffffff"},
-        BadCase{"ApiDown", "", nullptr, {SearchFailed, "Error getting movie search: Blade Runner + 1982, failed: "},
+        BadCase{"ApiDown", "", nullptr, {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "},
                 {}, false, nullptr, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 

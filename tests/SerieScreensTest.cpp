@@ -263,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeasonMoveCase{"TallTwoPageDowns", false, 5, {VK_NEXT, VK_NEXT}, 3, 1, 4, -116, 2},
         SeasonMoveCase{"TallTwoSeasons", false, 2, {VK_DOWN}, 0, 1, 1, -116, 2},
         SeasonMoveCase{"TallOneSeason", false, 1, {VK_DOWN, VK_END, VK_UP}, 0, 0, 0, 20, 1},
+        // Left and Enter again: the same window and frame, scrolled as before.
+        SeasonMoveCase{"TallReopenedAtTheEnd", false, 5, {VK_END, VK_LEFT, VK_RETURN}, 3, 1, 4, -116, 2},
         SeasonMoveCase{"WideOpen", true, 12, {}, 0, 0, 0, 20, 7},
         SeasonMoveCase{"WideDownInsideTheWindow", true, 12, {VK_DOWN, VK_DOWN}, 0, 2, 2, 20, 7},
         SeasonMoveCase{"WidePageDownFromSlot2", true, 12, {VK_DOWN, VK_DOWN, VK_NEXT}, 7, 2, 9, 20, 5},
@@ -344,6 +346,32 @@ TEST_F(SeriesScreenTest, CtrlUInTheWideSeasonsViewRefreshesTheFramedSeason) {
     EXPECT_EQ(handler->GetVisSeasonSelectedIndex(), handler->serieSelected->SeasonSelected);
 }
 
+// A season shown with the placeholder and its name gets its poster through
+// Ctrl+U: the poster shows without the name over it, also after leaving and
+// opening the series again.
+TEST_F(SeriesScreenTest, CtrlUGivesASeasonItsPosterWithoutTheCaption) {
+    tree->SerieWithSeasons("Serie", 3);
+    handler->Refresh.UpdateSeasonsFromTmdb = [&](const TSeasonPtr& season, const TSeriePtr& serie) {
+        CachePicture(TImageKind::SeasonPoster, serie->Folder + "-" + season->Name, 400, 578);
+    };
+    OpenSerie("Serie");
+    const TSeasonPtr first = handler->serieSelected->Seasons[0];
+    ASSERT_TRUE(first->SeasonLabel);
+    ASSERT_FALSE(first->SeasonLabel->isHidden());
+    Press('U', ssCtrl);
+    EXPECT_EQ(FramedSlot(), 0);
+    EXPECT_EQ(handler->VisSeasons[0]->Banner->pixmap().size(), QSize(400, 578));
+    EXPECT_TRUE(!first->SeasonLabel || first->SeasonLabel->isHidden());
+    // The season without a poster keeps its name on the placeholder.
+    const TSeasonPtr second = handler->serieSelected->Seasons[1];
+    ASSERT_TRUE(second->SeasonLabel);
+    EXPECT_FALSE(second->SeasonLabel->isHidden());
+    Press(VK_LEFT);
+    Press(VK_RETURN);
+    EXPECT_TRUE(!first->SeasonLabel || first->SeasonLabel->isHidden());
+    EXPECT_FALSE(second->SeasonLabel->isHidden());
+}
+
 // --- Episode view -----------------------------------------------------------------------------
 
 struct EpisodeMoveCase {
@@ -401,7 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
         EpisodeMoveCase{"TwelveDownsKeepTheSelectionOnRow2", 12, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, 2, 2, 4, 20},
         EpisodeMoveCase{"TwelveUpScrollsTheListBack", 12, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_UP}, 1, 2, 3, 20},
         EpisodeMoveCase{"TwelveUpFromTheEnd", 12, {VK_END, VK_UP}, 7, 3, 10, -145},
-        EpisodeMoveCase{"TwelvePageDownPageUp", 12, {VK_NEXT, VK_PRIOR}, 0, 2, 2, 20}),
+        EpisodeMoveCase{"TwelvePageDownPageUp", 12, {VK_NEXT, VK_PRIOR}, 0, 2, 2, 20},
+        // Entering the season again starts on its first episode, the rows
+        // back at rest although they were left moved up.
+        EpisodeMoveCase{"TwelveReopenedAfterTheEnd", 12, {VK_END, VK_LEFT, VK_RETURN}, 0, 0, 0, 20}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(SeriesScreenTest, EpisodeRowsShowStillsCaptionsAndThePlaceholder) {

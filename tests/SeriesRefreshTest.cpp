@@ -489,6 +489,72 @@ TEST_P(SeriesRefresh, CtrlUOnAWideSeasonReplacesEverySeasonPoster) {
     EXPECT_EQ(tmdb->CountPathsStartingWith("/img/t/p/original/l2.jpg"), 1);
 }
 
+// A season whose poster was refreshed in the seasons view still has its
+// episodes refreshed by a later Ctrl+U "No" on the series tile: each refresh
+// starts from cleared flags.
+TEST_P(SeriesRefresh, ASeasonRefreshedBeforeDoesNotKeepTheSeriesRefreshFromItsEpisodes) {
+    tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}, {"1/2", "That Would Be Me"}}, {}});
+    Serie(1, "Andor", 83867, "/andor.jpg");
+    Season(10, 1, "Season 01", "/old.jpg");
+    tree->File("Andor/Season 01/Andor.S01E01.mkv");
+    tree->File("Andor/Season 01/Andor.S01E02.mkv");
+    CachePicture(TImageKind::SeriesBanner, "Andor", 262, 393);
+    OpenGrid();
+    Press(VK_HOME);
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    Press('U', ssCtrl);  // the season's poster alone
+    EXPECT_EQ(db->Rows("SELECT Banner FROM seasons"), (TRows{{"/s1.jpg"}}));
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/3/tv/83867/season/"), 0);
+    Press(VK_LEFT);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Series);
+    server.ClearRequests();
+    Press('U', ssCtrl);
+    ASSERT_FALSE(frm_confirm->isHidden());
+    Press(VK_RIGHT);  // No: the episodes too
+    Press(VK_RETURN);
+    EXPECT_EQ(tmdb->EpisodeRequests(83867, 1, 1), 1);
+    EXPECT_EQ(tmdb->EpisodeRequests(83867, 1, 2), 1);
+    EXPECT_EQ(db->Rows("SELECT Episodename FROM episodes ORDER BY Episodename"),
+              (TRows{{"01. Kassa"}, {"02. That Would Be Me"}}));
+    // The poster in the cache is asked for no more.
+    EXPECT_EQ(tmdb->CountPathsStartingWith("/img/t/p/original/s1.jpg"), 0);
+}
+
+// A series new to the library that was opened before its first refresh: its
+// seasons were read when it had no row. Ctrl+U with "No" finds it on TMDB and
+// stores its season and episode rows all the same.
+TEST_P(SeriesRefresh, ANewSeriesOpenedBeforeItsFirstRefreshGetsItsRows) {
+    tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}, {"1/2", "That Would Be Me"}}, {}});
+    tree->File("Andor/Season 01/Andor.S01E01.mkv");
+    tree->File("Andor/Season 01/Andor.S01E02.mkv");
+    OpenGrid();
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Seasons);
+    Press(VK_RETURN);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Episodes);
+    Press(VK_LEFT);
+    Press(VK_LEFT);
+    ASSERT_EQ(handler->DisplayMode, TDisplayMode::Series);
+    Press('U', ssCtrl);
+    ASSERT_FALSE(frm_confirm->isHidden());
+    Press(VK_RIGHT);  // No: the episodes too
+    Press(VK_RETURN);
+    EXPECT_EQ(db->Rows("SELECT Name, Ident FROM series"), (TRows{{"Andor", "83867"}}));
+    EXPECT_EQ(db->Rows("SELECT s.Name, s.Banner FROM seasons s JOIN series r ON s.Series = r.Id"),
+              (TRows{{"Season 01", "/s1.jpg"}}));
+    EXPECT_EQ(db->Rows("SELECT e.Episodename FROM episodes e JOIN seasons s ON e.SeasonId = s.Id"
+                       " ORDER BY e.Episodename"),
+              (TRows{{"01. Kassa"}, {"02. That Would Be Me"}}));
+    EXPECT_TRUE(QFileInfo::exists(CachedImagePath(TImageKind::SeasonPoster, "Andor-Season 01")));
+    // A whole refresh afterwards finds everything in place.
+    server.ClearRequests();
+    ASSERT_TRUE(RefreshAll());
+    EXPECT_EQ(tmdb->EpisodeRequests(83867, 1, 1), 0);
+    EXPECT_EQ(tmdb->EpisodeRequests(83867, 1, 2), 0);
+    EXPECT_EQ(db->Rows("SELECT COUNT(*) FROM episodes"), (TRows{{2}}));
+}
+
 // --- The ffmpeg fallback -----------------------------------------------------------------------------------
 
 TEST_P(SeriesRefresh, WithoutATmdbStillAFrameOfTheFileIsTaken) {
