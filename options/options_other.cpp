@@ -23,6 +23,18 @@ const QString NotSet = QStringLiteral("<not set>");
 const QStringList ThemeNames{"Default", "Dark"};
 const QStringList LayoutNames{"Classic", "Modern"};
 
+// Protected in the file, plain in memory. Without a user key to protect it
+// the file keeps its old value rather than an empty one, so the password is
+// not lost at the next start.
+void SaveDatabasePassword(const QString& password) {
+    const QString stored = password.isEmpty() ? QString() : ProtectData(password);
+    if (!password.isEmpty() && stored.isEmpty())
+        logging("Error saving the database password: it cannot be protected");
+    else
+        Tfr_options::SaveIniOption("settings", "dbpass", stored);
+    Tfr_options::setOption("dbpass", password);
+}
+
 // Where the path's folder ends: the last "/" or "\" (a path taken over from
 // Windows keeps its backslashes).
 qsizetype LastSeparator(const QString& path) { return qMax(path.lastIndexOf('/'), path.lastIndexOf('\\')); }
@@ -474,10 +486,8 @@ void Tfr_optionsOther::SaveDatabaseSettings() {
         StoreOption("dblogin", user);
         ShowRowValue(setting_dbuser, user);
     } else if (stop == lbl_dbpass) {
-        // Protected in the file, plain in memory.
         const QString password = SettingLabelValue(setting_dbpass);
-        Tfr_options::SaveIniOption("settings", "dbpass", password.isEmpty() ? QString() : ProtectData(password));
-        Tfr_options::setOption("dbpass", password);
+        SaveDatabasePassword(password);
         ShowRowValue(setting_dbpass, password);
     } else if (stop == lbl_option_dbtype) {
         DatabaseKind = typeIndex_;

@@ -14,6 +14,9 @@ struct THttpRequest {
     QList<QPair<QByteArray, QByteArray>> Headers;  // replaces a default header of the same name
     int ConnectTimeoutMs = 0;                      // 0: the system's own limit
     int TimeoutMs = 0;                             // whole request; 0: none
+    // A server that takes the connection and then sends nothing for this long
+    // fails the request, so a hung service cannot freeze the screen; 0: wait.
+    int StallTimeoutSec = 30;
 };
 
 struct THttpReply {

@@ -35,6 +35,9 @@ TRerun RerunAsUnprivilegedUser() {
     });
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start();
+    // A checkout the unprivileged user cannot reach (a private home folder)
+    // cannot be run that way: the test is skipped as before.
+    if (!child.waitForStarted() && child.error() == QProcess::FailedToStart) return TRerun::Impossible;
     if (!child.waitForFinished(120000)) {
         child.kill();
         child.waitForFinished();

@@ -48,6 +48,41 @@ TEST(HttpClient, TimeoutAppliesToOneRequestOnly) {
     EXPECT_EQ(client.Get(server.BaseUrl() + "/slow").Body, "late");
 }
 
+// A server that accepts the connection and never answers.
+class TSilentServer {
+public:
+    TSilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 4);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~TSilentServer() { ::close(fd_); }
+    QString Url() const { return QString("http://127.0.0.1:%1/status").arg(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(HttpClient, ServerThatNeverAnswersFailsTheRequest) {
+    TSilentServer server;
+    THttpClient client;
+    THttpRequest request;
+    request.StallTimeoutSec = 1;
+    try {
+        client.Get(server.Url(), request);
+        FAIL() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+    }
+}
+
 TEST(HttpClient, RefusedConnectionRaisesWithoutStatus) {
     int port;
     {

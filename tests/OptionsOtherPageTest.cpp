@@ -4,6 +4,7 @@
 // rows the keyboard edits, and MPC-HC's settings file on our own samples.
 #include "library/Database.h"
 #include "options/options_other.h"
+#include "platform/AppFolder.h"
 #include "platform/Launcher.h"
 #include "platform/PrivateProfile.h"
 #include "platform/Secrets.h"
@@ -14,6 +15,8 @@
 #include "tests/DatabaseFixture.h"
 #include "tests/OptionPagesFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringEncoder>
@@ -380,6 +383,24 @@ TEST_F(OtherPageTest, UntypedHostStoresNoPlaceholder) {
     EXPECT_EQ(GetOption("dbhost"), "");
     EXPECT_EQ(page->setting_dbhost->text(), "<not set>");
     EXPECT_EQ(page->lbl_dbconnected->text(), "Not connected!");
+}
+
+// Without a user key to protect a new password the file keeps the old one:
+// an empty value there would lose the password at the next start.
+TEST_F(OtherPageTest, PasswordThatCannotBeProtectedKeepsTheStoredOne) {
+    const QString oldStored = ProtectData("old-pass");
+    Start({{"dbdriver", "1"}, {"dbhost", QString("127.0.0.1:%1").arg(FreePort())}, {"dbpass", oldStored}});
+    const QString keyPath = QDir(UserConfigFolder()).filePath("secret.key");
+    ASSERT_TRUE(QFile::remove(keyPath));
+    ASSERT_TRUE(QDir().mkpath(keyPath));  // a key that can be neither read nor made
+    FocusStop("lbl_dbpass");
+    Press(VK_RETURN);
+    ShowSettingLabelValue(frm_main->fr_filesort->SettingsPage.GetSettingLabel(), "new-pass");
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    EXPECT_EQ(StoredValue("dbpass"), oldStored);
+    EXPECT_EQ(GetOption("dbpass"), "new-pass");  // used for this run
+    EXPECT_TRUE(LogLines().contains("Error saving the database password: it cannot be protected"));
+    EXPECT_FALSE(LogLines().join('\n').contains("new-pass"));
 }
 
 TEST_F(OtherPageTest, DStoresNothingOnTheGeneralPage) {
