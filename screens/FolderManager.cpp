@@ -139,9 +139,8 @@ void TFolderManager::EnterFolder() {
         return;
     }
     LastEnteredName = focused->text();
-    int index = 0;
-    const QList<QListWidgetItem*> same = list->findItems(LastEnteredName, Qt::MatchExactly);
-    if (!same.isEmpty()) index = list->row(same.first());
+    // The focused item itself, not the first one with its caption.
+    const int index = list->row(focused);
     SelectionStack.append(index);
     EnteredFolder = true;
     BackPending = false;

@@ -206,12 +206,12 @@ void Tfr_layoutClassic::EnterFolder(bool alternate) {
 
 void Tfr_layoutClassic::OpenHomeFolder(int index) {
     LastEnteredName = homeList->item(index)->text();
-    const QList<QListWidgetItem*> same = homeList->findItems(LastEnteredName, Qt::MatchExactly);
-    const int first = same.isEmpty() ? index : homeList->row(same.first());
-    SelectionStack.append(first);
+    // The entry itself, not the first one with its caption: two media
+    // folders may each hold a folder of the same name.
+    SelectionStack.append(index);
     EnteredFolder = true;
     BackPending = false;
-    PlayFolder = ListEntryTargets.value(first);
+    PlayFolder = ListEntryTargets.value(index);
     if (IsSeriesFolder(PlayFolder)) {
         OpenGrid(true);
     } else if (IsMovieFolder(PlayFolder)) {

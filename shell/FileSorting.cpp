@@ -204,12 +204,13 @@ bool MoviePassesSearchMode(const TMovie& movie, TMovieSearchMode mode) {
     return false;
 }
 
-void SearchMovie(const QString& query) {
+namespace {
+void RunMovieSearch(const QString& query, bool typed) {
     TMovieHandler* handler = MovieHandlerInst;
     if (!handler || query == "<") return;
     const TSearchRun running;
     TNavigationHandler* grid = NavigationHandlerInst;
-    const bool modeChange = handler->SearchMode != TMovieSearchMode::All && query == "mc";
+    const bool modeChange = !typed && handler->SearchMode != TMovieSearchMode::All && query == "mc";
     int rememberedSlot = -1;
     QList<int> results;
     const auto nameOf = [handler](int i) { return handler->movieList[i]->moviestr; };
@@ -222,7 +223,7 @@ void SearchMovie(const QString& query) {
         results = StartingWithDigit(int(handler->movieList.size()),
                                     [handler](int i) { return handler->movieList[i]->listname; });
     } else if (query.endsWith('<')) {
-        SearchMovie(query.chopped(qMin<qsizetype>(2, query.size())));
+        RunMovieSearch(query.chopped(qMin<qsizetype>(2, query.size())), typed);
         return;
     } else {
         const auto passes = [handler](int i) {
@@ -241,12 +242,12 @@ void SearchMovie(const QString& query) {
     }
 }
 
-void SearchSerie(const QString& query) {
+void RunSerieSearch(const QString& query, bool typed) {
     TSerieHandler* handler = SerieHandlerInst;
     if (!handler || query == "<") return;
     const TSearchRun running;
     TNavigationHandler* grid = NavigationHandlerInst;
-    const bool modeChange = handler->SearchMode != TSerieSearchMode::All && query == "mc";
+    const bool modeChange = !typed && handler->SearchMode != TSerieSearchMode::All && query == "mc";
     int rememberedSlot = -1;
     QList<int> results;
     const auto nameOf = [handler](int i) { return handler->seriesList[i]->Folder; };
@@ -258,7 +259,7 @@ void SearchSerie(const QString& query) {
     } else if (query == "#") {
         results = StartingWithDigit(int(handler->seriesList.size()), nameOf);
     } else if (query.endsWith('<')) {
-        SearchSerie(query.chopped(qMin<qsizetype>(2, query.size())));
+        RunSerieSearch(query.chopped(qMin<qsizetype>(2, query.size())), typed);
         return;
     } else {
         const auto passes = [handler](int i) {
@@ -276,6 +277,12 @@ void SearchSerie(const QString& query) {
         }
     }
 }
+}  // namespace
+
+void SearchMovie(const QString& query) { RunMovieSearch(query, false); }
+void SearchSerie(const QString& query) { RunSerieSearch(query, false); }
+void SearchMovieText(const QString& query) { RunMovieSearch(query, true); }
+void SearchSerieText(const QString& query) { RunSerieSearch(query, true); }
 
 // --- Setting values -------------------------------------------------------------------------
 
@@ -623,12 +630,12 @@ void Tfr_filesort::ApplyText(TTarget target, const QString& text) {
         case TNavigationMode::Series:
             if (!SerieHandlerInst) return;
             SerieHandlerInst->SearchQuery = caption;
-            SearchSerie(SerieHandlerInst->SearchQuery);
+            SearchSerieText(SerieHandlerInst->SearchQuery);
             return;
         case TNavigationMode::Movies:
             if (!MovieHandlerInst) return;
             MovieHandlerInst->SearchQuery = caption;
-            SearchMovie(MovieHandlerInst->SearchQuery);
+            SearchMovieText(MovieHandlerInst->SearchQuery);
             return;
         case TNavigationMode::Channels: logging("TODO: channel searching."); return;
         default: return;

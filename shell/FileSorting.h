@@ -42,6 +42,10 @@ void SearchMovie(const QString& query);
 // The same over the series folders. The mode Unplayed keeps the series with
 // unwatched episodes; the mode pass works their count out first.
 void SearchSerie(const QString& query);
+// The searches for a text typed on the keyboard: a typed "mc" is a text like
+// any other, never the mode change.
+void SearchMovieText(const QString& query);
+void SearchSerieText(const QString& query);
 // A search is running; it may let window messages run (the mode pass after
 // every item).
 bool SearchRunning();

@@ -236,6 +236,27 @@ TEST_F(ClassicLayout, DotDotGoesToTheParentAlsoWhenTheNameRepeatsInThePath) {
     EXPECT_EQ(Current(frm_main->folderList), "A");
 }
 
+TEST_F(ClassicLayout, TwoFoldersOfOneNameOpenEachTheirOwnAndDotDotComesBackToIt) {
+    ClassicTree first(home.Path() + "disk1"), second(home.Path() + "disk2");
+    first.Folder("Kids/One");
+    second.Folder("Kids/Two");
+    Start({{"mediaFolders", first.Root + ";" + second.Root + ";"}});
+    ASSERT_EQ(Home(), (QStringList{"Options", "Kids", "Kids"}));
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Right);
+    ASSERT_EQ(homeList()->currentRow(), 2);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(PlayFolder, second.Path("Kids"));
+    EXPECT_EQ(Folders(), (QStringList{"..", "Two"}));
+    Key(Qt::Key_Return);  // ".."
+    EXPECT_EQ(Home(), (QStringList{"Options", "Kids", "Kids"}));
+    EXPECT_EQ(homeList()->currentRow(), 2);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(PlayFolder, first.Path("Kids"));
+    EXPECT_EQ(Folders(), (QStringList{"..", "One"}));
+}
+
 TEST_F(ClassicLayout, AFolderThatVanishedShowsOnlyTheWayBack) {
     tree->Folder("Docs/Sub");
     Start();

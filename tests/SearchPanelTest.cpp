@@ -564,6 +564,20 @@ TEST_F(SearchPanelTest, UhdListsOnlyItsMoviesWhateverTheTextAndAllComesBack) {
     EXPECT_TRUE(frm_main->LoadGif->isHidden());
 }
 
+TEST_F(SearchPanelTest, ATypedMcIsSearchedForInAModeNotTakenForTheModeChange) {
+    StartMovies({"McQueen.2018.2160p.mkv", "Alien.1979.2160p.mkv", "Heat.1995.720p.mkv"});
+    OpenPanelOverMovies();
+    handler->visible = true;
+    for (int i = 0; i < 2; ++i) SendKey(Qt::Key_M, Qt::ControlModifier);
+    ASSERT_EQ(handler->SearchMode, TMovieSearchMode::UHD);
+    EXPECT_EQ(Shown(), (QStringList{"Alien (1979)", "McQueen (2018)"}));
+    TypeAll({"caps", "M", "C"});
+    EXPECT_EQ(Panel().lbl_search->text(), "mc");
+    EXPECT_EQ(Shown(), QStringList{"McQueen (2018)"});
+    Type("back");
+    EXPECT_EQ(Shown(), QStringList{"McQueen (2018)"});
+}
+
 TEST_F(SearchPanelTest, EmptyTextInAModeKeepsNamesBeginningWithThe) {
     StartMovies({"the.matrix.1999.720p.mkv", "Alien.1979.720p.mkv", "Theory.2000.720p.mkv"});
     OpenPanelOverMovies();
@@ -693,6 +707,22 @@ TEST_F(SeriesSearch, UnplayedModeAndBackToAll) {
     EXPECT_EQ(handler->SearchMode, TSerieSearchMode::All);
     EXPECT_EQ(Shown(), (QStringList{"24", "Andor", "Bad Sisters", "Breaking Bad", "The wire", "Wireless"}));
     EXPECT_EQ(TileNames(), Shown());
+}
+
+TEST_F(SeriesSearch, ATypedMcIsSearchedForInAModeNotTakenForTheModeChange) {
+    SetUnwatched("Andor", 1);
+    handler->SwitchSearchMode();
+    ASSERT_EQ(handler->SearchMode, TSerieSearchMode::Unplayed);
+    ASSERT_EQ(Shown(), QStringList{"Andor"});
+    Press(VK_UP);
+    Tfr_filesort& panel = *frm_main->fr_filesort;
+    ASSERT_FALSE(panel.isHidden());
+    for (int key : {Tfr_filesort::CapsKey, 32, 28}) {  // caps, M, C
+        panel.ShowBorder(key);
+        Press(VK_RETURN);
+    }
+    EXPECT_EQ(handler->SearchQuery, "mc");
+    EXPECT_TRUE(Shown().isEmpty());
 }
 
 TEST_F(SeriesSearch, TypingAndTheRememberedSlotAfterAModeChange) {
