@@ -271,7 +271,7 @@ TEST_F(ClassicLayout, AFolderThatVanishedShowsOnlyTheWayBack) {
 }
 
 TEST_F(ClassicLayout, AFolderThatCannotBeReadShowsOnlyTheWayBack) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    RUN_AS_UNPRIVILEGED_USER();
     tree->File("Locked/clip.mkv");
     Start();
     QFile::setPermissions(tree->Path("Locked"), QFileDevice::WriteOwner);
