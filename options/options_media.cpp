@@ -296,9 +296,82 @@ void Tfr_optionsMedia::BrowserSelectItem() {
 
 void Tfr_optionsMedia::SetOptionColor() { ApplyThemeToTree(this); }
 
+// ---------------------------------------------------------------- series and movie pages
+
+TSearchModePage::TSearchModePage(const QString& name, const QString& category, bool wrapStops, QWidget* parent)
+    : TFolderListPage(name, category, parent), wrapStops_(wrapStops) {}
+
+void TSearchModePage::Activate() {
+    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
+}
+
+void TSearchModePage::SelectNewItem(int newsel) {
+    TJvLabel* target = StopAt(Stops, newsel);
+    if (!target) return;
+    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
+    HighlightOptionLabel(target);
+    CurrentStop = newsel;
+}
+
+void TSearchModePage::MoveStop(int step) {
+    const int target = NextVisibleStop(Stops, CurrentStop, step, wrapStops_);
+    if (target >= 0) SelectNewItem(target);
+}
+
+void TSearchModePage::StartModeEditing() {
+    ColorSearchMode(true);
+    lbl_leftsign->show();
+    lbl_rightsign->show();
+    modeEditing_ = true;
+}
+
+void TSearchModePage::EndModeEditing() {
+    ColorSearchMode(false);
+    lbl_leftsign->hide();
+    lbl_rightsign->hide();
+    modeEditing_ = false;
+}
+
+void TSearchModePage::FolderAndModeKeyDown(TKey Key, TJvLabel* stop) {
+    switch (Key) {
+        case VK_LEFT:
+            if (modeEditing_) {
+                ChangeSearchMode(-1);
+            } else {
+                if (stop) ApplyThemeToControl(stop);
+                InCategory = false;
+            }
+            break;
+        case VK_RIGHT:
+            if (modeEditing_) ChangeSearchMode(1);
+            break;
+        case 'E':
+            StartFolderEditing();
+            break;
+        case 'D':
+            if (folderEditing_) RemoveSelectedFolder();
+            break;
+        case 'B':
+            if (folderEditing_) {
+                EndFolderEditing();
+            } else if (modeEditing_) {
+                EndModeEditing();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void TSearchModePage::SetOptionColor() {
+    ApplyThemeToTree(this);
+    // The mode being edited keeps its colour.
+    if (modeEditing_) ColorSearchMode(true);
+}
+
 // ---------------------------------------------------------------- series page
 
-Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TFolderListPage("fr_optionsTV", "TV Show", parent) {
+Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TSearchModePage("fr_optionsTV", "TV Show", false, parent) {
     lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 354);
     lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 241, 354);
     setting_series_folder =
@@ -345,28 +418,12 @@ void Tfr_optionsTV::ChangeSearchMode(int step) {
     ShowSearchMode(StepSearchMode("tvdefsearch", setting_search_option->property("Mode").toInt(), step, 2));
 }
 
-void Tfr_optionsTV::EndModeEditing() {
-    ApplyThemeToControl(setting_search_option);
-    lbl_leftsign->hide();
-    lbl_rightsign->hide();
-    modeEditing_ = false;
-}
-
-void Tfr_optionsTV::Activate() {
-    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
-}
-
-void Tfr_optionsTV::SelectNewItem(int newsel) {
-    TJvLabel* target = StopAt(Stops, newsel);
-    if (!target) return;
-    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
-    HighlightOptionLabel(target);
-    CurrentStop = newsel;
-}
-
-void Tfr_optionsTV::MoveStop(int step) {
-    const int target = NextVisibleStop(Stops, CurrentStop, step, false);
-    if (target >= 0) SelectNewItem(target);
+void Tfr_optionsTV::ColorSearchMode(bool editing) {
+    if (editing) {
+        HighlightOptionLabel(setting_search_option);
+    } else {
+        ApplyThemeToControl(setting_search_option);
+    }
 }
 
 bool Tfr_optionsTV::FolderStopFocused() const { return StopAt(Stops, CurrentStop) == setting_series_folder; }
@@ -394,26 +451,12 @@ void Tfr_optionsTV::MediaKeyDown(TKey Key) {
             if (stop == setting_series_folder) {
                 OpenBrowser();
             } else if (stop == lbl_search_option) {
-                HighlightOptionLabel(setting_search_option);
-                lbl_leftsign->show();
-                lbl_rightsign->show();
-                modeEditing_ = true;
+                StartModeEditing();
             } else if (stop == lbl_editids && options && options->fr_optionsTVIds) {
                 // The series TMDB-id editor, once its unit exists.
                 options->fr_optionsTVIds->CreateFrame();
                 options->fr_optionsTVIds->Activate();
             }
-            break;
-        case VK_LEFT:
-            if (modeEditing_) {
-                ChangeSearchMode(-1);
-            } else {
-                if (stop) ApplyThemeToControl(stop);
-                InCategory = false;
-            }
-            break;
-        case VK_RIGHT:
-            if (modeEditing_) ChangeSearchMode(1);
             break;
         case VK_UP:
         case VK_DOWN: {
@@ -425,33 +468,15 @@ void Tfr_optionsTV::MediaKeyDown(TKey Key) {
             }
             break;
         }
-        case 'E':
-            StartFolderEditing();
-            break;
-        case 'D':
-            if (folderEditing_) RemoveSelectedFolder();
-            break;
-        case 'B':
-            if (folderEditing_) {
-                EndFolderEditing();
-            } else if (modeEditing_) {
-                EndModeEditing();
-            }
-            break;
         default:
+            FolderAndModeKeyDown(Key, stop);
             break;
     }
 }
 
-void Tfr_optionsTV::SetOptionColor() {
-    ApplyThemeToTree(this);
-    // The mode being edited keeps its colour.
-    if (modeEditing_) HighlightOptionLabel(setting_search_option);
-}
-
 // ---------------------------------------------------------------- movie page
 
-Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TFolderListPage("fr_optionsMovie", "Movie", parent) {
+Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TSearchModePage("fr_optionsMovie", "Movie", true, parent) {
     lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 351, "search");
     lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 239, 351, "search");
     setting_search_option = new QLabel(this);
@@ -504,28 +529,8 @@ void Tfr_optionsMovie::ChangeSearchMode(int step) {
     ShowSearchMode(StepSearchMode("moviedefsearch", setting_search_option->property("Mode").toInt(), step, 5));
 }
 
-void Tfr_optionsMovie::EndModeEditing() {
-    SetFontColor(setting_search_option, FontColor);
-    lbl_leftsign->hide();
-    lbl_rightsign->hide();
-    modeEditing_ = false;
-}
-
-void Tfr_optionsMovie::Activate() {
-    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
-}
-
-void Tfr_optionsMovie::SelectNewItem(int newsel) {
-    TJvLabel* target = StopAt(Stops, newsel);
-    if (!target) return;
-    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
-    HighlightOptionLabel(target);
-    CurrentStop = newsel;
-}
-
-void Tfr_optionsMovie::MoveStop(int step) {
-    const int target = NextVisibleStop(Stops, CurrentStop, step, true);
-    if (target >= 0) SelectNewItem(target);
+void Tfr_optionsMovie::ColorSearchMode(bool editing) {
+    SetFontColor(setting_search_option, editing ? SelBackColor : FontColor);
 }
 
 void Tfr_optionsMovie::SetOptionActive(TMovieSubOption Option) {
@@ -571,10 +576,7 @@ void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
             if (stop == setting_movies_folder) {
                 OpenBrowser();
             } else if (stop == lbl_searchoption) {
-                SetFontColor(setting_search_option, SelBackColor);
-                lbl_leftsign->show();
-                lbl_rightsign->show();
-                modeEditing_ = true;
+                StartModeEditing();
             } else if (stop == lbl_usebackdrops) {
                 Tfr_options::SetBoolOptionLabel(setting_usebackdrop, "usebackdrops");
             } else if (stop == lbl_useactorimgs) {
@@ -590,17 +592,6 @@ void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
                 }
             }
             break;
-        case VK_LEFT:
-            if (modeEditing_) {
-                ChangeSearchMode(-1);
-            } else {
-                if (stop) ApplyThemeToControl(stop);
-                InCategory = false;
-            }
-            break;
-        case VK_RIGHT:
-            if (modeEditing_) ChangeSearchMode(1);
-            break;
         case VK_UP:
         case VK_DOWN: {
             const int step = Key == VK_UP ? -1 : 1;
@@ -611,26 +602,8 @@ void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
             }
             break;
         }
-        case 'E':
-            StartFolderEditing();
-            break;
-        case 'D':
-            if (folderEditing_) RemoveSelectedFolder();
-            break;
-        case 'B':
-            if (folderEditing_) {
-                EndFolderEditing();
-            } else if (modeEditing_) {
-                EndModeEditing();
-            }
-            break;
         default:
+            FolderAndModeKeyDown(Key, stop);
             break;
     }
-}
-
-void Tfr_optionsMovie::SetOptionColor() {
-    ApplyThemeToTree(this);
-    // The mode being edited keeps its colour.
-    if (modeEditing_) SetFontColor(setting_search_option, SelBackColor);
 }

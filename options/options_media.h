@@ -118,61 +118,81 @@ private:
     bool built_ = false;
 };
 
-class Tfr_optionsTV : public TFolderListPage {
+// The series and the movie page: navigation stops, the search mode chosen
+// with Left and Right between the signs "<" and ">", and the folder list.
+class TSearchModePage : public TFolderListPage {
+    Q_OBJECT
+public:
+    // `wrapStops`: Up on the first stop goes to the last and Down on the last to the first.
+    TSearchModePage(const QString& name, const QString& category, bool wrapStops, QWidget* parent);
+
+    void Activate() override;
+    void SetOptionColor() override;
+    // Moves the focus to stop `newsel`; ignored when out of range.
+    void SelectNewItem(int newsel);
+
+    QLabel* lbl_leftsign = nullptr;
+    QLabel* lbl_rightsign = nullptr;
+
+    QList<TJvLabel*> Stops;
+    bool ModeEditing() const { return modeEditing_; }
+
+protected:
+    // The search mode's colour while it is edited, or its colour again after.
+    virtual void ColorSearchMode(bool editing) = 0;
+    virtual void ChangeSearchMode(int step) = 0;
+    void StartModeEditing();
+    void EndModeEditing();
+    void MoveStop(int step);
+    // The keys both pages share: Left and Right (the mode while it is
+    // edited; else Left gives the keys back), 'E', 'D' and 'B'.
+    void FolderAndModeKeyDown(TKey Key, TJvLabel* stop);
+
+    bool built_ = false;
+    bool modeEditing_ = false;
+
+private:
+    bool wrapStops_;
+};
+
+class Tfr_optionsTV : public TSearchModePage {
     Q_OBJECT
 public:
     explicit Tfr_optionsTV(QWidget* parent);
 
     void CreateFrame() override;
-    void Activate() override;
     void MediaKeyDown(TKey Key) override;
-    void SetOptionColor() override;
-    // Moves the focus to stop `newsel`; ignored when out of range.
-    void SelectNewItem(int newsel);
     // Empties the series list and builds it anew from the folders.
     void Reload();
 
-    QLabel* lbl_leftsign;
-    QLabel* lbl_rightsign;
     TJvLabel* setting_series_folder;
     TJvLabel* setting_search_option;
     TJvLabel* lbl_editids;
     TJvLabel* lbl_search_option;
     TGroupBox* gb_seriesFolders;
 
-    QList<TJvLabel*> Stops;
-    bool ModeEditing() const { return modeEditing_; }
-
 protected:
     bool FolderStopFocused() const override;
     void ReloadFolderLists() override;
+    void ColorSearchMode(bool editing) override;
+    void ChangeSearchMode(int step) override;
 
 private:
     void ShowSearchMode(int mode);
-    void ChangeSearchMode(int step);
-    void EndModeEditing();
-    void MoveStop(int step);
-    bool built_ = false;
-    bool modeEditing_ = false;
 };
 
-class Tfr_optionsMovie : public TFolderListPage {
+class Tfr_optionsMovie : public TSearchModePage {
     Q_OBJECT
 public:
     explicit Tfr_optionsMovie(QWidget* parent);
 
     void CreateFrame() override;
-    void Activate() override;
     void MediaKeyDown(TKey Key) override;
-    void SetOptionColor() override;
-    void SelectNewItem(int newsel);
     // Empties the movie list and builds it anew from the folders.
     void Reload();
     // A sub-page closed: the focus returns to the stop that opened it.
     void SetOptionActive(TMovieSubOption Option);
 
-    QLabel* lbl_leftsign;
-    QLabel* lbl_rightsign;
     QLabel* setting_search_option;
     TJvLabel* setting_movies_folder;
     TJvLabel* lbl_usebackdrops;
@@ -184,19 +204,13 @@ public:
     TJvLabel* setting_moviecollections;
     TGroupBox* gb_moviefolders;
 
-    QList<TJvLabel*> Stops;
-    bool ModeEditing() const { return modeEditing_; }
-
 protected:
     bool FolderStopFocused() const override;
     void ReloadFolderLists() override;
+    void ColorSearchMode(bool editing) override;
+    void ChangeSearchMode(int step) override;
 
 private:
     void ShowSearchMode(int mode);
-    void ChangeSearchMode(int step);
-    void EndModeEditing();
-    void MoveStop(int step);
     TOptionSubPage* OpenSubPage() const;
-    bool built_ = false;
-    bool modeEditing_ = false;
 };
