@@ -140,12 +140,7 @@ void TFolderListPage::StoreFoldersAndReload() {
 }
 
 void TFolderListPage::OpenBrowser() {
-    Tfr_options* options = Options();
-    if (!options || !OptionsBrowser) return;
-    options->FillBrowser(QString());
-    OptionsBrowser->setCurrentRow(0);
-    OptionsBrowser->show();
-    OptionsBrowser->setFocus();
+    if (Tfr_options* options = Options()) options->OpenBrowser();
 }
 
 void TFolderListPage::BrowserAddItem() {
