@@ -293,8 +293,38 @@ void Tfr_optionsMedia::SetOptionColor() { ApplyThemeToTree(this); }
 
 // ---------------------------------------------------------------- series and movie pages
 
-TSearchModePage::TSearchModePage(const QString& name, const QString& category, bool wrapStops, QWidget* parent)
-    : TFolderListPage(name, category, parent), wrapStops_(wrapStops) {}
+TSearchModePage::TSearchModePage(const QString& name, const QString& category, bool wrapStops,
+                                 const QString& modeKey, int modeCount, QWidget* parent)
+    : TFolderListPage(name, category, parent), wrapStops_(wrapStops), modeKey_(modeKey), modeCount_(modeCount) {}
+
+void TSearchModePage::BuildAndShow(const QStringList& navOrder, int browserLeft, int browserWidth,
+                                   const QStringList& folders, const std::function<void()>& showValues) {
+    if (!built_) {
+        Stops.clear();
+        ApplyThemeToTree(this);
+        ShowSearchMode(qBound(0, GetOptionInt(modeKey_, 0), modeCount_ - 1));
+        if (showValues) showValues();
+        Tfr_options::CreateFrameNavList(this, Stops, navOrder);
+    }
+    if (Tfr_options* options = Options()) options->CreateBrowser(browserLeft, 20, browserWidth, this);
+    if (!built_) {
+        FillFolderList(folders);
+        built_ = true;
+    }
+    FolderEditing = folderEditing_;
+    show();
+}
+
+void TSearchModePage::ShowSearchMode(int mode) {
+    QLabel* label = SearchModeLabel();
+    label->setProperty("Mode", mode);
+    SetLabelText(label, SearchModeName(mode));
+    PlaceRightOf(lbl_rightsign, label, 6);
+}
+
+void TSearchModePage::ChangeSearchMode(int step) {
+    ShowSearchMode(StepSearchMode(modeKey_, SearchModeLabel()->property("Mode").toInt(), step, modeCount_));
+}
 
 void TSearchModePage::Activate() {
     if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
@@ -366,7 +396,7 @@ void TSearchModePage::SetOptionColor() {
 
 // ---------------------------------------------------------------- series page
 
-Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TSearchModePage("fr_optionsTV", "TV Show", false, parent) {
+Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TSearchModePage("fr_optionsTV", "TV Show", false, "tvdefsearch", 2, parent) {
     lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 354);
     lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 241, 354);
     setting_series_folder =
@@ -387,30 +417,12 @@ int TFolderListPage::StepSearchMode(const QString& key, int current, int step, i
     return mode;
 }
 
-void Tfr_optionsTV::CreateFrame() {
-    if (!built_) {
-        Stops.clear();
-        ApplyThemeToTree(this);
-        ShowSearchMode(qBound(0, GetOptionInt("tvdefsearch", 0), 1));
-        Tfr_options::CreateFrameNavList(this, Stops, {"folder", "search", "editid"});
-    }
-    if (Tfr_options* options = Options()) options->CreateBrowser(1122, 20, 480, this);
-    if (!built_) {
-        FillFolderList(SeriesFolderList);
-        built_ = true;
-    }
-    FolderEditing = folderEditing_;
-    show();
-}
+void Tfr_optionsTV::CreateFrame() { BuildAndShow({"folder", "search", "editid"}, 1122, 480, SeriesFolderList); }
 
-void Tfr_optionsTV::ShowSearchMode(int mode) {
-    setting_search_option->setProperty("Mode", mode);
-    SetLabelText(setting_search_option, TSerieHandler::GetSearchModeName(static_cast<TSerieSearchMode>(mode)));
-    PlaceRightOf(lbl_rightsign, setting_search_option, 6);
-}
+QLabel* Tfr_optionsTV::SearchModeLabel() const { return setting_search_option; }
 
-void Tfr_optionsTV::ChangeSearchMode(int step) {
-    ShowSearchMode(StepSearchMode("tvdefsearch", setting_search_option->property("Mode").toInt(), step, 2));
+QString Tfr_optionsTV::SearchModeName(int mode) const {
+    return TSerieHandler::GetSearchModeName(static_cast<TSerieSearchMode>(mode));
 }
 
 void Tfr_optionsTV::ColorSearchMode(bool editing) {
@@ -471,7 +483,7 @@ void Tfr_optionsTV::MediaKeyDown(TKey Key) {
 
 // ---------------------------------------------------------------- movie page
 
-Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TSearchModePage("fr_optionsMovie", "Movie", true, parent) {
+Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TSearchModePage("fr_optionsMovie", "Movie", true, "moviedefsearch", 5, parent) {
     lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 351, "search");
     lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 239, 351, "search");
     setting_search_option = new QLabel(this);
@@ -497,31 +509,16 @@ Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TSearchModePage("fr_option
 }
 
 void Tfr_optionsMovie::CreateFrame() {
-    if (!built_) {
-        Stops.clear();
-        ApplyThemeToTree(this);
-        ShowSearchMode(qBound(0, GetOptionInt("moviedefsearch", 0), 4));
+    BuildAndShow({"folder", "search", "backdrop", "actor", "editid", "collections"}, 1168, 400, MovieFolderList, [this] {
         SetLabelText(setting_usebackdrop, GetOption("usebackdrops") == "1" ? "Yes" : "No");
         SetLabelText(setting_useactorimg, GetOption("useactorimgs") == "1" ? "Yes" : "No");
-        Tfr_options::CreateFrameNavList(this, Stops, {"folder", "search", "backdrop", "actor", "editid", "collections"});
-    }
-    if (Tfr_options* options = Options()) options->CreateBrowser(1168, 20, 400, this);
-    if (!built_) {
-        FillFolderList(MovieFolderList);
-        built_ = true;
-    }
-    FolderEditing = folderEditing_;
-    show();
+    });
 }
 
-void Tfr_optionsMovie::ShowSearchMode(int mode) {
-    setting_search_option->setProperty("Mode", mode);
-    SetLabelText(setting_search_option, TMovieHandler::GetSearchModeName(static_cast<TMovieSearchMode>(mode)));
-    PlaceRightOf(lbl_rightsign, setting_search_option, 6);
-}
+QLabel* Tfr_optionsMovie::SearchModeLabel() const { return setting_search_option; }
 
-void Tfr_optionsMovie::ChangeSearchMode(int step) {
-    ShowSearchMode(StepSearchMode("moviedefsearch", setting_search_option->property("Mode").toInt(), step, 5));
+QString Tfr_optionsMovie::SearchModeName(int mode) const {
+    return TMovieHandler::GetSearchModeName(static_cast<TMovieSearchMode>(mode));
 }
 
 void Tfr_optionsMovie::ColorSearchMode(bool editing) {

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class Tfr_options;
 
@@ -123,8 +124,10 @@ private:
 class TSearchModePage : public TFolderListPage {
     Q_OBJECT
 public:
-    // `wrapStops`: Up on the first stop goes to the last and Down on the last to the first.
-    TSearchModePage(const QString& name, const QString& category, bool wrapStops, QWidget* parent);
+    // `wrapStops`: Up on the first stop goes to the last and Down on the last
+    // to the first. The search mode is one of `modeCount`, stored under `modeKey`.
+    TSearchModePage(const QString& name, const QString& category, bool wrapStops, const QString& modeKey,
+                    int modeCount, QWidget* parent);
 
     void Activate() override;
     void SetOptionColor() override;
@@ -138,9 +141,18 @@ public:
     bool ModeEditing() const { return modeEditing_; }
 
 protected:
+    // The label that shows the search mode, and the name it shows for `mode`.
+    virtual QLabel* SearchModeLabel() const = 0;
+    virtual QString SearchModeName(int mode) const = 0;
     // The search mode's colour while it is edited, or its colour again after.
     virtual void ColorSearchMode(bool editing) = 0;
-    virtual void ChangeSearchMode(int step) = 0;
+    // Builds the page on the first call (`showValues` shows the page's
+    // other settings before the stops `navOrder` are collected), makes its
+    // browser at (browserLeft, 20) and shows the page.
+    void BuildAndShow(const QStringList& navOrder, int browserLeft, int browserWidth, const QStringList& folders,
+                      const std::function<void()>& showValues = {});
+    void ShowSearchMode(int mode);
+    void ChangeSearchMode(int step);
     void StartModeEditing();
     void EndModeEditing();
     void MoveStop(int step);
@@ -153,6 +165,8 @@ protected:
 
 private:
     bool wrapStops_;
+    QString modeKey_;
+    int modeCount_;
 };
 
 class Tfr_optionsTV : public TSearchModePage {
@@ -174,11 +188,9 @@ public:
 protected:
     bool FolderStopFocused() const override;
     void ReloadFolderLists() override;
+    QLabel* SearchModeLabel() const override;
+    QString SearchModeName(int mode) const override;
     void ColorSearchMode(bool editing) override;
-    void ChangeSearchMode(int step) override;
-
-private:
-    void ShowSearchMode(int mode);
 };
 
 class Tfr_optionsMovie : public TSearchModePage {
@@ -207,10 +219,10 @@ public:
 protected:
     bool FolderStopFocused() const override;
     void ReloadFolderLists() override;
+    QLabel* SearchModeLabel() const override;
+    QString SearchModeName(int mode) const override;
     void ColorSearchMode(bool editing) override;
-    void ChangeSearchMode(int step) override;
 
 private:
-    void ShowSearchMode(int mode);
     TOptionSubPage* OpenSubPage() const;
 };
