@@ -1,5 +1,6 @@
 #include "tests/DatabaseFixture.h"
 
+#include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
 #include "platform/Secrets.h"
 #include "shell/Errors.h"
@@ -10,6 +11,13 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlRecord>
+
+void ClearSeriesCaches() {
+    SerieDtos.clear();
+    SeasonDtos.clear();
+    SeasonEpisodeDtos.clear();
+    SerieEpisodeDtos.clear();
+}
 
 QString UniqueTestName(const QString& prefix) {
     static int counter = 0;

@@ -97,5 +97,8 @@ void PrintTo(const QVariant& value, std::ostream* os);
 // named ytChannels. Rows: movies 1, episodes 1, played 1, ytChannels 2.
 QStringList OldShapeScript(TTestBackend backend);
 
+// Empties the series row caches: series, seasons, and episodes by season and by series.
+void ClearSeriesCaches();
+
 // A unique name for a test's database, user or file.
 QString UniqueTestName(const QString& prefix);

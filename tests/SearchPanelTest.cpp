@@ -743,10 +743,7 @@ protected:
     void TearDown() override {
         delete frm_main;
         SeriesFolderList.clear();
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         DatabaseTest::TearDown();
     }
 };

@@ -461,10 +461,7 @@ protected:
         delete frm_main;
         SetFixedNow(QDateTime());
         SeriesFolderList.clear();
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         PlayedDtos.clear();
         DatabaseTest::TearDown();
     }

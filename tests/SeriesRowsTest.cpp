@@ -73,10 +73,7 @@ protected:
     }
     void TearDown() override {
         SetFixedNow(QDateTime());
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         PlayedDtos.clear();
         DatabaseTest::TearDown();
     }
