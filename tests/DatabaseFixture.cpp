@@ -209,6 +209,14 @@ void DatabaseTest::WriteSettings(const QMap<QString, QString>& extra) {
     DatabaseKind = GetOptionInt("dbdriver", 0) == 1 ? 1 : 0;
 }
 
+bool DatabaseTest::SetUpLibrary() {
+    DatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return false;
+    Connect();
+    MigratePlayColumns();
+    return true;
+}
+
 void DatabaseTest::Connect() {
     ASSERT_TRUE(ConnectDatabase()) << "ConnectDatabase failed: " << LogLines().join('\n').toStdString();
 }

@@ -74,6 +74,10 @@ protected:
     bool IsMySql() const { return GetParam() == TTestBackend::MariaDB; }
     // ConnectDatabase with the test's settings; fails the test when it does not connect.
     void Connect();
+    // SetUp, then Connect and MigratePlayColumns: the library database as
+    // the program has it. False when the test was skipped or has failed
+    // before connecting.
+    bool SetUpLibrary();
     // Writes settings.ini (the database's keys plus `extra`) and reloads the store.
     void WriteSettings(const QMap<QString, QString>& extra = {});
 

@@ -144,11 +144,8 @@ protected:
 class MovieDatabaseTest : public DatabaseTest, public MovieScreen {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (!SetUpLibrary()) return;
         tree = std::make_unique<MovieFolderTree>(home->Path() + "media");
-        Connect();
-        MigratePlayColumns();
         LayoutKind = TKorluLayout::Classic;
     }
     void TearDown() override {

@@ -734,12 +734,7 @@ TEST_F(SeriesSearch, TypingAndTheRememberedSlotAfterAModeChange) {
 // from the episode rows.
 class SeriesUnplayedRows : public DatabaseTest {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Connect();
-        MigratePlayColumns();
-    }
+    void SetUp() override { SetUpLibrary(); }
     void TearDown() override {
         delete frm_main;
         SeriesFolderList.clear();
