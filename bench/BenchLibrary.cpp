@@ -25,23 +25,23 @@ bool WriteSeries(QSqlDatabase& db, const TLibraryRows& rows) {
               episode.prepare("INSERT INTO episodes (Episodename, SeasonId, Airdate, LastPlayed, AddDate,"
                               " PlayPosition, PlayLength) VALUES (?, ?, ?, ?, ?, ?, ?)");
     int seasonId = 0;
-    for (int s = 1; ok && s <= rows.Series; ++s) {
+    for (int s = 1; ok && s <= Series; ++s) {
         serie.addBindValue(s);
         serie.addBindValue(rows.SerieName(s));
         serie.addBindValue(QString::number(1000 + s));
         serie.addBindValue(s % 3 == 0 ? 1 : 0);
         serie.addBindValue(QString("/banner%1.jpg").arg(s));
         ok = Exec(serie);
-        for (int n = 1; ok && n <= rows.SeasonsPerSerie; ++n) {
+        for (int n = 1; ok && n <= SeasonsPerSerie; ++n) {
             ++seasonId;
             season.addBindValue(seasonId);
             season.addBindValue(s);
             season.addBindValue("Season " + TwoDigits(n));
             season.addBindValue(QString("/season%1.jpg").arg(seasonId));
             ok = Exec(season);
-            for (int i = 1; ok && i <= rows.EpisodesPerSeason; ++i) {
-                const int e = rows.LastEpisodeFirst ? rows.EpisodesPerSeason + 1 - i : i;
-                const int k = seasonId * rows.EpisodesPerSeason + e;
+            for (int i = 1; ok && i <= EpisodesPerSeason; ++i) {
+                const int e = rows.LastEpisodeFirst ? EpisodesPerSeason + 1 - i : i;
+                const int k = seasonId * EpisodesPerSeason + e;
                 episode.addBindValue(TwoDigits(e) + QString(". The title of episode %1").arg(k));
                 episode.addBindValue(seasonId);
                 episode.addBindValue("2015-03-12");
@@ -63,9 +63,9 @@ bool WriteMovies(QSqlDatabase& db, const TLibraryRows& rows) {
                             " Genre, Runtime, Soundformats, Picture, Regioncode, Bluray, LastPlayed, ReleaseDate,"
                             " VideoInfo, Subtitles, PlayPosition, PlayLength)"
                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    for (int m = 1; ok && m <= rows.Movies; ++m) {
+    for (int m = 1; ok && m <= Movies; ++m) {
         QStringList cast;
-        for (int c = 1; c <= rows.CastPerMovie; ++c) {
+        for (int c = 1; c <= CastPerMovie; ++c) {
             cast << QString("%1 - Actor Name %2 - Character Name %3").arg(m * 100 + c).arg(c).arg(m);
         }
         const QString name = rows.MovieName(m);
@@ -99,7 +99,7 @@ bool WriteMovies(QSqlDatabase& db, const TLibraryRows& rows) {
 bool WritePlayed(QSqlDatabase& db, const TLibraryRows& rows) {
     QSqlQuery played(db);
     bool ok = played.prepare("INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength) VALUES (?, ?, ?, ?)");
-    for (int p = 1; ok && p <= rows.PlayRecords; ++p) {
+    for (int p = 1; ok && p <= PlayRecords; ++p) {
         played.addBindValue(rows.PlayedFile(p));
         played.addBindValue(p % 2 ? "1" : PlayDate(p));
         played.addBindValue(p % 4 == 0 ? QVariant(p * 100) : QVariant());

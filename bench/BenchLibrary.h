@@ -15,13 +15,17 @@ QString PlayDate(int n);
 // Runs a prepared statement; a failure is printed.
 bool Exec(QSqlQuery& query);
 
+// The large library: 1,000 series with 5 seasons of 10 episodes each,
+// 10,000 movies with ten cast lines each, and 20,000 play records.
+constexpr int Series = 1000;
+constexpr int SeasonsPerSerie = 5;
+constexpr int EpisodesPerSeason = 10;
+constexpr int Movies = 10000;
+constexpr int CastPerMovie = 10;
+constexpr int PlayRecords = 20000;
+
+// What the benchmarks' libraries write differently.
 struct TLibraryRows {
-    int Series = 0;
-    int SeasonsPerSerie = 0;
-    int EpisodesPerSeason = 0;
-    int Movies = 0;
-    int CastPerMovie = 0;
-    int PlayRecords = 0;
     // The episodes of a season are written from the last one back.
     bool LastEpisodeFirst = false;
     std::function<QString(int s)> SerieName;
@@ -30,8 +34,8 @@ struct TLibraryRows {
     std::function<QString(int p)> PlayedFile;
 };
 
-// Writes the series (ids 1..Series), their seasons and episodes, the movies
-// (ids 1..Movies) and the play records through `db`.
+// Writes the large library through `db`: the series (ids 1..Series), their
+// seasons and episodes, the movies (ids 1..Movies) and the play records.
 bool WriteLibraryRows(QSqlDatabase& db, const TLibraryRows& rows);
 
 // Opens the SQLite file `file` under the connection name `connection`, runs

@@ -24,13 +24,6 @@
 #include <sqlite3.h>
 
 namespace {
-constexpr int Series = 1000;
-constexpr int SeasonsPerSerie = 5;
-constexpr int EpisodesPerSeason = 10;
-constexpr int Movies = 10000;
-constexpr int PlayRecords = 20000;
-constexpr int CastPerMovie = 10;
-
 using namespace BenchLibrary;
 
 // The library file, made on first use; the program's connection is opened on
@@ -59,12 +52,6 @@ private:
 
     bool Fill() {
         TLibraryRows rows;
-        rows.Series = Series;
-        rows.SeasonsPerSerie = SeasonsPerSerie;
-        rows.EpisodesPerSeason = EpisodesPerSeason;
-        rows.Movies = Movies;
-        rows.CastPerMovie = CastPerMovie;
-        rows.PlayRecords = PlayRecords;
         rows.LastEpisodeFirst = true;
         rows.SerieName = [](int s) { return QString("Series Folder Name %1").arg(s); };
         rows.MovieName = [](int m) { return QString("Movie Title %1 (19%2)").arg(m).arg(TwoDigits(m % 100)); };

@@ -48,13 +48,7 @@
 extern char** environ;
 
 namespace {
-constexpr int Movies = 10000;
-constexpr int Series = 1000;
-constexpr int SeasonsPerSerie = 5;
-constexpr int EpisodesPerSeason = 10;
-constexpr int PlayRecords = 20000;
 constexpr int Collections = 100;
-constexpr int CastPerMovie = 10;
 
 using namespace BenchLibrary;
 
@@ -116,12 +110,6 @@ private:
 
     bool Fill() const {
         TLibraryRows rows;
-        rows.Series = Series;
-        rows.SeasonsPerSerie = SeasonsPerSerie;
-        rows.EpisodesPerSeason = EpisodesPerSeason;
-        rows.Movies = Movies;
-        rows.CastPerMovie = CastPerMovie;
-        rows.PlayRecords = PlayRecords;
         rows.SerieName = SerieFolder;
         rows.MovieName = [](int m) { return CleanMovieName(MovieFile(m), true); };
         rows.ReleaseDate = [](int m) {
