@@ -357,6 +357,15 @@ void TSearchModePage::EndModeEditing() {
     modeEditing_ = false;
 }
 
+bool TSearchModePage::PageHasKeys(TKey Key) {
+    if (TOptionSubPage* sub = OpenSubPage()) {
+        sub->MediaKeyDown(Key);
+        return false;
+    }
+    Tfr_options* options = Options();
+    return !options || !options->BrowserVisible();
+}
+
 void TSearchModePage::FolderAndModeKeyDown(TKey Key, TJvLabel* stop) {
     switch (Key) {
         case VK_LEFT:
@@ -445,13 +454,15 @@ void Tfr_optionsTV::Reload() {
     if (frm_main) frm_main->ReloadTVList();
 }
 
-void Tfr_optionsTV::MediaKeyDown(TKey Key) {
+TOptionSubPage* Tfr_optionsTV::OpenSubPage() const {
     Tfr_options* options = Options();
-    if (options && options->fr_optionsTVIds && !options->fr_optionsTVIds->isHidden()) {
-        options->fr_optionsTVIds->MediaKeyDown(Key);
-        return;
-    }
-    if (options && options->BrowserVisible()) return;
+    if (options && options->fr_optionsTVIds && !options->fr_optionsTVIds->isHidden()) return options->fr_optionsTVIds;
+    return nullptr;
+}
+
+void Tfr_optionsTV::MediaKeyDown(TKey Key) {
+    if (!PageHasKeys(Key)) return;
+    Tfr_options* options = Options();
     TJvLabel* stop = StopAt(Stops, CurrentStop);
     switch (Key) {
         case VK_RETURN:
@@ -556,12 +567,8 @@ TOptionSubPage* Tfr_optionsMovie::OpenSubPage() const {
 }
 
 void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
-    if (TOptionSubPage* sub = OpenSubPage()) {
-        sub->MediaKeyDown(Key);
-        return;
-    }
+    if (!PageHasKeys(Key)) return;
     Tfr_options* options = Options();
-    if (options && options->BrowserVisible()) return;
     TJvLabel* stop = StopAt(Stops, CurrentStop);
     switch (Key) {
         case VK_RETURN:

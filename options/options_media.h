@@ -156,6 +156,11 @@ protected:
     void StartModeEditing();
     void EndModeEditing();
     void MoveStop(int step);
+    // The sub-page that takes the keys while it is shown; null when none is.
+    virtual TOptionSubPage* OpenSubPage() const = 0;
+    // Whether a key is the page's own: an open sub-page gets it, and the
+    // browser takes its keys as the focused control.
+    bool PageHasKeys(TKey Key);
     // The keys both pages share: Left and Right (the mode while it is
     // edited; else Left gives the keys back), 'E', 'D' and 'B'.
     void FolderAndModeKeyDown(TKey Key, TJvLabel* stop);
@@ -191,6 +196,7 @@ protected:
     QLabel* SearchModeLabel() const override;
     QString SearchModeName(int mode) const override;
     void ColorSearchMode(bool editing) override;
+    TOptionSubPage* OpenSubPage() const override;
 };
 
 class Tfr_optionsMovie : public TSearchModePage {
@@ -222,7 +228,5 @@ protected:
     QLabel* SearchModeLabel() const override;
     QString SearchModeName(int mode) const override;
     void ColorSearchMode(bool editing) override;
-
-private:
-    TOptionSubPage* OpenSubPage() const;
+    TOptionSubPage* OpenSubPage() const override;
 };
