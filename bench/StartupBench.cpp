@@ -18,6 +18,7 @@
 // episodes) with their series, season and episode rows, 20,000 play records
 // and 100 collections of three movies; made once per run in /tmp and
 // removed at the end.
+#include "bench/BenchLibrary.h"
 #include "library/Database.h"
 #include "library/FolderScan.h"
 #include "library/MoviesDatabase.h"
@@ -30,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -48,17 +48,9 @@
 extern char** environ;
 
 namespace {
-constexpr int Movies = 10000;
-constexpr int Series = 1000;
-constexpr int SeasonsPerSerie = 5;
-constexpr int EpisodesPerSeason = 10;
-constexpr int PlayRecords = 20000;
 constexpr int Collections = 100;
-constexpr int CastPerMovie = 10;
 
-QString TwoDigits(int n) { return QString("%1").arg(n, 2, 10, QChar('0')); }
-// A "dd-mm-yyyy" date of the years 2010 to 2029.
-QString PlayDate(int n) { return TwoDigits(n % 28 + 1) + "-" + TwoDigits(n % 12 + 1) + "-20" + TwoDigits(n % 20 + 10); }
+using namespace BenchLibrary;
 
 QString MovieFile(int m) {
     return QString("Movie.Title.%1.%2.%3.mkv").arg(m).arg(1930 + m % 90).arg(m % 3 == 0 ? "2160p" : "1080p");
@@ -68,12 +60,6 @@ QString SerieFolder(int s) { return QString("Series Folder Name %1").arg(s); }
 void TouchFile(const QString& path) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd >= 0) ::close(fd);
-}
-
-bool Exec(QSqlQuery& query) {
-    if (query.exec()) return true;
-    std::fprintf(stderr, "bench library: %s\n", qPrintable(query.lastError().text()));
-    return false;
 }
 
 // The program folder with settings.ini, Korlumax.db and the media folder.
@@ -123,104 +109,33 @@ private:
     }
 
     bool Fill() const {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "startup-bench-fill");
-        db.setDatabaseName(Database());
-        bool ok = db.open() && db.transaction();
-        {
-            QSqlQuery serie(db), season(db), episode(db), movie(db), played(db), collection(db), member(db);
-            ok = ok && serie.prepare("INSERT INTO series (Id, Name, Ident, Ended, Banner) VALUES (?, ?, ?, ?, ?)") &&
-                 season.prepare("INSERT INTO seasons (Id, Series, Name, Banner) VALUES (?, ?, ?, ?)") &&
-                 episode.prepare("INSERT INTO episodes (Episodename, SeasonId, Airdate, LastPlayed, AddDate,"
-                                 " PlayPosition, PlayLength) VALUES (?, ?, ?, ?, ?, ?, ?)") &&
-                 movie.prepare("INSERT INTO movies (Id, Name, Imdb, Imdbname, Plotsummary, Cast, Rating, Director,"
-                               " Genre, Runtime, Soundformats, Picture, Regioncode, Bluray, LastPlayed, ReleaseDate,"
-                               " VideoInfo, Subtitles, PlayPosition, PlayLength)"
-                               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") &&
-                 played.prepare("INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength)"
-                                " VALUES (?, ?, ?, ?)") &&
-                 collection.prepare("INSERT INTO collections (Id, Name) VALUES (?, ?)") &&
-                 member.prepare("INSERT INTO collection_movie (Collection, Movie) VALUES (?, ?)");
-            int seasonId = 0;
-            for (int s = 1; ok && s <= Series; ++s) {
-                serie.addBindValue(s);
-                serie.addBindValue(SerieFolder(s));
-                serie.addBindValue(QString::number(1000 + s));
-                serie.addBindValue(s % 3 == 0 ? 1 : 0);
-                serie.addBindValue(QString("/banner%1.jpg").arg(s));
-                ok = Exec(serie);
-                for (int n = 1; ok && n <= SeasonsPerSerie; ++n) {
-                    ++seasonId;
-                    season.addBindValue(seasonId);
-                    season.addBindValue(s);
-                    season.addBindValue("Season " + TwoDigits(n));
-                    season.addBindValue(QString("/season%1.jpg").arg(seasonId));
-                    ok = Exec(season);
-                    for (int e = 1; ok && e <= EpisodesPerSeason; ++e) {
-                        const int k = seasonId * EpisodesPerSeason + e;
-                        episode.addBindValue(TwoDigits(e) + QString(". The title of episode %1").arg(k));
-                        episode.addBindValue(seasonId);
-                        episode.addBindValue("2015-03-12");
-                        const QVariant lastPlayed[] = {QVariant(), QVariant("1"), QVariant(PlayDate(k))};
-                        episode.addBindValue(lastPlayed[k % 3]);
-                        episode.addBindValue(PlayDate(k + 7));
-                        episode.addBindValue(k % 5 == 0 ? QVariant(k * 1000) : QVariant());
-                        episode.addBindValue(k % 5 == 0 ? QVariant(2640000) : QVariant());
-                        ok = Exec(episode);
-                    }
-                }
-            }
-            for (int m = 1; ok && m <= Movies; ++m) {
-                QStringList cast;
-                for (int c = 1; c <= CastPerMovie; ++c) {
-                    cast << QString("%1 - Actor Name %2 - Character Name %3").arg(m * 100 + c).arg(c).arg(m);
-                }
-                const QString name = CleanMovieName(MovieFile(m), true);
-                movie.addBindValue(m);
-                movie.addBindValue(name);
-                movie.addBindValue(QString("tt%1").arg(1000000 + m));
-                movie.addBindValue(name);
-                movie.addBindValue(QString("A plot summary of some length that tells what movie %1 is about, "
-                                           "who is in it and why anyone would want to watch it on a Sunday.")
-                                       .arg(m));
-                movie.addBindValue(cast.join("\r\n"));
-                movie.addBindValue("7.4/10 from 12345 users");
-                movie.addBindValue("First Director / Second Director");
-                movie.addBindValue("Action |  | Drama |  | Thriller");
-                movie.addBindValue("128 min");
-                movie.addBindValue("DTS-HD MA 5.1 + Dolby Atmos + TrueHD 7.1");
-                movie.addBindValue(QString("https://image.tmdb.org/t/p/original/poster%1.jpg").arg(m));
-                movie.addBindValue("Region free");
-                movie.addBindValue(m % 7 == 0 ? 1 : 0);
-                movie.addBindValue(m % 4 == 0 ? QVariant() : QVariant(PlayDate(m)));
-                movie.addBindValue(QString::number(1930 + m % 90) + "-" + TwoDigits(m % 12 + 1) + "-" + TwoDigits(m % 28 + 1));
-                movie.addBindValue(m % 2 ? "1080p" : "2160p");
-                movie.addBindValue("English, German, French");
-                movie.addBindValue(m % 3 == 0 ? QVariant(m * 1000) : QVariant());
-                movie.addBindValue(m % 3 == 0 ? QVariant(7680000) : QVariant());
-                ok = Exec(movie);
-            }
-            for (int p = 1; ok && p <= PlayRecords; ++p) {
-                played.addBindValue(QString("some.other.file.%1.1080p.web.mkv").arg(p));
-                played.addBindValue(p % 2 ? "1" : PlayDate(p));
-                played.addBindValue(p % 4 == 0 ? QVariant(p * 100) : QVariant());
-                played.addBindValue(p % 4 == 0 ? QVariant(2640000) : QVariant());
-                ok = Exec(played);
-            }
-            for (int c = 1; ok && c <= Collections; ++c) {
-                collection.addBindValue(c);
-                collection.addBindValue(QString("Collection %1").arg(c));
-                ok = Exec(collection);
-                for (int k = 0; ok && k < 3; ++k) {
-                    member.addBindValue(c);
-                    member.addBindValue(c * 3 + k);
-                    ok = Exec(member);
-                }
+        TLibraryRows rows;
+        rows.SerieName = SerieFolder;
+        rows.MovieName = [](int m) { return CleanMovieName(MovieFile(m), true); };
+        rows.ReleaseDate = [](int m) {
+            return QString::number(1930 + m % 90) + "-" + TwoDigits(m % 12 + 1) + "-" + TwoDigits(m % 28 + 1);
+        };
+        rows.PlayedFile = [](int p) { return QString("some.other.file.%1.1080p.web.mkv").arg(p); };
+        return WriteInOneTransaction(Database(), "startup-bench-fill", [&](QSqlDatabase& db) {
+            return WriteLibraryRows(db, rows) && WriteCollections(db);
+        });
+    }
+
+    // Collections of three movies each.
+    static bool WriteCollections(QSqlDatabase& db) {
+        QSqlQuery collection(db), member(db);
+        bool ok = collection.prepare("INSERT INTO collections (Id, Name) VALUES (?, ?)") &&
+                  member.prepare("INSERT INTO collection_movie (Collection, Movie) VALUES (?, ?)");
+        for (int c = 1; ok && c <= Collections; ++c) {
+            collection.addBindValue(c);
+            collection.addBindValue(QString("Collection %1").arg(c));
+            ok = Exec(collection);
+            for (int k = 0; ok && k < 3; ++k) {
+                member.addBindValue(c);
+                member.addBindValue(c * 3 + k);
+                ok = Exec(member);
             }
         }
-        ok = ok && db.commit();
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase("startup-bench-fill");
         return ok;
     }
 

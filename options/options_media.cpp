@@ -140,12 +140,7 @@ void TFolderListPage::StoreFoldersAndReload() {
 }
 
 void TFolderListPage::OpenBrowser() {
-    Tfr_options* options = Options();
-    if (!options || !OptionsBrowser) return;
-    options->FillBrowser(QString());
-    OptionsBrowser->setCurrentRow(0);
-    OptionsBrowser->show();
-    OptionsBrowser->setFocus();
+    if (Tfr_options* options = Options()) options->OpenBrowser();
 }
 
 void TFolderListPage::BrowserAddItem() {
@@ -296,9 +291,121 @@ void Tfr_optionsMedia::BrowserSelectItem() {
 
 void Tfr_optionsMedia::SetOptionColor() { ApplyThemeToTree(this); }
 
+// ---------------------------------------------------------------- series and movie pages
+
+TSearchModePage::TSearchModePage(const QString& name, const QString& category, bool wrapStops,
+                                 const QString& modeKey, int modeCount, QWidget* parent)
+    : TFolderListPage(name, category, parent), wrapStops_(wrapStops), modeKey_(modeKey), modeCount_(modeCount) {}
+
+void TSearchModePage::BuildAndShow(const QStringList& navOrder, int browserLeft, int browserWidth,
+                                   const QStringList& folders, const std::function<void()>& showValues) {
+    if (!built_) {
+        Stops.clear();
+        ApplyThemeToTree(this);
+        ShowSearchMode(qBound(0, GetOptionInt(modeKey_, 0), modeCount_ - 1));
+        if (showValues) showValues();
+        Tfr_options::CreateFrameNavList(this, Stops, navOrder);
+    }
+    if (Tfr_options* options = Options()) options->CreateBrowser(browserLeft, 20, browserWidth, this);
+    if (!built_) {
+        FillFolderList(folders);
+        built_ = true;
+    }
+    FolderEditing = folderEditing_;
+    show();
+}
+
+void TSearchModePage::ShowSearchMode(int mode) {
+    QLabel* label = SearchModeLabel();
+    label->setProperty("Mode", mode);
+    SetLabelText(label, SearchModeName(mode));
+    PlaceRightOf(lbl_rightsign, label, 6);
+}
+
+void TSearchModePage::ChangeSearchMode(int step) {
+    ShowSearchMode(StepSearchMode(modeKey_, SearchModeLabel()->property("Mode").toInt(), step, modeCount_));
+}
+
+void TSearchModePage::Activate() {
+    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
+}
+
+void TSearchModePage::SelectNewItem(int newsel) {
+    TJvLabel* target = StopAt(Stops, newsel);
+    if (!target) return;
+    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
+    HighlightOptionLabel(target);
+    CurrentStop = newsel;
+}
+
+void TSearchModePage::MoveStop(int step) {
+    const int target = NextVisibleStop(Stops, CurrentStop, step, wrapStops_);
+    if (target >= 0) SelectNewItem(target);
+}
+
+void TSearchModePage::StartModeEditing() {
+    ColorSearchMode(true);
+    lbl_leftsign->show();
+    lbl_rightsign->show();
+    modeEditing_ = true;
+}
+
+void TSearchModePage::EndModeEditing() {
+    ColorSearchMode(false);
+    lbl_leftsign->hide();
+    lbl_rightsign->hide();
+    modeEditing_ = false;
+}
+
+bool TSearchModePage::PageHasKeys(TKey Key) {
+    if (TOptionSubPage* sub = OpenSubPage()) {
+        sub->MediaKeyDown(Key);
+        return false;
+    }
+    Tfr_options* options = Options();
+    return !options || !options->BrowserVisible();
+}
+
+void TSearchModePage::FolderAndModeKeyDown(TKey Key, TJvLabel* stop) {
+    switch (Key) {
+        case VK_LEFT:
+            if (modeEditing_) {
+                ChangeSearchMode(-1);
+            } else {
+                if (stop) ApplyThemeToControl(stop);
+                InCategory = false;
+            }
+            break;
+        case VK_RIGHT:
+            if (modeEditing_) ChangeSearchMode(1);
+            break;
+        case 'E':
+            StartFolderEditing();
+            break;
+        case 'D':
+            if (folderEditing_) RemoveSelectedFolder();
+            break;
+        case 'B':
+            if (folderEditing_) {
+                EndFolderEditing();
+            } else if (modeEditing_) {
+                EndModeEditing();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void TSearchModePage::SetOptionColor() {
+    ApplyThemeToTree(this);
+    // The mode being edited keeps its colour.
+    if (modeEditing_) ColorSearchMode(true);
+}
+
 // ---------------------------------------------------------------- series page
 
-Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TFolderListPage("fr_optionsTV", "TV Show", parent) {
+Tfr_optionsTV::Tfr_optionsTV(QWidget* parent) : TSearchModePage("fr_optionsTV", "TV Show", false, "tvdefsearch", 2, parent) {
     lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 354);
     lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 241, 354);
     setting_series_folder =
@@ -319,54 +426,20 @@ int TFolderListPage::StepSearchMode(const QString& key, int current, int step, i
     return mode;
 }
 
-void Tfr_optionsTV::CreateFrame() {
-    if (!built_) {
-        Stops.clear();
-        ApplyThemeToTree(this);
-        ShowSearchMode(qBound(0, GetOptionInt("tvdefsearch", 0), 1));
-        Tfr_options::CreateFrameNavList(this, Stops, {"folder", "search", "editid"});
+void Tfr_optionsTV::CreateFrame() { BuildAndShow({"folder", "search", "editid"}, 1122, 480, SeriesFolderList); }
+
+QLabel* Tfr_optionsTV::SearchModeLabel() const { return setting_search_option; }
+
+QString Tfr_optionsTV::SearchModeName(int mode) const {
+    return TSerieHandler::GetSearchModeName(static_cast<TSerieSearchMode>(mode));
+}
+
+void Tfr_optionsTV::ColorSearchMode(bool editing) {
+    if (editing) {
+        HighlightOptionLabel(setting_search_option);
+    } else {
+        ApplyThemeToControl(setting_search_option);
     }
-    if (Tfr_options* options = Options()) options->CreateBrowser(1122, 20, 480, this);
-    if (!built_) {
-        FillFolderList(SeriesFolderList);
-        built_ = true;
-    }
-    FolderEditing = folderEditing_;
-    show();
-}
-
-void Tfr_optionsTV::ShowSearchMode(int mode) {
-    setting_search_option->setProperty("Mode", mode);
-    SetLabelText(setting_search_option, TSerieHandler::GetSearchModeName(static_cast<TSerieSearchMode>(mode)));
-    PlaceRightOf(lbl_rightsign, setting_search_option, 6);
-}
-
-void Tfr_optionsTV::ChangeSearchMode(int step) {
-    ShowSearchMode(StepSearchMode("tvdefsearch", setting_search_option->property("Mode").toInt(), step, 2));
-}
-
-void Tfr_optionsTV::EndModeEditing() {
-    ApplyThemeToControl(setting_search_option);
-    lbl_leftsign->hide();
-    lbl_rightsign->hide();
-    modeEditing_ = false;
-}
-
-void Tfr_optionsTV::Activate() {
-    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
-}
-
-void Tfr_optionsTV::SelectNewItem(int newsel) {
-    TJvLabel* target = StopAt(Stops, newsel);
-    if (!target) return;
-    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
-    HighlightOptionLabel(target);
-    CurrentStop = newsel;
-}
-
-void Tfr_optionsTV::MoveStop(int step) {
-    const int target = NextVisibleStop(Stops, CurrentStop, step, false);
-    if (target >= 0) SelectNewItem(target);
 }
 
 bool Tfr_optionsTV::FolderStopFocused() const { return StopAt(Stops, CurrentStop) == setting_series_folder; }
@@ -381,39 +454,27 @@ void Tfr_optionsTV::Reload() {
     if (frm_main) frm_main->ReloadTVList();
 }
 
-void Tfr_optionsTV::MediaKeyDown(TKey Key) {
+TOptionSubPage* Tfr_optionsTV::OpenSubPage() const {
     Tfr_options* options = Options();
-    if (options && options->fr_optionsTVIds && !options->fr_optionsTVIds->isHidden()) {
-        options->fr_optionsTVIds->MediaKeyDown(Key);
-        return;
-    }
-    if (options && options->BrowserVisible()) return;
+    if (options && options->fr_optionsTVIds && !options->fr_optionsTVIds->isHidden()) return options->fr_optionsTVIds;
+    return nullptr;
+}
+
+void Tfr_optionsTV::MediaKeyDown(TKey Key) {
+    if (!PageHasKeys(Key)) return;
+    Tfr_options* options = Options();
     TJvLabel* stop = StopAt(Stops, CurrentStop);
     switch (Key) {
         case VK_RETURN:
             if (stop == setting_series_folder) {
                 OpenBrowser();
             } else if (stop == lbl_search_option) {
-                HighlightOptionLabel(setting_search_option);
-                lbl_leftsign->show();
-                lbl_rightsign->show();
-                modeEditing_ = true;
+                StartModeEditing();
             } else if (stop == lbl_editids && options && options->fr_optionsTVIds) {
                 // The series TMDB-id editor, once its unit exists.
                 options->fr_optionsTVIds->CreateFrame();
                 options->fr_optionsTVIds->Activate();
             }
-            break;
-        case VK_LEFT:
-            if (modeEditing_) {
-                ChangeSearchMode(-1);
-            } else {
-                if (stop) ApplyThemeToControl(stop);
-                InCategory = false;
-            }
-            break;
-        case VK_RIGHT:
-            if (modeEditing_) ChangeSearchMode(1);
             break;
         case VK_UP:
         case VK_DOWN: {
@@ -425,33 +486,15 @@ void Tfr_optionsTV::MediaKeyDown(TKey Key) {
             }
             break;
         }
-        case 'E':
-            StartFolderEditing();
-            break;
-        case 'D':
-            if (folderEditing_) RemoveSelectedFolder();
-            break;
-        case 'B':
-            if (folderEditing_) {
-                EndFolderEditing();
-            } else if (modeEditing_) {
-                EndModeEditing();
-            }
-            break;
         default:
+            FolderAndModeKeyDown(Key, stop);
             break;
     }
 }
 
-void Tfr_optionsTV::SetOptionColor() {
-    ApplyThemeToTree(this);
-    // The mode being edited keeps its colour.
-    if (modeEditing_) HighlightOptionLabel(setting_search_option);
-}
-
 // ---------------------------------------------------------------- movie page
 
-Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TFolderListPage("fr_optionsMovie", "Movie", parent) {
+Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TSearchModePage("fr_optionsMovie", "Movie", true, "moviedefsearch", 5, parent) {
     lbl_leftsign = MakeSignLabel(this, "lbl_leftsign", "<", 3, 351, "search");
     lbl_rightsign = MakeSignLabel(this, "lbl_rightsign", ">", 239, 351, "search");
     setting_search_option = new QLabel(this);
@@ -477,55 +520,20 @@ Tfr_optionsMovie::Tfr_optionsMovie(QWidget* parent) : TFolderListPage("fr_option
 }
 
 void Tfr_optionsMovie::CreateFrame() {
-    if (!built_) {
-        Stops.clear();
-        ApplyThemeToTree(this);
-        ShowSearchMode(qBound(0, GetOptionInt("moviedefsearch", 0), 4));
+    BuildAndShow({"folder", "search", "backdrop", "actor", "editid", "collections"}, 1168, 400, MovieFolderList, [this] {
         SetLabelText(setting_usebackdrop, GetOption("usebackdrops") == "1" ? "Yes" : "No");
         SetLabelText(setting_useactorimg, GetOption("useactorimgs") == "1" ? "Yes" : "No");
-        Tfr_options::CreateFrameNavList(this, Stops, {"folder", "search", "backdrop", "actor", "editid", "collections"});
-    }
-    if (Tfr_options* options = Options()) options->CreateBrowser(1168, 20, 400, this);
-    if (!built_) {
-        FillFolderList(MovieFolderList);
-        built_ = true;
-    }
-    FolderEditing = folderEditing_;
-    show();
+    });
 }
 
-void Tfr_optionsMovie::ShowSearchMode(int mode) {
-    setting_search_option->setProperty("Mode", mode);
-    SetLabelText(setting_search_option, TMovieHandler::GetSearchModeName(static_cast<TMovieSearchMode>(mode)));
-    PlaceRightOf(lbl_rightsign, setting_search_option, 6);
+QLabel* Tfr_optionsMovie::SearchModeLabel() const { return setting_search_option; }
+
+QString Tfr_optionsMovie::SearchModeName(int mode) const {
+    return TMovieHandler::GetSearchModeName(static_cast<TMovieSearchMode>(mode));
 }
 
-void Tfr_optionsMovie::ChangeSearchMode(int step) {
-    ShowSearchMode(StepSearchMode("moviedefsearch", setting_search_option->property("Mode").toInt(), step, 5));
-}
-
-void Tfr_optionsMovie::EndModeEditing() {
-    SetFontColor(setting_search_option, FontColor);
-    lbl_leftsign->hide();
-    lbl_rightsign->hide();
-    modeEditing_ = false;
-}
-
-void Tfr_optionsMovie::Activate() {
-    if (TJvLabel* stop = StopAt(Stops, CurrentStop)) HighlightOptionLabel(stop);
-}
-
-void Tfr_optionsMovie::SelectNewItem(int newsel) {
-    TJvLabel* target = StopAt(Stops, newsel);
-    if (!target) return;
-    if (TJvLabel* old = StopAt(Stops, CurrentStop)) ApplyThemeToControl(old);
-    HighlightOptionLabel(target);
-    CurrentStop = newsel;
-}
-
-void Tfr_optionsMovie::MoveStop(int step) {
-    const int target = NextVisibleStop(Stops, CurrentStop, step, true);
-    if (target >= 0) SelectNewItem(target);
+void Tfr_optionsMovie::ColorSearchMode(bool editing) {
+    SetFontColor(setting_search_option, editing ? SelBackColor : FontColor);
 }
 
 void Tfr_optionsMovie::SetOptionActive(TMovieSubOption Option) {
@@ -559,22 +567,15 @@ TOptionSubPage* Tfr_optionsMovie::OpenSubPage() const {
 }
 
 void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
-    if (TOptionSubPage* sub = OpenSubPage()) {
-        sub->MediaKeyDown(Key);
-        return;
-    }
+    if (!PageHasKeys(Key)) return;
     Tfr_options* options = Options();
-    if (options && options->BrowserVisible()) return;
     TJvLabel* stop = StopAt(Stops, CurrentStop);
     switch (Key) {
         case VK_RETURN:
             if (stop == setting_movies_folder) {
                 OpenBrowser();
             } else if (stop == lbl_searchoption) {
-                SetFontColor(setting_search_option, SelBackColor);
-                lbl_leftsign->show();
-                lbl_rightsign->show();
-                modeEditing_ = true;
+                StartModeEditing();
             } else if (stop == lbl_usebackdrops) {
                 Tfr_options::SetBoolOptionLabel(setting_usebackdrop, "usebackdrops");
             } else if (stop == lbl_useactorimgs) {
@@ -590,17 +591,6 @@ void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
                 }
             }
             break;
-        case VK_LEFT:
-            if (modeEditing_) {
-                ChangeSearchMode(-1);
-            } else {
-                if (stop) ApplyThemeToControl(stop);
-                InCategory = false;
-            }
-            break;
-        case VK_RIGHT:
-            if (modeEditing_) ChangeSearchMode(1);
-            break;
         case VK_UP:
         case VK_DOWN: {
             const int step = Key == VK_UP ? -1 : 1;
@@ -611,26 +601,8 @@ void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
             }
             break;
         }
-        case 'E':
-            StartFolderEditing();
-            break;
-        case 'D':
-            if (folderEditing_) RemoveSelectedFolder();
-            break;
-        case 'B':
-            if (folderEditing_) {
-                EndFolderEditing();
-            } else if (modeEditing_) {
-                EndModeEditing();
-            }
-            break;
         default:
+            FolderAndModeKeyDown(Key, stop);
             break;
     }
-}
-
-void Tfr_optionsMovie::SetOptionColor() {
-    ApplyThemeToTree(this);
-    // The mode being edited keeps its colour.
-    if (modeEditing_) SetFontColor(setting_search_option, SelBackColor);
 }

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class Tfr_options;
 
@@ -118,61 +119,98 @@ private:
     bool built_ = false;
 };
 
-class Tfr_optionsTV : public TFolderListPage {
+// The series and the movie page: navigation stops, the search mode chosen
+// with Left and Right between the signs "<" and ">", and the folder list.
+class TSearchModePage : public TFolderListPage {
+    Q_OBJECT
+public:
+    // `wrapStops`: Up on the first stop goes to the last and Down on the last
+    // to the first. The search mode is one of `modeCount`, stored under `modeKey`.
+    TSearchModePage(const QString& name, const QString& category, bool wrapStops, const QString& modeKey,
+                    int modeCount, QWidget* parent);
+
+    void Activate() override;
+    void SetOptionColor() override;
+    // Moves the focus to stop `newsel`; ignored when out of range.
+    void SelectNewItem(int newsel);
+
+    QLabel* lbl_leftsign = nullptr;
+    QLabel* lbl_rightsign = nullptr;
+
+    QList<TJvLabel*> Stops;
+    bool ModeEditing() const { return modeEditing_; }
+
+protected:
+    // The label that shows the search mode, and the name it shows for `mode`.
+    virtual QLabel* SearchModeLabel() const = 0;
+    virtual QString SearchModeName(int mode) const = 0;
+    // The search mode's colour while it is edited, or its colour again after.
+    virtual void ColorSearchMode(bool editing) = 0;
+    // Builds the page on the first call (`showValues` shows the page's
+    // other settings before the stops `navOrder` are collected), makes its
+    // browser at (browserLeft, 20) and shows the page.
+    void BuildAndShow(const QStringList& navOrder, int browserLeft, int browserWidth, const QStringList& folders,
+                      const std::function<void()>& showValues = {});
+    void ShowSearchMode(int mode);
+    void ChangeSearchMode(int step);
+    void StartModeEditing();
+    void EndModeEditing();
+    void MoveStop(int step);
+    // The sub-page that takes the keys while it is shown; null when none is.
+    virtual TOptionSubPage* OpenSubPage() const = 0;
+    // Whether a key is the page's own: an open sub-page gets it, and the
+    // browser takes its keys as the focused control.
+    bool PageHasKeys(TKey Key);
+    // The keys both pages share: Left and Right (the mode while it is
+    // edited; else Left gives the keys back), 'E', 'D' and 'B'.
+    void FolderAndModeKeyDown(TKey Key, TJvLabel* stop);
+
+    bool built_ = false;
+    bool modeEditing_ = false;
+
+private:
+    bool wrapStops_;
+    QString modeKey_;
+    int modeCount_;
+};
+
+class Tfr_optionsTV : public TSearchModePage {
     Q_OBJECT
 public:
     explicit Tfr_optionsTV(QWidget* parent);
 
     void CreateFrame() override;
-    void Activate() override;
     void MediaKeyDown(TKey Key) override;
-    void SetOptionColor() override;
-    // Moves the focus to stop `newsel`; ignored when out of range.
-    void SelectNewItem(int newsel);
     // Empties the series list and builds it anew from the folders.
     void Reload();
 
-    QLabel* lbl_leftsign;
-    QLabel* lbl_rightsign;
     TJvLabel* setting_series_folder;
     TJvLabel* setting_search_option;
     TJvLabel* lbl_editids;
     TJvLabel* lbl_search_option;
     TGroupBox* gb_seriesFolders;
 
-    QList<TJvLabel*> Stops;
-    bool ModeEditing() const { return modeEditing_; }
-
 protected:
     bool FolderStopFocused() const override;
     void ReloadFolderLists() override;
-
-private:
-    void ShowSearchMode(int mode);
-    void ChangeSearchMode(int step);
-    void EndModeEditing();
-    void MoveStop(int step);
-    bool built_ = false;
-    bool modeEditing_ = false;
+    QLabel* SearchModeLabel() const override;
+    QString SearchModeName(int mode) const override;
+    void ColorSearchMode(bool editing) override;
+    TOptionSubPage* OpenSubPage() const override;
 };
 
-class Tfr_optionsMovie : public TFolderListPage {
+class Tfr_optionsMovie : public TSearchModePage {
     Q_OBJECT
 public:
     explicit Tfr_optionsMovie(QWidget* parent);
 
     void CreateFrame() override;
-    void Activate() override;
     void MediaKeyDown(TKey Key) override;
-    void SetOptionColor() override;
-    void SelectNewItem(int newsel);
     // Empties the movie list and builds it anew from the folders.
     void Reload();
     // A sub-page closed: the focus returns to the stop that opened it.
     void SetOptionActive(TMovieSubOption Option);
 
-    QLabel* lbl_leftsign;
-    QLabel* lbl_rightsign;
     QLabel* setting_search_option;
     TJvLabel* setting_movies_folder;
     TJvLabel* lbl_usebackdrops;
@@ -184,19 +222,11 @@ public:
     TJvLabel* setting_moviecollections;
     TGroupBox* gb_moviefolders;
 
-    QList<TJvLabel*> Stops;
-    bool ModeEditing() const { return modeEditing_; }
-
 protected:
     bool FolderStopFocused() const override;
     void ReloadFolderLists() override;
-
-private:
-    void ShowSearchMode(int mode);
-    void ChangeSearchMode(int step);
-    void EndModeEditing();
-    void MoveStop(int step);
-    TOptionSubPage* OpenSubPage() const;
-    bool built_ = false;
-    bool modeEditing_ = false;
+    QLabel* SearchModeLabel() const override;
+    QString SearchModeName(int mode) const override;
+    void ColorSearchMode(bool editing) override;
+    TOptionSubPage* OpenSubPage() const override;
 };

@@ -327,12 +327,7 @@ QString Tfr_optionsOther::GetActiveObjectName() {
 }
 
 void Tfr_optionsOther::OpenBrowser() {
-    Tfr_options* options = Options();
-    if (!options || !OptionsBrowser) return;
-    options->FillBrowser(QString());
-    OptionsBrowser->setCurrentRow(0);
-    OptionsBrowser->show();
-    OptionsBrowser->setFocus();
+    if (Tfr_options* options = Options()) options->OpenBrowser();
 }
 
 void Tfr_optionsOther::MediaKeyDown(TKey Key) {

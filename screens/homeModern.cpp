@@ -345,19 +345,13 @@ void Tfr_homeModern::BuildContinueRow(int left, int top) {
 }
 
 void Tfr_homeModern::HomeDestroy() {
-    if (CollectionTiles) {
-        for (const TNewMoviePtr& tile : *CollectionTiles) FreeTileControls(*tile);
-    }
-    delete CollectionsTitle.data();
+    FreeRow(CollectionTiles, CollectionsTitle.data());
     CollectionTiles = std::make_shared<TNewMovieList>();
     DestroySeries();
 }
 
 void Tfr_homeModern::DestroySeries() {
-    if (ContinueTiles) {
-        for (const TNewSeriePtr& tile : *ContinueTiles) FreeTileControls(*tile);
-    }
-    delete ContinueTitle.data();
+    FreeRow(ContinueTiles, ContinueTitle.data());
     ContinueTiles = std::make_shared<TNewSerieList>();
 }
 
@@ -387,8 +381,7 @@ bool Tfr_homeModern::HasFilledList() const {
 }
 
 int Tfr_homeModern::RowCount(int row) const {
-    if (row == 0) return CollectionTiles ? int(CollectionTiles->size()) : 0;
-    return ContinueTiles ? int(ContinueTiles->size()) : 0;
+    return row == 0 ? TileCount(CollectionTiles) : TileCount(ContinueTiles);
 }
 
 int Tfr_homeModern::Remembered(int row) const { return RowSelections.value(row, 0); }
@@ -399,10 +392,11 @@ void Tfr_homeModern::Remember(int row, int index) {
 }
 
 void Tfr_homeModern::ShowBorder(int row, int index, bool show) const {
-    if (index < 0 || index >= RowCount(row)) return;
-    TJvImage* border = row == 0 ? (*CollectionTiles)[size_t(index)]->Border : (*ContinueTiles)[size_t(index)]->Border;
-    if (border) border->setVisible(show);
-    if (border && show) border->raise();
+    if (row == 0) {
+        ShowTileBorder(CollectionTiles, index, show);
+    } else {
+        ShowTileBorder(ContinueTiles, index, show);
+    }
 }
 
 void Tfr_homeModern::SelectBanner(int Index) {
@@ -492,10 +486,7 @@ void Tfr_homeModern::HomeKeyDown(TKey& Key, TShiftState Shift) {
         }
         break;
     case 'A':
-        if (Shift == TShiftState(ssCtrl) && frm_debug) {
-            frm_debug->show();
-            frm_debug->raise();
-        }
+        if (Shift == TShiftState(ssCtrl)) ShowDebugWindow();
         break;
     default:
         break;

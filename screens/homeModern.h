@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QList>
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,151 @@ void PlaceRow(const TileList& tiles, QLabel* title, int top) {
 }
 // A row title ("Arial" 36, antialiased, in FontColor) at (10, top).
 QLabel* CreateRowTitle(QWidget* parent, const QString& caption, int top);
+// How many tiles a row has; none before it is first built.
+template <typename TileList>
+int TileCount(const TileList& tiles) {
+    return tiles ? int(tiles->size()) : 0;
+}
+// Frees the controls of every tile of a row, and the row's title.
+template <typename TileList>
+void FreeRow(const TileList& tiles, QLabel* title) {
+    if (tiles) {
+        for (const auto& tile : *tiles) FreeTileControls(*tile);
+    }
+    delete title;
+}
+// Shows (and raises) or hides the selection border of tile `index`; nothing
+// for an index outside the row or a tile whose controls are gone.
+template <typename TileList>
+void ShowTileBorder(const TileList& tiles, int index, bool show) {
+    if (index < 0 || index >= TileCount(tiles)) return;
+    auto* border = (*tiles)[size_t(index)]->Border;
+    if (!border) return;
+    border->setVisible(show);
+    if (show) border->raise();
+}
+
+// The rows of tiles of the movies and the TV shows page: each row's tiles
+// and title, the tile each row remembers and the row that has the keys.
+template <typename TileList, int Count>
+class TModernRows {
+public:
+    static constexpr int RowCount = Count;
+    using TTilePtr = typename TileList::value_type;
+
+    std::array<std::shared_ptr<TileList>, Count> Rows;
+    std::array<QPointer<QLabel>, Count> Titles;
+    QList<int> RowSelections;
+    int CurrentRow = 0;
+
+    bool HasFilledList() const {
+        for (int row = 0; row < RowCount; ++row) {
+            if (TileCount(row) > 0) return true;
+        }
+        return false;
+    }
+
+protected:
+    static constexpr int LastRowTop = ModernRows::FirstTop + 2 * ModernRows::RowStep;  // mostly below the frame
+
+    // Builds the rows from the top with `makeTile(row, item, left, top)` over
+    // the items of `source(row)`: a row that keeps its tiles goes back to its
+    // place (it may have been scrolled), an empty one is built there. An
+    // empty row takes no place.
+    template <typename Source, typename MakeTile>
+    void BuildRows(QWidget* parent, bool onlyEmpty, const char* const (&titles)[Count], Source source,
+                   MakeTile makeTile) {
+        using namespace ModernRows;
+        int left = FirstLeft, top = FirstTop, titleTop = FirstTop - TitleAbove;
+        for (int row = 0; row < RowCount; ++row) {
+            if (onlyEmpty && TileCount(row) > 0) {
+                PlaceRow(Rows[size_t(row)], Titles[size_t(row)], top);
+                top += RowStep;
+                titleTop += RowStep;
+                continue;
+            }
+            auto tiles = std::make_shared<TileList>();
+            for (const auto& item : source(row)) {
+                if (!item) continue;
+                tiles->push_back(makeTile(row, item, left, top));
+                left += TileStep;
+            }
+            Rows[size_t(row)] = tiles;
+            delete Titles[size_t(row)].data();
+            if (tiles->empty()) continue;
+            Titles[size_t(row)] = CreateRowTitle(parent, titles[row], titleTop);
+            left = FirstLeft;
+            top += RowStep;
+            titleTop += RowStep;
+        }
+    }
+    // Frees every tile and title; the rows keep their freed tiles until
+    // built again.
+    void FreeRows() {
+        for (size_t row = 0; row < Rows.size(); ++row) FreeRow(Rows[row], Titles[row].data());
+    }
+    // Frees every tile and title; the rows are empty until built again.
+    void EmptyRows() {
+        FreeRows();
+        for (auto& row : Rows) row = std::make_shared<TileList>();
+    }
+    int TileCount(int row) const { return ::TileCount(Rows[size_t(row)]); }
+    int Remembered(int row) const { return RowSelections.value(row, 0); }
+    void ShowBorder(int row, int index, bool show) const { ShowTileBorder(Rows[size_t(row)], index, show); }
+    // The remembered tile of the current row; null when the row has none.
+    TTilePtr SelectedTile() const {
+        const int index = Remembered(CurrentRow);
+        if (index < 0 || index >= TileCount(CurrentRow)) return nullptr;
+        return (*Rows[size_t(CurrentRow)])[size_t(index)];
+    }
+    TJvImage* SelectedBanner() const {
+        const TTilePtr tile = SelectedTile();
+        return tile ? tile->Banner : nullptr;
+    }
+    // Moves the selection border in the current row to tile `Index`,
+    // scrolling the row to show it; nothing for an index outside the row.
+    void SelectTile(int Index) {
+        if (Index < 0 || Index >= TileCount(CurrentRow)) return;
+        ShowBorder(CurrentRow, Remembered(CurrentRow), false);
+        BringTileIntoView(Rows[size_t(CurrentRow)], Index);
+        ShowBorder(CurrentRow, Index, true);
+        while (RowSelections.size() < RowCount) RowSelections << 0;
+        RowSelections[CurrentRow] = Index;
+    }
+    void ScrollAllRows(int dy) {
+        for (size_t row = 0; row < Rows.size(); ++row) {
+            MoveTiles(Rows[row], 0, dy);
+            if (Titles[row]) Titles[row]->move(Titles[row]->x(), Titles[row]->y() + dy);
+        }
+    }
+    // Left: at the row's left edge the row scrolls one tile back first. On
+    // the first tile, or in a row without tiles, the border goes and the
+    // answer is true: the keys go back to the menu.
+    bool KeyLeft() {
+        const int sel = Remembered(CurrentRow);
+        const TJvImage* banner = SelectedBanner();
+        if (banner && banner->x() == ModernRows::FirstLeft && sel - 1 >= 0) {
+            MoveTiles(Rows[size_t(CurrentRow)], ModernRows::TileStep, 0);
+        }
+        if (sel == 0 || !banner) {
+            ShowBorder(CurrentRow, sel, false);
+            return true;
+        }
+        SelectTile(sel - 1);
+        return false;
+    }
+    // Right: at the row's right edge the row scrolls one tile on first;
+    // nothing in a row without tiles.
+    void KeyRight() {
+        const int sel = Remembered(CurrentRow);
+        const TJvImage* banner = SelectedBanner();
+        if (!banner) return;
+        if (banner->x() == ModernRows::LastShownLeft && sel + 1 < TileCount(CurrentRow)) {
+            MoveTiles(Rows[size_t(CurrentRow)], -ModernRows::TileStep, 0);
+        }
+        SelectTile(sel + 1);
+    }
+};
 
 class Tfr_homeModern : public QFrame {
     Q_OBJECT

@@ -374,10 +374,7 @@ void Tfr_layoutClassic::homeListKeyUp(TKey& Key, TShiftState Shift) {
     if (Shift == TShiftState(ssCtrl)) {
         switch (Key) {
         case 'A':
-            if (frm_debug) {
-                frm_debug->show();
-                frm_debug->raise();
-            }
+            ShowDebugWindow();
             break;
         case 'O':
             frm_main->fr_options->show();

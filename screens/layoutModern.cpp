@@ -259,10 +259,7 @@ void Tfr_layoutModern::LayoutKeyDown(TKey& Key, TShiftState Shift) {
         if (frm_main) frm_main->EnterFolder(ctrl);
         break;
     case 'A':
-        if (ctrl && frm_debug) {
-            frm_debug->show();
-            frm_debug->raise();
-        }
+        if (ctrl) ShowDebugWindow();
         break;
     case 'U':
         if (ctrl) RefreshLibrary();

@@ -8,20 +8,13 @@
 #include "shell/Keys.h"
 
 #include <QFrame>
-#include <QList>
-#include <QPointer>
-#include <array>
-
-class QLabel;
 
 // The movies page has the keys.
 extern bool MoviesFocused;
 
-class Tfr_moviesModern : public QFrame {
+class Tfr_moviesModern : public QFrame, public TModernRows<TNewMovieList, 3> {
     Q_OBJECT
 public:
-    static constexpr int RowCount = 3;
-
     explicit Tfr_moviesModern(QWidget* parent = nullptr);
     ~Tfr_moviesModern() override;
 
@@ -35,25 +28,12 @@ public:
     // Moves the selection border in the current row; -1: the row's remembered tile.
     void SelectBanner(int Index);
     void DoKeyDown(TKey& Key, TShiftState Shift);
-    bool HasFilledList() const;
     void CreateMovieDateLabel(const TNewMoviePtr& NewMovie);
     // The remembered tile of the current row; null when the row has none.
     TNewMoviePtr GetSelectedMovie() const;
 
-    std::array<TNewMovieListPtr, RowCount> Rows;
-    std::array<QPointer<QLabel>, RowCount> Titles;
-    QList<int> RowSelections;
-    int CurrentRow = 0;
-
 private:
     void BuildRows(bool onlyEmpty);
-    void BuildRow(int row, const TMovieList& movies, const QString& title, int& left, int& top, int& titleTop);
-    void FreeRows();
-    int TileCount(int row) const;
-    int Remembered(int row) const;
-    void ShowBorder(int row, int index, bool show) const;
-    TJvImage* SelectedBanner() const;
-    void ScrollAllRows(int dy);
 };
 
 extern Tfr_moviesModern* fr_moviesModern;

@@ -131,10 +131,7 @@ void Tfr_othersModern::otherlistKeyDown(TKey& Key, TShiftState Shift) {
         }
         break;
     case 'A':
-        if (Shift == TShiftState(ssCtrl) && frm_debug) {
-            frm_debug->show();
-            frm_debug->raise();
-        }
+        if (Shift == TShiftState(ssCtrl)) ShowDebugWindow();
         break;
     default:
         break;

@@ -7,20 +7,13 @@
 #include "shell/Keys.h"
 
 #include <QFrame>
-#include <QList>
-#include <QPointer>
-#include <array>
-
-class QLabel;
 
 // The TV shows page has the keys.
 extern bool SeriesFocused;
 
-class Tfr_seriesModern : public QFrame {
+class Tfr_seriesModern : public QFrame, public TModernRows<TNewSerieList, 3> {
     Q_OBJECT
 public:
-    static constexpr int RowCount = 3;
-
     explicit Tfr_seriesModern(QWidget* parent = nullptr);
     ~Tfr_seriesModern() override;
 
@@ -34,26 +27,15 @@ public:
     void HideFrame();
     void SelectBanner(int Index);
     void DoKeyDown(TKey& Key, TShiftState Shift);
-    bool HasFilledList() const;
     // An episode of LastOpenedSerie was marked watched.
     void WatchedEpisode(int EpisodeId);
 
-    std::array<TNewSerieListPtr, RowCount> Rows;
-    std::array<QPointer<QLabel>, RowCount> Titles;
-    QList<int> RowSelections;
-    int CurrentRow = 0;
     // The tile last opened from a row of the home or TV shows page.
     TNewSeriePtr LastOpenedSerie;
 
 private:
     void BuildRows(bool onlyEmpty);
-    void BuildRow(int row, int& left, int& top, int& titleTop);
-    int TileCount(int row) const;
-    int Remembered(int row) const;
-    void ShowBorder(int row, int index, bool show) const;
     bool BorderShown(int row) const;
-    TJvImage* SelectedBanner() const;
-    void ScrollAllRows(int dy);
     int NearestFilledRow(int from, int step) const;
 };
 

@@ -26,3 +26,9 @@ Tfrm_debug::~Tfrm_debug() {
     SetLogSink(nullptr);
     if (frm_debug == this) frm_debug = nullptr;
 }
+
+void ShowDebugWindow() {
+    if (!frm_debug) return;
+    frm_debug->show();
+    frm_debug->raise();
+}

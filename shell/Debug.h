@@ -13,3 +13,6 @@ public:
 };
 
 extern Tfrm_debug* frm_debug;
+
+// Ctrl+A on the screens: shows the debug window on top; nothing before it exists.
+void ShowDebugWindow();

@@ -136,6 +136,19 @@ void HighlightSlot(int slot, const std::function<void(const TNavigationItemPtr&)
     select(grid->Tile(target));
 }
 
+// The grid after a search: the banners from the first result on; after a
+// mode change also the tiles anew, with the highlight back on the slot the
+// grid had while it still shows `mode`.
+void ShowSearchResults(TNavigationHandler* grid, int count, bool modeChange, const TNavigationItemListPtr& tiles,
+                       TNavigationMode mode, int rememberedSlot,
+                       const std::function<void(const TNavigationItemPtr&)>& select) {
+    if (grid) grid->LoadItemBanners(TNavigation::First, count);
+    if (!modeChange) return;
+    if (frm_main) frm_main->LoadGif->hide();
+    if (grid) grid->Load(tiles);
+    if (rememberedSlot >= 0 && grid && grid->NavigationMode == mode) HighlightSlot(rememberedSlot, select);
+}
+
 // The captions of the two layers, columns 1 to 12 of each row; column 13
 // holds the glyphs of back, caps (or ">" among the symbols) and alt.
 const QString BackGlyph = QString(QChar(0xF12D));
@@ -232,14 +245,8 @@ void RunMovieSearch(const QString& query, bool typed) {
         results = MatchingText(int(handler->movieList.size()), nameOf, passes, query);
     }
     MovieSearchResults = results;
-    if (grid) grid->LoadItemBanners(TNavigation::First, handler->GetMovieCount());
-    if (modeChange) {
-        if (frm_main) frm_main->LoadGif->hide();
-        if (grid) grid->Load(handler->VisMovies);
-        if (rememberedSlot >= 0 && grid && grid->NavigationMode == TNavigationMode::Movies) {
-            HighlightSlot(rememberedSlot, [handler](const TNavigationItemPtr& tile) { handler->SelectMovieItem(tile); });
-        }
-    }
+    ShowSearchResults(grid, handler->GetMovieCount(), modeChange, handler->VisMovies, TNavigationMode::Movies,
+                      rememberedSlot, [handler](const TNavigationItemPtr& tile) { handler->SelectMovieItem(tile); });
 }
 
 void RunSerieSearch(const QString& query, bool typed) {
@@ -268,14 +275,8 @@ void RunSerieSearch(const QString& query, bool typed) {
         results = MatchingText(int(handler->seriesList.size()), nameOf, passes, query);
     }
     SerieSearchResults = results;
-    if (grid) grid->LoadItemBanners(TNavigation::First, handler->GetSerieCount());
-    if (modeChange) {
-        if (frm_main) frm_main->LoadGif->hide();
-        if (grid) grid->Load(handler->VisSeries);
-        if (rememberedSlot >= 0 && grid && grid->NavigationMode == TNavigationMode::Series) {
-            HighlightSlot(rememberedSlot, [handler](const TNavigationItemPtr& tile) { handler->SelectSerie(tile); });
-        }
-    }
+    ShowSearchResults(grid, handler->GetSerieCount(), modeChange, handler->VisSeries, TNavigationMode::Series,
+                      rememberedSlot, [handler](const TNavigationItemPtr& tile) { handler->SelectSerie(tile); });
 }
 }  // namespace
 

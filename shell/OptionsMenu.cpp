@@ -359,6 +359,14 @@ QString Tfr_options::ActiveObjectName() const {
     return page ? page->GetActiveObjectName() : QString();
 }
 
+void Tfr_options::OpenBrowser() {
+    if (!OptionsBrowser) return;
+    FillBrowser(QString());
+    OptionsBrowser->setCurrentRow(0);
+    OptionsBrowser->show();
+    OptionsBrowser->setFocus();
+}
+
 void Tfr_options::FillBrowser(const QString& folder) {
     if (!OptionsBrowser) return;
     TNFRListBox* box = OptionsBrowser;

@@ -182,6 +182,8 @@ public:
     // Empty `folder`: the drives; "..": one level up (from a drive's root the
     // drives again); any other: that entry of BrowserPath (or the drive itself).
     void FillBrowser(const QString& folder);
+    // Shows the browser at the drive list, the first entry selected and focused.
+    void OpenBrowser();
     static void ListDrivesOfType(QStringList& Drives);
     // The browser's keys: Enter opens a folder or takes a file, 'A' adds or
     // takes the selected entry, 'B' hides the browser.

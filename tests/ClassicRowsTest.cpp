@@ -14,11 +14,8 @@ QString Quoted(const QString& value) { return value.isNull() ? QString("NULL") :
 class ClassicRows : public DatabaseTest, public ClassicProgram {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (!SetUpLibrary()) return;
         media = std::make_unique<ClassicTree>(home->Path() + "media");
-        Connect();
-        MigratePlayColumns();
         SetFixedNow(FixedNow);
     }
     void TearDown() override {

@@ -1,5 +1,6 @@
 #include "tests/DatabaseFixture.h"
 
+#include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
 #include "platform/Secrets.h"
 #include "shell/Errors.h"
@@ -10,6 +11,13 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlRecord>
+
+void ClearSeriesCaches() {
+    SerieDtos.clear();
+    SeasonDtos.clear();
+    SeasonEpisodeDtos.clear();
+    SerieEpisodeDtos.clear();
+}
 
 QString UniqueTestName(const QString& prefix) {
     static int counter = 0;
@@ -199,6 +207,14 @@ void DatabaseTest::WriteSettings(const QMap<QString, QString>& extra) {
     home->WriteSettings(values);
     Tfr_options::LoadOptions();
     DatabaseKind = GetOptionInt("dbdriver", 0) == 1 ? 1 : 0;
+}
+
+bool DatabaseTest::SetUpLibrary() {
+    DatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return false;
+    Connect();
+    MigratePlayColumns();
+    return true;
 }
 
 void DatabaseTest::Connect() {

@@ -74,6 +74,10 @@ protected:
     bool IsMySql() const { return GetParam() == TTestBackend::MariaDB; }
     // ConnectDatabase with the test's settings; fails the test when it does not connect.
     void Connect();
+    // SetUp, then Connect and MigratePlayColumns: the library database as
+    // the program has it. False when the test was skipped or has failed
+    // before connecting.
+    bool SetUpLibrary();
     // Writes settings.ini (the database's keys plus `extra`) and reloads the store.
     void WriteSettings(const QMap<QString, QString>& extra = {});
 
@@ -96,6 +100,9 @@ void PrintTo(const QVariant& value, std::ostream* os);
 // Subtitles column, no play columns, no collection tables, the YouTube table
 // named ytChannels. Rows: movies 1, episodes 1, played 1, ytChannels 2.
 QStringList OldShapeScript(TTestBackend backend);
+
+// Empties the series row caches: series, seasons, and episodes by season and by series.
+void ClearSeriesCaches();
 
 // A unique name for a test's database, user or file.
 QString UniqueTestName(const QString& prefix);

@@ -20,6 +20,15 @@ TFakeReply NotFoundReply() {
                                  {"status_message", "The resource you requested could not be found."}},
                      404);
 }
+
+// "query|<second>" of every request to `path`, in order.
+QStringList SearchesAt(const FakeWebServer& server, const QString& path, const QString& second) {
+    QStringList searches;
+    for (const TRecordedRequest& request : server.Requests()) {
+        if (request.Path == path) searches << request.Params.value("query") + "|" + request.Params.value(second);
+    }
+    return searches;
+}
 }  // namespace
 
 TFakeReply JsonReply(const QJsonObject& object, int status) {
@@ -252,25 +261,9 @@ TFakeReply FakeTmdb::Image(const TRecordedRequest& request) {
     return JpegReply(1000, 1500);
 }
 
-QStringList FakeTmdb::Searches() const {
-    QStringList searches;
-    for (const TRecordedRequest& request : server.Requests()) {
-        if (request.Path == "/3/search/movie") {
-            searches << request.Params.value("query") + "|" + request.Params.value("year");
-        }
-    }
-    return searches;
-}
+QStringList FakeTmdb::Searches() const { return SearchesAt(server, "/3/search/movie", "year"); }
 
-QStringList FakeTmdb::SerieSearches() const {
-    QStringList searches;
-    for (const TRecordedRequest& request : server.Requests()) {
-        if (request.Path == "/3/search/tv") {
-            searches << request.Params.value("query") + "|" + request.Params.value("page");
-        }
-    }
-    return searches;
-}
+QStringList FakeTmdb::SerieSearches() const { return SearchesAt(server, "/3/search/tv", "page"); }
 
 int FakeTmdb::CountPathsStartingWith(const QString& prefix) const {
     int count = 0;

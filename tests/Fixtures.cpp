@@ -8,10 +8,13 @@
 #include <QPainter>
 #include <QUrl>
 #include <QUrlQuery>
+#include <arpa/inet.h>
 #include <chrono>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 TRerun RerunAsUnprivilegedUser() {
@@ -128,6 +131,12 @@ std::vector<TRecordedRequest> FakeWebServer::Requests() const {
     return requests_;
 }
 
+TRecordedRequest FakeWebServer::OnlyRequest() const {
+    const auto requests = Requests();
+    EXPECT_EQ(requests.size(), 1u);
+    return requests.empty() ? TRecordedRequest() : requests.front();
+}
+
 int FakeWebServer::RequestCount(const QString& path) const {
     QMutexLocker lock(&mutex_);
     int count = 0;
@@ -178,6 +187,18 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
     res.status = reply.Status;
     for (const auto& [name, value] : reply.Headers) res.set_header(name.toStdString(), value.toStdString());
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
+}
+
+int FreePort() {
+    const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t size = sizeof(address);
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size);
+    close(sock);
+    return ntohs(address.sin_port);
 }
 
 QByteArray MakeJpeg(int width, int height) {

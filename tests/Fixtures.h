@@ -84,6 +84,8 @@ public:
     // Routes every path that starts with the prefix.
     void RoutePrefix(const QString& prefix, Handler handler);
     std::vector<TRecordedRequest> Requests() const;
+    // The one request the server has had; a test failure when it had none or more.
+    TRecordedRequest OnlyRequest() const;
     int RequestCount(const QString& path) const;
     void ClearRequests();
 
@@ -97,6 +99,9 @@ private:
     QMap<QString, Handler> prefixes_;
     std::vector<TRecordedRequest> requests_;
 };
+
+// A port on 127.0.0.1 that nothing listens on.
+int FreePort();
 
 // A JPEG picture of the given size drawn with QImage, and a reply serving it as
 // an image host would.

@@ -781,18 +781,6 @@ TEST(ProgramOutput, IsReadAndAHungProgramIsStopped) {
 
 // --- Real X servers -----------------------------------------------------------------
 
-class TDisplay {
-public:
-    explicit TDisplay(const QString& name) : display_(XOpenDisplay(name.toLocal8Bit().constData())) {}
-    ~TDisplay() {
-        if (display_) XCloseDisplay(display_);
-    }
-    Display* get() const { return display_; }
-
-private:
-    Display* display_;
-};
-
 // The events of a kind that reach the connection within a second.
 std::vector<XEvent> EventsOf(Display* display, int type, size_t wanted) {
     std::vector<XEvent> events;

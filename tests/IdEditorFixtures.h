@@ -42,10 +42,7 @@ public:
     void StopMain() {
         delete frm_main;
         frm_main = nullptr;
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         MovieDtos.clear();
         SeriesFolderList.clear();
         MovieFolderList.clear();

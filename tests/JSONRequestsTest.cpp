@@ -77,12 +77,6 @@ protected:
     }
     void TearDown() override { SetFixedNow(QDateTime()); }
 
-    TRecordedRequest OnlyRequest() const {
-        const auto requests = server.Requests();
-        EXPECT_EQ(requests.size(), 1u);
-        return requests.empty() ? TRecordedRequest() : requests.front();
-    }
-
     TempAppFolder home;
     FakeWebServer server;
 };
@@ -100,7 +94,7 @@ class TmdbRequests : public TmdbClient, public ::testing::WithParamInterface<Req
 
 TEST_P(TmdbRequests, PathAndQueryInOrder) {
     GetParam().Call();
-    const TRecordedRequest request = OnlyRequest();
+    const TRecordedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.Method, "GET");
     EXPECT_EQ(request.Target, GetParam().Path + ("?" + QString(GetParam().Query).replace("=K", "=" + ApiKey)));
 }
@@ -146,7 +140,7 @@ class SeriesYearSplit : public TmdbClient, public ::testing::WithParamInterface<
 
 TEST_P(SeriesYearSplit, SendsTitleAndYear) {
     SearchSeriesPage(GetParam().Query, "1");
-    const TRecordedRequest request = OnlyRequest();
+    const TRecordedRequest request = server.OnlyRequest();
     QString expected = "api_key=" + ApiKey + "&language=en-US&page=1&include_adult=false&query=" +
                        GetParam().SentQuery;
     if (*GetParam().Year) expected += QString("&year=") + GetParam().Year;

@@ -108,13 +108,10 @@ protected:
     static inline const QDateTime FixedNow{QDate(2024, 6, 30), QTime(20, 15)};
 
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (!SetUpLibrary()) return;
         media = std::make_unique<ClassicTree>(home->Path() + "media");
         media->Folder("Films");
         media->Folder("TV");
-        Connect();
-        MigratePlayColumns();
         SetFixedNow(FixedNow);
     }
     void TearDown() override {

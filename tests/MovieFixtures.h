@@ -15,6 +15,7 @@
 #include "shell/OptionsMenu.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
+#include "tests/GridFixtures.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -23,16 +24,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
-
-// The grid's tile images on the main window: the grid makes them without
-// names, while the screens' own images (season slots, episode rows, the movie
-// page) carry theirs.
-inline int GridTileImages() {
-    int count = 0;
-    for (const TJvImage* image : frm_main->findChildren<TJvImage*>(Qt::FindDirectChildrenOnly))
-        count += image->objectName().isEmpty();
-    return count;
-}
 
 // Makes files and folders under one root.
 class MovieFolderTree {
@@ -153,11 +144,8 @@ protected:
 class MovieDatabaseTest : public DatabaseTest, public MovieScreen {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (!SetUpLibrary()) return;
         tree = std::make_unique<MovieFolderTree>(home->Path() + "media");
-        Connect();
-        MigratePlayColumns();
         LayoutKind = TKorluLayout::Classic;
     }
     void TearDown() override {

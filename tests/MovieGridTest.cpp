@@ -37,17 +37,6 @@ protected:
     void SendKeys(const std::vector<TKey>& keys) {
         for (TKey key : keys) SendKey(Qt::Key(VKToQtKey(key)));
     }
-    int VisibleBorders() const {
-        int count = 0;
-        for (const auto& tile : *grid->VisItems) count += tile->Border && !tile->Border->isHidden();
-        return count;
-    }
-    int FirstEmptySlot() const {
-        for (int slot = 0; slot < 18; ++slot) {
-            if (grid->IsTileEmpty(slot)) return slot;
-        }
-        return 18;
-    }
     int Top() const { return grid->Tile(0)->Banner->y(); }
 };
 
@@ -81,9 +70,9 @@ TEST_P(MovieGridWalk, KeysMoveTheHighlightOverTheMovies) {
     EXPECT_EQ(Window(), c.Window);
     EXPECT_EQ(Slot(), c.Slot);
     EXPECT_EQ(Item(), c.Item);
-    EXPECT_EQ(FirstEmptySlot(), c.FirstEmpty);
+    EXPECT_EQ(FirstEmptySlot(*grid), c.FirstEmpty);
     EXPECT_EQ(Top(), c.Top);
-    EXPECT_EQ(VisibleBorders(), 1);
+    EXPECT_EQ(VisibleBorders(*grid), 1);
     EXPECT_EQ(SelectedName(), FilmName(c.Item)) << "the selection follows the highlight";
     EXPECT_EQ(TileAt(Slot()).Movie, handler->movieSelected);
     EXPECT_EQ(TileAt(Slot()).Index, c.Item);
@@ -141,12 +130,12 @@ TEST_F(MovieGrid, EmptyListChangesNothing) {
     Start({"a"});
     OpenGrid();
     EXPECT_EQ(handler->GetMovieCount(), -1);
-    EXPECT_EQ(FirstEmptySlot(), 0);
+    EXPECT_EQ(FirstEmptySlot(*grid), 0);
     for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home,
                         Qt::Key_End}) {
         SendKey(key);
         EXPECT_EQ(Slot(), 0);
-        EXPECT_EQ(VisibleBorders(), 1);
+        EXPECT_EQ(VisibleBorders(*grid), 1);
     }
     EXPECT_FALSE(handler->movieSelected);
 }
@@ -170,7 +159,7 @@ TEST_F(MovieGrid, TilesPastTheEndAreCleared) {
         }
     }
     handler->LoadMovieImages(25);
-    EXPECT_EQ(FirstEmptySlot(), 0);
+    EXPECT_EQ(FirstEmptySlot(*grid), 0);
     for (int slot = 0; slot < 18; ++slot) EXPECT_FALSE(TileAt(slot).Movie) << slot;
 }
 
@@ -408,7 +397,7 @@ TEST_F(MovieSearch, CtrlMCyclesTheModesBackToAll) {
         EXPECT_EQ(Results(), step.Results) << step.Caption;
         EXPECT_EQ(Window(), 0) << step.Caption;
         EXPECT_EQ(handler->MovieAt(0)->moviestr, TileAt(0).Movie->moviestr) << step.Caption;
-        EXPECT_EQ(VisibleBorders(), 1) << step.Caption;
+        EXPECT_EQ(VisibleBorders(*grid), 1) << step.Caption;
     }
     EXPECT_FALSE(handler->SearchActive());
     EXPECT_EQ(modeCaptions.size(), 5);
@@ -427,7 +416,7 @@ TEST_F(MovieSearch, ModeChangeKeepsTheHighlightedSlotWhereItCan) {
     SendKey(Qt::Key_M, Qt::ControlModifier);  // DTS-X: Alpha only
     EXPECT_EQ(Slot(), 0) << "fewer results than the slot: the last tile with a picture";
     EXPECT_EQ(SelectedName(), "Alpha (2001)");
-    EXPECT_EQ(VisibleBorders(), 1);
+    EXPECT_EQ(VisibleBorders(*grid), 1);
 }
 
 TEST_F(MovieSearch, ASwitchAskedForDuringTheModePassIsDropped) {

@@ -25,12 +25,7 @@ QString SqlText(const QVariant& value) {
 
 class MovieRowsTest : public DatabaseTest {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Connect();
-        MigratePlayColumns();
-    }
+    void SetUp() override { SetUpLibrary(); }
     void TearDown() override {
         MovieDtos.clear();
         SetMovieByIdLookup(nullptr);

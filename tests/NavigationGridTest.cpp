@@ -6,6 +6,7 @@
 #include "shell/NavigationHandler.h"
 #include "tests/FakeListHandler.h"
 #include "tests/Fixtures.h"
+#include "tests/GridFixtures.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -43,26 +44,6 @@ protected:
     int Window() const { return grid->GetListIndex(0); }
     int Item() const { return FakeListHandler::ItemOf(grid->Tile(Slot())); }
     int Top() const { return grid->Tile(0)->Banner->y(); }
-    int VisibleBorders() const {
-        int count = 0;
-        for (const auto& tile : *grid->VisItems) count += tile->Border && !tile->Border->isHidden();
-        return count;
-    }
-    int FirstEmptySlot() const {
-        for (int slot = 0; slot < 18; ++slot) {
-            if (grid->IsTileEmpty(slot)) return slot;
-        }
-        return 18;
-    }
-    // The grid makes its tile images without names, straight on the main
-    // window; the screens' own images (season slots, episode rows, the movie
-    // page's pictures) have names or sit on their screens.
-    int TileImagesOnMainWindow() const {
-        int count = 0;
-        for (const TJvImage* image : frm_main->findChildren<TJvImage*>(Qt::FindDirectChildrenOnly))
-            count += image->objectName().isEmpty();
-        return count;
-    }
 
     TempAppFolder home;
     TNavigationHandler* grid = nullptr;
@@ -98,10 +79,10 @@ TEST_P(GridMoves, KeyLeavesWindowHighlightAndScroll) {
     EXPECT_EQ(Window(), c.Window);
     EXPECT_EQ(Slot(), c.Slot);
     EXPECT_EQ(Item(), c.Item);
-    EXPECT_EQ(FirstEmptySlot(), c.FirstEmpty);
+    EXPECT_EQ(FirstEmptySlot(*grid), c.FirstEmpty);
     EXPECT_EQ(Top(), c.Top);
     EXPECT_EQ(fake->Loads.size() > loadsBefore, c.Loads);
-    EXPECT_EQ(VisibleBorders(), 1);
+    EXPECT_EQ(VisibleBorders(*grid), 1);
     ASSERT_TRUE(fake->Selected);
     EXPECT_EQ(*fake->Selected, c.Item) << "the handler's selection follows the highlight";
 }
@@ -139,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GridTest, EmptyListShowsFrameOfSlotZeroAndReportsNothing) {
     Open(0);
     EXPECT_EQ(Slot(), 0);
-    EXPECT_EQ(VisibleBorders(), 1);
+    EXPECT_EQ(VisibleBorders(*grid), 1);
     EXPECT_FALSE(grid->Tile(0)->Border->isHidden());
-    EXPECT_EQ(FirstEmptySlot(), 0);
+    EXPECT_EQ(FirstEmptySlot(*grid), 0);
     for (TKey key : {VK_LEFT, VK_RIGHT, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END}) {
         Press(key);
         EXPECT_EQ(Slot(), 0) << key;
-        EXPECT_EQ(VisibleBorders(), 1) << key;
+        EXPECT_EQ(VisibleBorders(*grid), 1) << key;
     }
     EXPECT_TRUE(fake->Reported.empty());
     EXPECT_TRUE(fake->Loads.empty());
@@ -157,7 +138,7 @@ TEST_F(GridTest, LoadHighlightsAndReportsTheFirstItem) {
     EXPECT_EQ(fake->Loads, std::vector<int>{0});
     EXPECT_EQ(fake->Reported, std::vector<int>{0});
     EXPECT_EQ(Slot(), 0);
-    EXPECT_EQ(FirstEmptySlot(), 5);
+    EXPECT_EQ(FirstEmptySlot(*grid), 5);
     EXPECT_EQ(Top(), 20);
     EXPECT_FALSE(grid->NavLocked);
 }
@@ -183,7 +164,7 @@ TEST_P(GridWalk, EveryPressMovesOneWayUntilTheEnd) {
     for (; steps < stepLimit; ++steps) {
         Press(walk.Key);
         const int item = Item();
-        ASSERT_EQ(VisibleBorders(), 1);
+        ASSERT_EQ(VisibleBorders(*grid), 1);
         ASSERT_FALSE(grid->IsTileEmpty(Slot())) << "the highlight is on a tile with a picture";
         ASSERT_TRUE(fake->Selected);
         ASSERT_EQ(*fake->Selected, item);
@@ -238,7 +219,7 @@ TEST_P(GridUpOnFirstRow, OpensSearchOnlyInLibraryModes) {
     Press(VK_RIGHT);
     Press(VK_UP);
     EXPECT_EQ(shown, GetParam().OpensSearch ? 1 : 0);
-    EXPECT_EQ(VisibleBorders(), GetParam().OpensSearch ? 0 : 1);
+    EXPECT_EQ(VisibleBorders(*grid), GetParam().OpensSearch ? 0 : 1);
     if (!GetParam().OpensSearch) EXPECT_EQ(Slot(), 1);
 }
 
@@ -311,7 +292,7 @@ TEST_F(GridTest, RemovingTilesDropsKeysThatArriveMeanwhile) {
     grid->RemoveVisItems();
     EXPECT_EQ(fake->Reported.size(), reports);
     EXPECT_EQ(fake->Loads.size(), loads);
-    EXPECT_EQ(TileImagesOnMainWindow(), 0);
+    EXPECT_EQ(GridTileImages(), 0);
     for (const auto& tile : *grid->VisItems) {
         EXPECT_FALSE(tile->Banner);
         EXPECT_FALSE(tile->Border);
@@ -321,7 +302,7 @@ TEST_F(GridTest, RemovingTilesDropsKeysThatArriveMeanwhile) {
     // Keys on a grid whose tiles are gone reach no freed control.
     Press({VK_RIGHT, VK_END, VK_DOWN, VK_HOME});
     EXPECT_FALSE(grid->NavLocked);
-    EXPECT_EQ(TileImagesOnMainWindow(), 0);
+    EXPECT_EQ(GridTileImages(), 0);
 }
 
 TEST_F(GridTest, ReopeningKeepsTheWindowAndTheHighlightedItem) {
@@ -337,17 +318,17 @@ TEST_F(GridTest, ReopeningKeepsTheWindowAndTheHighlightedItem) {
     EXPECT_EQ(Window(), window);
     EXPECT_EQ(Slot(), slot);
     EXPECT_EQ(Item(), item);
-    EXPECT_EQ(VisibleBorders(), 1);
+    EXPECT_EQ(VisibleBorders(*grid), 1);
     EXPECT_EQ(fake->Reported.size(), reports) << "a restored selection is not reported again";
     EXPECT_EQ(fake->Loads.back(), window);
 }
 
 TEST_F(GridTest, LoadOverTilesStillOnScreenLeavesNoImagesBehind) {
     Open(40);
-    EXPECT_EQ(TileImagesOnMainWindow(), 36);
+    EXPECT_EQ(GridTileImages(), 36);
     grid->Load(fake->Tiles);
-    EXPECT_EQ(TileImagesOnMainWindow(), 36);
-    EXPECT_EQ(VisibleBorders(), 1);
+    EXPECT_EQ(GridTileImages(), 36);
+    EXPECT_EQ(VisibleBorders(*grid), 1);
 }
 
 TEST_F(GridTest, CaptionsReturnToTheirPlaceWithTheTiles) {
@@ -469,7 +450,7 @@ TEST_P(GridHome, HKeyReturnsHome) {
     EXPECT_EQ(classic, c.ClassicEntry ? QStringList{c.ClassicEntry} : QStringList{});
     EXPECT_EQ(modern, c.ModernHome ? 1 : 0);
     if (c.Leaves) {
-        EXPECT_EQ(TileImagesOnMainWindow(), 0);
+        EXPECT_EQ(GridTileImages(), 0);
         EXPECT_FALSE(BackPending);
         EXPECT_TRUE(LastEnteredName.isEmpty());
         EXPECT_TRUE(SelectionStack.isEmpty());
@@ -479,7 +460,7 @@ TEST_P(GridHome, HKeyReturnsHome) {
         EXPECT_EQ(ListEntryTargets.isEmpty(), c.Layout == TKorluLayout::Classic);
     } else {
         EXPECT_EQ(caption, "text");
-        EXPECT_EQ(TileImagesOnMainWindow(), 36);
+        EXPECT_EQ(GridTileImages(), 36);
     }
 }
 
@@ -500,7 +481,7 @@ TEST_F(GridTest, HomeWithSearchPanelShowingHidesOnlyThePanel) {
     Open(30);
     grid->GoHome();
     EXPECT_FALSE(panel);
-    EXPECT_EQ(TileImagesOnMainWindow(), 36);
+    EXPECT_EQ(GridTileImages(), 36);
     EXPECT_FALSE(grid->Visible);
 }
 

@@ -21,11 +21,7 @@
 #include <QScrollBar>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -40,19 +36,6 @@ QStringList ShownTexts(const QWidget* page) {
     QStringList texts;
     for (const QLabel* label : page->findChildren<QLabel*>()) texts << label->text();
     return texts;
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int FreePort() {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size);
-    close(sock);
-    return ntohs(address.sin_port);
 }
 
 class OtherPageTest : public ::testing::Test, public OptionPagesFixture {

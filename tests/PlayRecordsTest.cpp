@@ -13,10 +13,7 @@ const QDate Day2(2024, 3, 12);
 class PlayRecordsTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Connect();
-        MigratePlayColumns();
+        if (!SetUpLibrary()) return;
         SetToday(Day1);
     }
     void TearDown() override {

@@ -856,10 +856,7 @@ TEST_F(Playback, ServerRequestsGoToTheYoutubeHandlerOnceItExists) {
 class PlaybackDatabase : public DatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Connect();
-        MigratePlayColumns();
+        if (!SetUpLibrary()) return;
         world = std::make_unique<TPlayerWorld>(*home);
         for (const char* name : {"Alien (1979)", "Heat (1995)"}) {
             db->Run({QString("INSERT INTO movies (Name, Imdb, Imdbname, Plotsummary, Cast, Rating, Director, Genre,"

@@ -48,18 +48,6 @@ Window TopWindow(Display* display) {
     return top;
 }
 
-class TDisplay {
-public:
-    explicit TDisplay(const QString& name) : display_(XOpenDisplay(name.toLocal8Bit().constData())) {}
-    ~TDisplay() {
-        if (display_) XCloseDisplay(display_);
-    }
-    Display* get() const { return display_; }
-
-private:
-    Display* display_;
-};
-
 // A window manager that only answers EWMH requests: it announces them, keeps
 // _NET_ACTIVE_WINDOW as it is asked to, and records every request.
 class TRecordingWindowManager {

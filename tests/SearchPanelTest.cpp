@@ -764,19 +764,11 @@ TEST_F(SeriesSearch, TypingAndTheRememberedSlotAfterAModeChange) {
 // from the episode rows.
 class SeriesUnplayedRows : public DatabaseTest {
 protected:
-    void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Connect();
-        MigratePlayColumns();
-    }
+    void SetUp() override { SetUpLibrary(); }
     void TearDown() override {
         delete frm_main;
         SeriesFolderList.clear();
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         DatabaseTest::TearDown();
     }
 };

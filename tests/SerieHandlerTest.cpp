@@ -449,10 +449,7 @@ QString Quoted(const QString& value) { return value.isNull() ? QString("NULL") :
 class SerieRowsTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Connect();
-        MigratePlayColumns();
+        if (!SetUpLibrary()) return;
         SetFixedNow(QDateTime(Today0, QTime(20, 0)));
         tree = std::make_unique<SeriesTree>(home->Path() + "tv");
     }
@@ -461,10 +458,7 @@ protected:
         delete frm_main;
         SetFixedNow(QDateTime());
         SeriesFolderList.clear();
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         PlayedDtos.clear();
         DatabaseTest::TearDown();
     }

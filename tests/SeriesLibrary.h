@@ -79,10 +79,7 @@ public:
         frm_main = nullptr;
         SetFixedNow(QDateTime());
         SeriesFolderList.clear();
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         PlayedDtos.clear();
         db.reset();
         home.reset();

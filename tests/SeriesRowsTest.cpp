@@ -64,19 +64,13 @@ QStringList EpisodeNames(const TEpisode_DtoList& list) {
 class SeriesRowsTest : public DatabaseTest {
 protected:
     void SetUp() override {
-        DatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        Connect();
-        MigratePlayColumns();
+        if (!SetUpLibrary()) return;
         // Far from the real date: the home queries must count from our today.
         SetFixedNow(QDateTime(Today0, QTime(21, 0)));
     }
     void TearDown() override {
         SetFixedNow(QDateTime());
-        SerieDtos.clear();
-        SeasonDtos.clear();
-        SeasonEpisodeDtos.clear();
-        SerieEpisodeDtos.clear();
+        ClearSeriesCaches();
         PlayedDtos.clear();
         DatabaseTest::TearDown();
     }

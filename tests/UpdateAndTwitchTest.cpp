@@ -27,12 +27,6 @@ protected:
     }
     void TearDown() override { IdHTTP().SetRequestObserver(nullptr); }
 
-    TRecordedRequest OnlyRequest() const {
-        const auto requests = server.Requests();
-        EXPECT_EQ(requests.size(), 1u);
-        return requests.empty() ? TRecordedRequest() : requests.front();
-    }
-
     TempAppFolder home;
     FakeWebServer server;
 };
@@ -65,7 +59,7 @@ TEST_P(UpdateReplies, AnswerAndLogLine) {
     const UpdateCase& c = GetParam();
     server.Route("/update", TFakeReply{c.Status, c.Body});
     EXPECT_EQ(CheckForUpdate(), c.Expected);
-    const TRecordedRequest request = OnlyRequest();
+    const TRecordedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.Method, "GET");
     EXPECT_EQ(request.Target, "/update?command=updatecheckkorlumax&version=4.4");
     ExpectLog(c.LogLine);
@@ -171,7 +165,7 @@ TEST_P(TwitchReplies, UserIdAndLogLine) {
     const TwitchCase& c = GetParam();
     server.Route("/kraken/users", TFakeReply{c.Status, c.Body});
     EXPECT_EQ(GetTwitchUserId("dallas"), QString(c.Expected));
-    const TRecordedRequest request = OnlyRequest();
+    const TRecordedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.Target, "/kraken/users?login=dallas");
     EXPECT_EQ(request.Headers.value("accept"), "application/vnd.twitchtv.v5+json");
     EXPECT_EQ(request.Headers.value("client-id"), QString::fromLatin1(ClientId));
@@ -198,7 +192,7 @@ TEST_F(WebServiceTest, LoginGoesPercentEncodedAsOneValue) {
     server.Route("/kraken/users", TFakeReply{200, R"({"users":[]})"});
     const QString login = "dal las&client_id=x/../?#";
     GetTwitchUserId(login);
-    const TRecordedRequest request = OnlyRequest();
+    const TRecordedRequest request = server.OnlyRequest();
     EXPECT_EQ(request.Path, "/kraken/users");
     EXPECT_EQ(request.Params.keys(), QStringList{"login"});
     EXPECT_EQ(request.Params.value("login"), login);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <X11/Xlib.h>
+
 QString TestDisplay() { return qEnvironmentVariable("KORLUMAX_TEST_DISPLAY"); }
 
 QString UniqueProgramName() {
@@ -55,4 +57,10 @@ bool TPrivateXServer::Start() {
     const int number = line.trimmed().toInt(&ok);
     if (ok) display_ = QString(":%1").arg(number);
     return ok;
+}
+
+TDisplay::TDisplay(const QString& name) : display_(XOpenDisplay(name.toLocal8Bit().constData())) {}
+
+TDisplay::~TDisplay() {
+    if (display_) XCloseDisplay(display_);
 }

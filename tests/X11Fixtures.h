@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+struct _XDisplay;
+
 // The X server of scripts/test ($KORLUMAX_TEST_DISPLAY); empty when none.
 QString TestDisplay();
 
@@ -41,6 +43,18 @@ private:
     QTemporaryDir folder_;
     QProcess process_;
     TWindowHandle window_ = NoWindow;
+};
+
+// A connection to the X server `name`, closed with the object; null when
+// the server cannot be reached. (Xlib's Display is struct _XDisplay.)
+class TDisplay {
+public:
+    explicit TDisplay(const QString& name);
+    ~TDisplay();
+    _XDisplay* get() const { return display_; }
+
+private:
+    _XDisplay* display_;
 };
 
 // An X server of the test's own, for tests that change the root window or the focus.

@@ -25,12 +25,8 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QUrl>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -227,19 +223,6 @@ QList<TSampleVideo> Videos(const QString& prefix, int count) {
 }
 
 // --- The program under test --------------------------------------------------------------
-
-// A port on 127.0.0.1 that nothing listens on (for the sign-in server).
-int FreePort() {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size);
-    close(sock);
-    return ntohs(address.sin_port);
-}
 
 struct TLaunch {
     QString Program;

@@ -34,19 +34,6 @@ const QString ClientId = "123456789012-abcdefghijklmnopqrstuvwxyz012345.apps.goo
 const QString ClientSecret = "GOCSPX-abcdefghijklmnopqrstuvwxyz01";
 const QDateTime Start(QDate(2024, 3, 10), QTime(21, 5, 0));
 
-// A port on 127.0.0.1 that nothing listens on.
-int FreePort() {
-    const int sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size);
-    close(sock);
-    return ntohs(address.sin_port);
-}
-
 // A socket of another program listening on 127.0.0.1:port.
 class TBusyPort {
 public:
