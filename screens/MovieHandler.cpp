@@ -263,6 +263,14 @@ void TMovieHandler::CheckMovieImages() {
     }
 }
 
+QString MovieFileFolder(const TMovie& movie, const QString& fileName) {
+    if (fileName.isEmpty() || QFileInfo(PathJoin(movie.filepath, fileName)).isFile()) return movie.filepath;
+    for (auto folder = MovieFolderList.crbegin(); folder != MovieFolderList.crend(); ++folder) {
+        if (QFileInfo(PathJoin(*folder, fileName)).isFile()) return *folder;
+    }
+    return movie.filepath;
+}
+
 // Look-ups.
 
 void TMovieHandler::RebuildPositions() const {
