@@ -675,9 +675,15 @@ void TMovieHandler::SetMovieAsPlayed() {
         return;
     }
     stored.Filename = PlayedKey(file);
-    InsertPlayedDto(stored);
+    // A row another client added since the load is marked, not doubled.
+    stored.Id = FindPlayedRowId(stored.Filename);
+    if (stored.Id != 0) {
+        UpdatePlayedDto(stored);
+    } else {
+        InsertPlayedDto(stored);
+        stored.Id = LastInsertId("played");
+    }
     auto record = std::make_shared<TPlayed_Dto>(stored);
-    record->Id = LastInsertId("played");
     record->LastPlayed = "Unknown";
     PlayedDtos.insert(record->Filename, record);
 }
