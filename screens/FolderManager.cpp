@@ -79,7 +79,10 @@ QString FileListCaption(const QString& fileName) {
     if (!record || record->LastPlayed.isEmpty()) return fileName;
     // "Unknown" is how the movie list keeps a record marked by hand ("1" in the table).
     if (record->LastPlayed == "1" || record->LastPlayed == "Unknown") return fileName + " <*>";
-    return fileName + " <" + record->LastPlayed + ">";
+    // A value that is no "dd-mm-yyyy" date shows as a mark without date: the
+    // launch takes off only the marks it knows, and would play "name <value>".
+    const QString dated = fileName + " <" + record->LastPlayed + ">";
+    return StripPlayedMark(dated) == fileName ? dated : fileName + " <*>";
 }
 
 int FileListFontPoints(const QStringList& captions) {

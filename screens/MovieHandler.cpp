@@ -263,6 +263,14 @@ void TMovieHandler::CheckMovieImages() {
     }
 }
 
+QString MovieFileFolder(const TMovie& movie, const QString& fileName) {
+    if (fileName.isEmpty() || QFileInfo(PathJoin(movie.filepath, fileName)).isFile()) return movie.filepath;
+    for (auto folder = MovieFolderList.crbegin(); folder != MovieFolderList.crend(); ++folder) {
+        if (QFileInfo(PathJoin(*folder, fileName)).isFile()) return *folder;
+    }
+    return movie.filepath;
+}
+
 // Look-ups.
 
 void TMovieHandler::RebuildPositions() const {
@@ -667,9 +675,15 @@ void TMovieHandler::SetMovieAsPlayed() {
         return;
     }
     stored.Filename = PlayedKey(file);
-    InsertPlayedDto(stored);
+    // A row another client added since the load is marked, not doubled.
+    stored.Id = FindPlayedRowId(stored.Filename);
+    if (stored.Id != 0) {
+        UpdatePlayedDto(stored);
+    } else {
+        InsertPlayedDto(stored);
+        stored.Id = LastInsertId("played");
+    }
     auto record = std::make_shared<TPlayed_Dto>(stored);
-    record->Id = LastInsertId("played");
     record->LastPlayed = "Unknown";
     PlayedDtos.insert(record->Filename, record);
 }

@@ -169,3 +169,8 @@ private:
     bool selecting_ = false;
     bool switchingMode_ = false;
 };
+
+// The folder that holds one of a movie's files. A movie keeps the folder of
+// the file it was first found by; a file of another resolution may lie in
+// another movie folder, the last one (in list order) that holds it.
+QString MovieFileFolder(const TMovie& movie, const QString& fileName);

@@ -189,7 +189,8 @@ void Tfrm_movieInfo::ShowSound() {
     QString text = movie_->sound;
     if (text.isEmpty()) {
         QString video, subtitles;
-        GetMovieInfoFromFile(PathJoin(movie_->filepath, movie_->GetHighestFormatFilename()), text, video, subtitles);
+        const QString fileName = movie_->GetHighestFormatFilename();
+        GetMovieInfoFromFile(PathJoin(MovieFileFolder(*movie_, fileName), fileName), text, video, subtitles);
     }
     // Written by the movie's own row; a movie without a row has nothing to write.
     if (movie_->DBId > 0) {
@@ -281,12 +282,13 @@ void Tfrm_movieInfo::PlayMovie(bool alt) {
     QString fileName = movie->formats.value(formatlbl->text().toLower());
     if (fileName.isEmpty() && !movie->formats.isEmpty()) fileName = movie->formats.first();
     if (!Tfrm_main::FileExists(program)) logging("The media program can not be found!");
-    if (!Tfrm_main::FileExists(PathJoin(movie->filepath, fileName))) logging("The movie file cannot be found!");
-    const QString file = PathJoin(movie->filepath, fileName);
+    const QString folder = MovieFileFolder(*movie, fileName);
+    if (!Tfrm_main::FileExists(PathJoin(folder, fileName))) logging("The movie file cannot be found!");
+    const QString file = PathJoin(folder, fileName);
     logging(program);
     logging("\"" + file + "\" /fullscreen");
     if (!frm_main) return;
-    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, movie->filepath, fileName), movie->DBId);
+    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, folder, fileName), movie->DBId);
 }
 
 void Tfrm_movieInfo::GoBack() {

@@ -709,12 +709,13 @@ void Tfr_movieLayout::PlayPageMovie(bool alternate) {
     const QString program = Tfrm_main::PlayerProgram(alternate);
     const QString fileName = movie->formats.value(GetPageFormat(*movie));
     if (!FileExists(program)) logging("The media program can not be found!");
-    if (!FileExists(PathJoin(movie->filepath, fileName))) logging("The movie file cannot be found!");
+    const QString folder = MovieFileFolder(*movie, fileName);
+    if (!FileExists(PathJoin(folder, fileName))) logging("The movie file cannot be found!");
     if (movie->PlayPosition == -1) movie->PlayPosition = 0;
     std::optional<qint64> start;
     if (HighlightedHint() == "resume" && IsResumeOffered(movie->PlayPosition, movie->PlayLength)) {
         start = movie->PlayPosition;
     }
     if (!frm_main) return;
-    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, movie->filepath, fileName, start), movie->DBId);
+    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, folder, fileName, start), movie->DBId);
 }

@@ -883,11 +883,24 @@ void Tfrm_main::LoadTvOrMovie(bool alternate) {
     if (MovieScreen.IsVisible() && EnterLinks.SelectMovie) EnterLinks.SelectMovie();
 }
 
+namespace {
+// Whether a folder's path occurs in a location as a whole folder: "/media/TV"
+// occurs in "/media/TV/Show", not in "/media/TV2/Show".
+bool LocationHoldsFolder(const QString& location, const QString& folder) {
+    if (folder.isEmpty()) return false;
+    for (qsizetype at = location.indexOf(folder); at >= 0; at = location.indexOf(folder, at + 1)) {
+        const qsizetype end = at + folder.size();
+        if (end == location.size() || location.at(end) == u'/' || folder.endsWith(u'/')) return true;
+    }
+    return false;
+}
+}  // namespace
+
 QString Tfrm_main::GetMediaFolder(const QString& location) {
     for (const QStringList* folders : {&SeriesFolderList, &MovieFolderList}) {
         QString found;
         for (const QString& folder : *folders) {
-            if (!folder.isEmpty() && location.contains(folder, Qt::CaseSensitive)) found = folder;
+            if (LocationHoldsFolder(location, folder)) found = folder;
         }
         if (!found.isEmpty()) return found;
     }

@@ -45,14 +45,18 @@ protected:
 };
 
 TEST_P(ClassicRows, FileListMarksComeFromThePlayRecordsWhateverTheirCase) {
-    for (const char* name : {"Seen.MKV", "dated.mkv", "never.mkv", "Hand.mkv"}) media->File(QString("Docs/") + name);
+    for (const char* name : {"Seen.MKV", "dated.mkv", "never.mkv", "Hand.mkv", "odd.mkv"})
+        media->File(QString("Docs/") + name);
     db->Run({"INSERT INTO played (Filename, LastPlayed) VALUES ('seen.mkv', '1')",
              "INSERT INTO played (Filename, LastPlayed) VALUES ('DATED.MKV', '05-03-2024')",
-             "INSERT INTO played (Filename, LastPlayed) VALUES ('hand.mkv', '')"});
+             "INSERT INTO played (Filename, LastPlayed) VALUES ('hand.mkv', '')",
+             "INSERT INTO played (Filename, LastPlayed) VALUES ('odd.mkv', '5-3-2024')"});
     Start();
     SelectHome("Docs");
     Key(Qt::Key_Return);
-    EXPECT_EQ(Files(), (QStringList{"..", "dated.mkv <05-03-2024>", "Hand.mkv", "never.mkv", "Seen.MKV <*>"}));
+    // Every mark is one the launch takes off again.
+    EXPECT_EQ(Files(),
+              (QStringList{"..", "dated.mkv <05-03-2024>", "Hand.mkv", "never.mkv", "odd.mkv <*>", "Seen.MKV <*>"}));
 }
 
 TEST_P(ClassicRows, NewestEpisodesAiredInSixtyDaysComeFirstThenTheLatestRows) {

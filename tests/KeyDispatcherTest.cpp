@@ -346,7 +346,12 @@ INSTANTIATE_TEST_SUITE_P(
         MediaFolderCase{"MovieFolder", {"/media/TV"}, {"/media/Movies"}, "/media/Movies/Film", "/media/Movies"},
         MediaFolderCase{"SeriesBeforeMovies", {"/media"}, {"/media/Movies"}, "/media/Movies/Film", "/media"},
         MediaFolderCase{"CaseMatters", {"/media/TV"}, {}, "/media/tv/Show", ""},
-        MediaFolderCase{"EmptyEntryMatchesNothing", {"/media/TV", ""}, {}, "/media/TV/Show", "/media/TV"}),
+        MediaFolderCase{"EmptyEntryMatchesNothing", {"/media/TV", ""}, {}, "/media/TV/Show", "/media/TV"},
+        MediaFolderCase{"FolderWithALongerName", {"/media/TV2", "/media/TV"}, {}, "/media/TV2/Show", "/media/TV2"},
+        MediaFolderCase{"OnlyAFolderWithALongerName", {"/media/TV"}, {}, "/media/TV2/Show", ""},
+        MediaFolderCase{"TheFolderItself", {"/media/TV"}, {}, "/media/TV", "/media/TV"},
+        MediaFolderCase{"FolderWithSlash", {"/media/TV/"}, {}, "/media/TV/Show", "/media/TV/"},
+        MediaFolderCase{"WholeFolderLaterInThePath", {"/TV"}, {}, "/TV2/mnt/TV/Show", "/TV"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -152,6 +152,25 @@ TEST_F(MovieListTest, SecondBuildAddsOnlyWhatTheListLacks) {
     EXPECT_EQ(Names(), (QStringList{"Alien (1979)", "Brazil (1985)", "Heat (1995)"}));
 }
 
+// A movie keeps the folder it was first found in; a file of another
+// resolution in another movie folder is still found where it lies.
+TEST_F(MovieListTest, EachFileOfAMovieIsFoundInItsOwnFolder) {
+    tree->File("a", "Alien.1979.2160p.mkv");
+    tree->File("b", "Alien.1979.720p.mkv");
+    tree->File("b", "Heat.1995.1080p.mkv");
+    tree->File("c", "Heat.1995.1080p.mkv");
+    Start({"a", "b", "c"});
+    const TMoviePtr alien = Movie("Alien (1979)");
+    ASSERT_TRUE(alien);
+    EXPECT_EQ(alien->filepath, tree->Path("a"));
+    EXPECT_EQ(MovieFileFolder(*alien, "Alien.1979.2160p.mkv"), tree->Path("a"));
+    EXPECT_EQ(MovieFileFolder(*alien, "Alien.1979.720p.mkv"), tree->Path("b"));
+    EXPECT_EQ(MovieFileFolder(*alien, "Alien.1979.480p.mkv"), tree->Path("a")) << "a file nowhere: the movie's folder";
+    const TMoviePtr heat = Movie("Heat (1995)");
+    ASSERT_TRUE(heat);
+    EXPECT_EQ(MovieFileFolder(*heat, "Heat.1995.1080p.mkv"), tree->Path("c"));
+}
+
 TEST_F(MovieListTest, LookUpsByNameAndFileName) {
     tree->File("a", "Heat.1995.1080p.mkv");
     tree->File("a", "Heat.1995.720p.mkv");

@@ -142,6 +142,19 @@ TEST_P(MovieMarks, CtrlPMarksAMovieWithoutRowInOnePlayRecord) {
     EXPECT_EQ(GetPlayedDto("Ronin.1998.720p.mkv")->LastPlayed, "1");
 }
 
+TEST_P(MovieMarks, CtrlPMarksARecordAddedSinceTheLoadInItsOwnRow) {
+    tree->File("a", "Heat.1995.720p.mkv");
+    Start({"a"});
+    db->Run({"INSERT INTO played (Filename, Lastplayed) VALUES ('Heat.1995.720p.MKV', '')"});
+    Highlight("Heat (1995)");
+    handler->visible = true;
+    SendKey(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(Played(), (TRows{{"Heat.1995.720p.MKV", "1"}}));
+    const TPlayed_DtoPtr record = GetPlayedDto("heat.1995.720p.mkv");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(db->Rows("SELECT Id FROM played"), (TRows{{qlonglong(record->Id)}}));
+}
+
 TEST_P(MovieMarks, CtrlPDoesNothingWithoutAConnection) {
     tree->File("a", "Alien.1979.720p.mkv");
     db->Run({MovieRowSql(1, "Alien (1979)", "Alien (1979)")});

@@ -287,6 +287,27 @@ TEST_F(MoviePopupTest, MissingProgramAndFileAreLoggedAndTheStartGoesOn) {
     EXPECT_TRUE(LogLines().contains("The movie file cannot be found!"));
 }
 
+// The 480p file of the movie lies in another movie folder than its other files.
+TEST_F(MoviePopupTest, AFormatInAnotherMovieFolderPlaysFromThere) {
+    const QStringList folders = MovieFolderList;
+    MovieFolderList = {home.File("movies"), home.File("more movies")};
+    TMoviePtr movie = MakeMovie(9, home.File("movies"));
+    home.WriteFile("movies/Alien.1979.2160p.mkv", "x");
+    home.WriteFile("movies/Alien.1979.1080p.mkv", "x");
+    home.WriteFile("more movies/Alien.1979.480p.mkv", "x");
+    Open(movie);
+    Press(VK_DOWN);
+    Press(VK_LEFT);
+    Press(VK_LEFT);
+    Press(VK_UP);
+    ResetLog();
+    Press(VK_RETURN);
+    MovieFolderList = folders;
+    ASSERT_EQ(fixture->launches.size(), 1u);
+    EXPECT_EQ(fixture->launches[0].Arguments.first(), PathJoin(home.File("more movies"), "Alien.1979.480p.mkv"));
+    EXPECT_FALSE(LogLines().contains("The movie file cannot be found!"));
+}
+
 TEST_F(MoviePopupTest, BackHandsTheKeysToTheGrid) {
     NavigationHandlerInst->Visible = false;
     Open(MakeMovie(1, home.File("movies")));

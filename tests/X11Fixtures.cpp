@@ -49,7 +49,7 @@ TPrivateXServer::~TPrivateXServer() {
 }
 
 bool TPrivateXServer::Start() {
-    server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
     if (!server_.waitForStarted(10000)) return false;
     QByteArray line;
     while (!line.endsWith('\n') && server_.waitForReadyRead(10000)) line += server_.readAllStandardOutput();
