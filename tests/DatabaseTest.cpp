@@ -379,19 +379,6 @@ QMap<QString, QString> MySqlSettings(const TTestDatabase& db) {
     return settings;
 }
 
-// A port on 127.0.0.1 where nothing listens.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, BadDatabaseInput,
     ::testing::Values(
@@ -412,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"ServerDown", TTestBackend::MariaDB,
                      [](const TempAppFolder&, const TTestDatabase& db) {
                          QMap<QString, QString> settings = MySqlSettings(db);
-                         settings.insert("dbhost", QString("127.0.0.1:%1").arg(ClosedPort()));
+                         settings.insert("dbhost", QString("127.0.0.1:%1").arg(FreePort()));
                          return settings;
                      }},
         BadInputCase{"WrongPassword", TTestBackend::MariaDB,
