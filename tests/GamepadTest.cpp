@@ -867,6 +867,27 @@ TEST(KeyInput, WithoutAnXServerNothingIsSent) {
     EXPECT_EQ(VirtualKeyToKeysym(VK_VOLUME_UP), 0u);
 }
 
+// Every key the pad presses reaches the X server as the key it names.
+struct KeysymCase {
+    const char* Name;
+    TKey Key;
+    unsigned long Keysym;
+};
+void PrintTo(const KeysymCase& c, std::ostream* os) { *os << c.Name; }
+class PadKeysyms : public ::testing::TestWithParam<KeysymCase> {};
+
+TEST_P(PadKeysyms, KeyBecomesItsKeysym) { EXPECT_EQ(VirtualKeyToKeysym(GetParam().Key), GetParam().Keysym); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PadKeysyms,
+    ::testing::Values(KeysymCase{"Enter", VK_RETURN, XK_Return}, KeysymCase{"Space", VK_SPACE, XK_space},
+                      KeysymCase{"PageUp", VK_PRIOR, XK_Prior}, KeysymCase{"PageDown", VK_NEXT, XK_Next},
+                      KeysymCase{"Home", VK_HOME, XK_Home}, KeysymCase{"End", VK_END, XK_End},
+                      KeysymCase{"Left", VK_LEFT, XK_Left}, KeysymCase{"Up", VK_UP, XK_Up},
+                      KeysymCase{"Right", VK_RIGHT, XK_Right}, KeysymCase{"Down", VK_DOWN, XK_Down},
+                      KeysymCase{"B", 'B', XK_b}, KeysymCase{"C", 'C', XK_c}, KeysymCase{"F", 'F', XK_f}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 // Without a window manager the browser's window is asked itself, and only
 // when it takes WM_DELETE_WINDOW; nothing is ever killed.
 TEST_F(RealXServer, CloseRequestWithoutWindowManagerIsWmDeleteWindow) {

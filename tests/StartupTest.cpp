@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,6 +204,42 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchModeCase{"Text", "abc", "x", TMovieSearchMode::All, TSerieSearchMode::All},
                       SearchModeCase{"OutOfRange", "9", "5", TMovieSearchMode::All, TSerieSearchMode::All},
                       SearchModeCase{"Negative", "-1", "-1", TMovieSearchMode::All, TSerieSearchMode::All}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The update check runs once during start-up, while the splash still shows,
+// and only an available update shows the notice in the bottom bar.
+struct UpdateNoticeCase {
+    const char* Name;
+    TFakeReply Reply;
+    bool Shown;
+};
+void PrintTo(const UpdateNoticeCase& c, std::ostream* os) { *os << c.Name; }
+class StartupUpdateNotice : public ::testing::TestWithParam<UpdateNoticeCase> {};
+
+TEST_P(StartupUpdateNotice, ShownOnlyForAnAvailableUpdate) {
+    TempAppFolder home;
+    FakeWebServer server;
+    std::atomic<int> splashShowing{-1};
+    server.Route("/update", [&](const TRecordedRequest&) {
+        // The user-interface thread waits for this answer.
+        splashShowing = frm_splash && !frm_splash->isHidden() ? 1 : 0;
+        return GetParam().Reply;
+    });
+    home.WriteServices({{"update_host", server.BaseUrl()}});
+    ProgramRun run;
+    EXPECT_EQ(server.RequestCount("/update"), 1);
+    EXPECT_EQ(splashShowing, 1);
+    EXPECT_EQ(run.Texts.last(), "Finished!");
+    EXPECT_EQ(frm_main->lbl_update->text(), "New Update Available!");
+    EXPECT_EQ(!frm_main->lbl_update->isHidden(), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartupUpdateNotice,
+    ::testing::Values(UpdateNoticeCase{"Available", TFakeReply{200, R"({"status":"ok","message":"1"})"}, true},
+                      UpdateNoticeCase{"UpToDate", TFakeReply{200, R"({"status":"ok","message":"0"})"}, false},
+                      UpdateNoticeCase{"NoStatus", TFakeReply{200, R"({"status":"","message":"1"})"}, false},
+                      UpdateNoticeCase{"HostFails", TFakeReply{503, "busy"}, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Startup, WithoutADatabaseTheSplashSaysSoAndStartUpGoesOn) {
