@@ -13,7 +13,7 @@ const QString CheckMark = QString(QChar(0xF00C));
 
 // One row of a help page: one or two buttons and what they do.
 struct THelpRow {
-    const char* First;
+    const char* First;   // null: a caption without a button
     const char* Second;  // null: a single button
     const char* Caption;
 };
@@ -44,6 +44,7 @@ const THelpRow XboxProgramRows[] = {
 const THelpRow XboxOptionRows[] = {
     {"A", nullptr, ": Enter"}, {"B", nullptr, ": Back"}, {"X", nullptr, ": "},
     {"Y", nullptr, ": Edit"},  {"LB", "A", ": Add"},     {"LB", "B", ": Delete"},
+    {nullptr, nullptr, ": "},
 };
 
 QLabel* HelpLabel(QWidget* parent, const QString& caption, int left, int top) {
@@ -70,8 +71,8 @@ void AddHelpColumn(QWidget* page, const QString& prefix, const char* title, cons
     int top = firstTop;
     int index = 0;
     for (const THelpRow& row : rows) {
-        ButtonImage(page, prefix, row.First, ++index, left, top);
-        if (row.Second) {
+        if (row.First) ButtonImage(page, prefix, row.First, ++index, left, top);
+        if (row.First && row.Second) {
             HelpLabel(page, "+", left + 76, top + 8);
             ButtonImage(page, prefix, row.Second, ++index, left + 106, top);
         }

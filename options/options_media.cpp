@@ -98,6 +98,9 @@ void TFolderListPage::SetFolderEditing(bool editing) {
 
 bool TFolderListPage::StartFolderEditing() {
     if (!FolderStopFocused() || FolderCount() == 0) return false;
+    // 'E' again while editing starts over at the first entry: the entry
+    // selected until now loses its highlight.
+    if (folderEditing_) SetListLabel(selectedFolder_, false);
     SetFolderEditing(true);
     selectedFolder_ = 0;
     SetListLabel(0, true);

@@ -5,6 +5,7 @@
 #include "tests/OptionPagesFixture.h"
 
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,4 +132,70 @@ TEST_F(GamepadPageTest, ThemeRecoloursTheHelpPages) {
     }
     EXPECT_EQ(ColorOf(page->Label1), ToQColor(clWhite));
 }
+
+// Every row of a help column, top to bottom: its buttons joined by "+" and
+// its caption, and the rows' tops.
+struct HelpColumnCase {
+    const char* Name;
+    bool Xbox;
+    int Left;
+    const char* Title;
+    int FirstTop;
+    QStringList Rows;
+};
+
+class GamepadHelpColumns : public GamepadPageTest, public ::testing::WithParamInterface<HelpColumnCase> {};
+
+TEST_P(GamepadHelpColumns, RowsInOrderWithTheirButtons) {
+    const HelpColumnCase& c = GetParam();
+    Start();
+    QWidget* help = (c.Xbox ? page->sb_xbox : page->sb_ps)->widget();
+    const int captionLeft = c.Left + 186;
+    QList<const QLabel*> captions;
+    bool titled = false;
+    for (const QLabel* label : help->findChildren<QLabel*>()) {
+        if (qobject_cast<const TJvImage*>(label)) continue;
+        if (label->x() == c.Left && label->text() == c.Title) titled = true;
+        if (label->x() == captionLeft) captions << label;
+    }
+    EXPECT_TRUE(titled);
+    std::sort(captions.begin(), captions.end(), [](auto* a, auto* b) { return a->y() < b->y(); });
+    QStringList rows;
+    QList<int> tops, expectedTops;
+    for (const QLabel* caption : captions) {
+        QList<const TJvImage*> images;
+        for (const TJvImage* image : help->findChildren<TJvImage*>()) {
+            if (image->y() == caption->y() - 8 && image->x() >= c.Left && image->x() < captionLeft) images << image;
+        }
+        std::sort(images.begin(), images.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+        QStringList buttons;
+        for (const TJvImage* image : images) buttons << Tfr_optionsGamepad::ButtonOf(image);
+        rows << buttons.join('+') + caption->text();
+        tops << caption->y() - 8;
+        expectedTops << c.FirstTop + 65 * static_cast<int>(expectedTops.size());
+    }
+    EXPECT_EQ(rows, c.Rows);
+    EXPECT_EQ(tops, expectedTops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GamepadHelpColumns,
+    ::testing::Values(
+        HelpColumnCase{"PlayStationProgram", false, 20, "Program Buttons", 83,
+                       {"CROSS: Enter", "CIRCLE: Back", "OPTIONS: Show Options", "TOUCHPAD: Go to Home Menu",
+                        "L1+TRIANGLE: Page Up", "L1+CROSS: Page Down", "L1+SQUARE: Home", "L1+CIRCLE: End",
+                        "L3: Exit program", "R3: Delete Series Images", "R1+TRIANGLE: Update Media Info",
+                        "R1+CROSS: Play with Exception", "R1+CIRCLE: Make Favorite"}},
+        HelpColumnCase{"PlayStationOptions", false, 820, "Options Buttons", 83,
+                       {"CROSS: Enter", "CIRCLE: Back", "SQUARE:", "TRIANGLE: Edit", "L1+CROSS: Add",
+                        "L1+CIRCLE: Delete", "SHARE: "}},
+        HelpColumnCase{"XboxProgram", true, 20, "Program Buttons", 84,
+                       {"A: Enter", "B: Back", "WINDOWS: Go to Home Menu", "MENU: Show Options", "LB+Y: Page Up",
+                        "LB+A: Page Down", "LB+X: Home", "LB+B: End", "LSTICK: Exit program",
+                        "RSTICK: Delete Series Images", "RB+Y: Update Media info", "RB+A: Play with Exception",
+                        "RB+B: Make Favorite"}},
+        // The last row has a caption and no button.
+        HelpColumnCase{"XboxOptions", true, 820, "Options Buttons", 84,
+                       {"A: Enter", "B: Back", "X: ", "Y: Edit", "LB+A: Add", "LB+B: Delete", ": "}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 }  // namespace

@@ -379,6 +379,37 @@ TEST_F(MediaPagesTest, RemovingTheMiddleFolderMovesTheRestUp) {
     EXPECT_FALSE(FolderEditing);
 }
 
+// 'E' pressed again while editing starts over at the first entry, which is
+// then the only one highlighted.
+TEST_F(MediaPagesTest, EditingAgainSelectsTheFirstEntryOnly) {
+    Start({{"moviespath", "/d/A;/d/B;/d/C;"}});
+    OpenPage(Movie);
+    Press({'E', VK_DOWN, VK_DOWN, 'E'});
+    EXPECT_EQ(movie->SelectedFolder(), 0);
+    const QList<QLabel*> labels = movie->gb_moviefolders->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_TRUE(Highlighted(labels[0]));
+    EXPECT_FALSE(Highlighted(labels[1]));
+    EXPECT_FALSE(Highlighted(labels[2]));
+    Press('D');
+    EXPECT_EQ(FolderTexts(movie->gb_moviefolders), (QStringList{"/d/B", "/d/C"}));
+}
+
+// 'A' on the drive list adds the drive itself; it reads back unchanged.
+TEST_F(MediaPagesTest, ADriveFromTheDriveListIsAddedAsItIs) {
+    Start();
+    OpenPage(TvShow);
+    Press(VK_RETURN);
+    ASSERT_TRUE(options->BrowserVisible());
+    ASSERT_TRUE(BrowserPath.isEmpty());
+    SelectInBrowser(root);
+    BrowserKey('A');
+    EXPECT_FALSE(options->BrowserVisible());
+    EXPECT_EQ(FolderTexts(tv->gb_seriesFolders), QStringList{root});
+    EXPECT_EQ(StoredValue("seriespath"), root + ";");
+    EXPECT_EQ(SeriesFolderList, QStringList{root});
+}
+
 TEST_F(MediaPagesTest, RemovingTheLastEntryMovesTheSelectionBack) {
     Start({{"moviespath", "/d/A;/d/B;"}});
     OpenPage(Movie);

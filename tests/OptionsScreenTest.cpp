@@ -125,6 +125,11 @@ TEST_F(OptionsScreenTest, BuildsFiveCategoriesAndShowsTheMediaPage) {
         EXPECT_EQ(item.lbl->pos(), QPoint(40, 60 * i));
         EXPECT_EQ(item.lbl->parentWidget(), options);
         EXPECT_EQ(item.frame, pages[i]);
+        // No category is highlighted until the first Up or Down.
+        EXPECT_EQ(LabelColor(item.lbl), ToQColor(FontColor));
+        EXPECT_EQ(item.lbl->ShadowColor, FontColor);
+        EXPECT_EQ(item.lbl->font().family(), "Comic Sans MS");
+        EXPECT_EQ(item.lbl->font().pixelSize(), 48);  // 36 points
     }
     EXPECT_EQ(VisiblePages(), QList<int>{0});
     EXPECT_EQ(pages[0]->Calls, QStringList{"CreateFrame"});
