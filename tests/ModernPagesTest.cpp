@@ -719,6 +719,34 @@ TEST_P(ModernPages, ComingBackToABuiltAgainRowShowsWhereTheKeysAre) {
     EXPECT_TRUE(SeriesFocused);
 }
 
+// Ctrl+A on each page shows the debug window; the page keeps the keys.
+TEST_P(ModernPages, CtrlAOnEveryPageShowsTheDebugWindow) {
+    Movie(1, "Alien", 1979);
+    Movie(2, "Aliens", 1986);
+    Collection(1, "Alien Collection", {1, 2});
+    Serie(1, "Andor", 3, 1);
+    Start();
+    struct TPage {
+        const char* Entry;
+        const bool* Focused;
+    };
+    for (const TPage& page : {TPage{"Home", &HomeFocused}, TPage{"Movies", &MoviesFocused},
+                              TPage{"TV Shows", &SeriesFocused}}) {
+        SCOPED_TRACE(page.Entry);
+        SelectMenu(page.Entry);
+        EnterPage();
+        ASSERT_TRUE(*page.Focused);
+        Key(Qt::Key_A, Qt::ShiftModifier);
+        EXPECT_TRUE(frm_debug->isHidden());
+        Key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_FALSE(frm_debug->isHidden());
+        frm_debug->hide();
+        EXPECT_TRUE(*page.Focused);
+        Key(Qt::Key_Left);
+        ASSERT_FALSE(*page.Focused);
+    }
+}
+
 INSTANTIATE_DATABASE_TEST(ModernPages);
 
 }  // namespace
