@@ -331,6 +331,8 @@ TEST_F(ModernMenu, OtherFolderListKeysMoveWithinItsLinesAndGiveTheKeysBack) {
     EXPECT_EQ(QApplication::focusWidget(), fr_othersModern->otherlist);
     EXPECT_EQ(Current(fr_othersModern->otherlist), "one.mkv");
     EXPECT_FALSE(Highlighted(1));
+    const auto highlightedText = [] { return fr_othersModern->otherlist->palette().color(QPalette::HighlightedText); };
+    EXPECT_EQ(highlightedText(), ToQColor(HighlightColor));
     Key(Qt::Key_Up);
     EXPECT_EQ(fr_othersModern->OtherIndex, 0);
     Key(Qt::Key_Down);
@@ -345,6 +347,7 @@ TEST_F(ModernMenu, OtherFolderListKeysMoveWithinItsLinesAndGiveTheKeysBack) {
     EXPECT_FALSE(OtherListFocused);
     EXPECT_TRUE(Highlighted(1));
     EXPECT_TRUE(fr_othersModern->otherlist->selectedItems().isEmpty());
+    EXPECT_EQ(highlightedText(), ToQColor(FontColor));
     // The keys are the menu's: the list does not move with them.
     Key(Qt::Key_Up);
     EXPECT_EQ(Selected(), "Home");
