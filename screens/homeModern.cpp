@@ -361,14 +361,17 @@ void Tfr_homeModern::ShowFrame() {
         if (!ContinueTiles) ContinueTiles = std::make_shared<TNewSerieList>();
         BuildContinueRow(FirstLeft, RowCount(0) > 0 ? FirstTop + RowStep : FirstTop);
     }
-    if (HomeFocused && CurrentRow == 1) {
-        if (RowCount(1) == 0 && RowCount(0) > 0) {
+    // Coming back from the series screens may already have moved an empty
+    // "Continue watching" up to row 0: a page with no tile at all gives the
+    // keys back to the menu whichever row is current.
+    if (HomeFocused && RowCount(0) == 0 && RowCount(1) == 0) {
+        BackToMenu();
+    } else if (HomeFocused && CurrentRow == 1) {
+        if (RowCount(1) == 0) {
             CurrentRow = 0;
             SelectBanner(0);
-        } else if (RowCount(0) > 0 || RowCount(1) > 0) {
-            ShowBorder(1, Remembered(1), true);
         } else {
-            BackToMenu();
+            ShowBorder(1, Remembered(1), true);
         }
     }
     show();

@@ -192,6 +192,63 @@ TEST_F(ModernMenu, ComingBackSelectsTheSameEntryOrTheLastOfAShorterMenu) {
     EXPECT_EQ(ListEntryTargets, (QStringList{"Home", "Steam", media->Path("Docs"), "Settings"}));
 }
 
+TEST_F(ModernMenu, CtrlAShowsTheDebugWindowAndAltF4FromTheGamepadEndsTheProgram) {
+    media->File("Docs/Talk.mkv");
+    Start();
+    ASSERT_TRUE(frm_debug->isHidden());
+    // Closing the debug window: the window manager gives the main window back its activation.
+    const auto closeDebug = [] {
+        frm_debug->hide();
+        frm_main->activateWindow();
+        QApplication::processEvents();
+    };
+    Key(Qt::Key_F, Qt::ControlModifier);
+    Key(Qt::Key_A);
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(frm_debug->isHidden());
+    EXPECT_EQ(Selected(), "Home");
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(frm_debug->isHidden());
+    closeDebug();
+
+    // The other-folder list takes its own keys.
+    SelectMenu("Docs");
+    Key(Qt::Key_Right);
+    ASSERT_TRUE(OtherListFocused);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(frm_debug->isHidden());
+    EXPECT_TRUE(OtherListFocused);
+    closeDebug();
+
+    // The gamepad hands its keys to the menu directly: Alt+F4 alone ends the program.
+    TKey f4 = VK_F4;
+    SendLayoutKey(f4, TShiftState(ssAlt) | ssShift);
+    EXPECT_FALSE(frm_main->isHidden());
+    f4 = VK_F4;
+    SendLayoutKey(f4, TShiftState(ssAlt));
+    EXPECT_TRUE(frm_main->isHidden());
+}
+
+// ".." of a media folder is an entry only while a folder is browsed.
+TEST_F(ModernMenu, LoadFolderListsTheParentOnlyWhileAFolderIsBrowsed) {
+    media->Folder("Docs/talks");
+    media->File("Docs/Loose.mkv");
+    Start();
+    const size_t before = fr_layoutModern->MenuItems.size();
+    PlayFolder = media->Path("Docs");
+    fr_layoutModern->LoadFolder();
+    QStringList added = Menu().mid(int(before));
+    EXPECT_EQ(added, QStringList{"Talks"});
+    EXPECT_EQ(ListEntryTargets.last(), media->Path("Docs/talks"));
+
+    LastEnteredName = "Docs";
+    const size_t middle = fr_layoutModern->MenuItems.size();
+    fr_layoutModern->LoadFolder();
+    added = Menu().mid(int(middle));
+    EXPECT_EQ(added, (QStringList{"..", "Talks"}));
+    EXPECT_EQ(fr_layoutModern->MenuItems[middle]->Lbl->pos(), QPoint(110, 16 + 60 * int(middle)));
+}
+
 TEST_F(ModernMenu, EnterOnTheEntriesWithoutAPageDoesNothing) {
     Start({{"blurayprogram", "/usr/bin/bdplayer"}, {"usesteam", "1"}, {"twitchuser", "someone"}, {"useyoutube", "1"}});
     RecordLaunches();
@@ -274,6 +331,8 @@ TEST_F(ModernMenu, OtherFolderListKeysMoveWithinItsLinesAndGiveTheKeysBack) {
     EXPECT_EQ(QApplication::focusWidget(), fr_othersModern->otherlist);
     EXPECT_EQ(Current(fr_othersModern->otherlist), "one.mkv");
     EXPECT_FALSE(Highlighted(1));
+    const auto highlightedText = [] { return fr_othersModern->otherlist->palette().color(QPalette::HighlightedText); };
+    EXPECT_EQ(highlightedText(), ToQColor(HighlightColor));
     Key(Qt::Key_Up);
     EXPECT_EQ(fr_othersModern->OtherIndex, 0);
     Key(Qt::Key_Down);
@@ -288,6 +347,7 @@ TEST_F(ModernMenu, OtherFolderListKeysMoveWithinItsLinesAndGiveTheKeysBack) {
     EXPECT_FALSE(OtherListFocused);
     EXPECT_TRUE(Highlighted(1));
     EXPECT_TRUE(fr_othersModern->otherlist->selectedItems().isEmpty());
+    EXPECT_EQ(highlightedText(), ToQColor(FontColor));
     // The keys are the menu's: the list does not move with them.
     Key(Qt::Key_Up);
     EXPECT_EQ(Selected(), "Home");

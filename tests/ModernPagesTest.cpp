@@ -434,6 +434,57 @@ TEST_P(ModernPages, EnterOnContinueWatchingOpensTheNextEpisodeAndLeftComesBack) 
     EXPECT_EQ(Framed(fr_homeModern->ContinueTiles), 0);
 }
 
+// The last episode of the only continuing series watched from the home
+// page: back on the page, "Continue watching" is empty.
+class ModernHomeFinished : public ModernPages {
+protected:
+    void WatchTheLastEpisodeFromHome() {
+        Serie(1, "Andor", 2, 1);
+        Start({{"mediaprogram", RunningPlayer()}});
+        RecordLaunches();
+        EnterPage();
+        if (fr_homeModern->CurrentRow == 0) Key(Qt::Key_Down);
+        ASSERT_EQ(Framed(fr_homeModern->ContinueTiles), 0);
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(SerieHandlerInst->visible);
+        ASSERT_EQ(GetCurrentEpisode(*SerieHandlerInst->serieSelected)->Filename, "Show.S01E02.mkv");
+        Key(Qt::Key_Return);
+        ASSERT_EQ(Launches.size(), 1u);
+        frm_main->TimerTimer();
+        ASSERT_TRUE(SerieHandlerInst->ContinueWatching.empty());
+        Key(Qt::Key_Left);
+        Key(Qt::Key_Left);
+        ASSERT_FALSE(SerieHandlerInst->visible);
+        ASSERT_EQ(ShownFrames(), QStringList{"home"});
+    }
+};
+
+TEST_P(ModernHomeFinished, TheKeysMoveUpToTheCollections) {
+    Movie(1, "Alien", 1979);
+    Movie(2, "Aliens", 1986);
+    Collection(1, "Alien Collection", {1, 2});
+    WatchTheLastEpisodeFromHome();
+    EXPECT_TRUE(fr_homeModern->ContinueTiles->empty());
+    EXPECT_TRUE(HomeFocused);
+    EXPECT_EQ(fr_homeModern->CurrentRow, 0);
+    EXPECT_EQ(Framed(fr_homeModern->CollectionTiles), 0);
+    EXPECT_FALSE(Highlighted(0));
+    Key(Qt::Key_Return);
+    EXPECT_FALSE(fr_movieLayout->isHidden());
+    EXPECT_EQ(PageMovie, fr_homeModern->CollectionTiles->front()->Movie);
+}
+
+TEST_P(ModernHomeFinished, WithoutCollectionsTheKeysGoBackToTheMenu) {
+    WatchTheLastEpisodeFromHome();
+    EXPECT_FALSE(fr_homeModern->HasFilledList());
+    EXPECT_FALSE(HomeFocused);
+    EXPECT_TRUE(Highlighted(0));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Selected(), "TV Shows");
+}
+
+INSTANTIATE_DATABASE_TEST(ModernHomeFinished);
+
 // --- The movies page ------------------------------------------------------------------------
 
 TEST_P(ModernPages, MovieRowsStandByWhatTheyHoldAndAnEmptyRowTakesNoPlace) {
@@ -717,6 +768,34 @@ TEST_P(ModernPages, ComingBackToABuiltAgainRowShowsWhereTheKeysAre) {
     EXPECT_EQ(fr_seriesModern->CurrentRow, 2);
     EXPECT_EQ(Framed(fr_seriesModern->Rows[2]), 0);
     EXPECT_TRUE(SeriesFocused);
+}
+
+// Ctrl+A on each page shows the debug window; the page keeps the keys.
+TEST_P(ModernPages, CtrlAOnEveryPageShowsTheDebugWindow) {
+    Movie(1, "Alien", 1979);
+    Movie(2, "Aliens", 1986);
+    Collection(1, "Alien Collection", {1, 2});
+    Serie(1, "Andor", 3, 1);
+    Start();
+    struct TPage {
+        const char* Entry;
+        const bool* Focused;
+    };
+    for (const TPage& page : {TPage{"Home", &HomeFocused}, TPage{"Movies", &MoviesFocused},
+                              TPage{"TV Shows", &SeriesFocused}}) {
+        SCOPED_TRACE(page.Entry);
+        SelectMenu(page.Entry);
+        EnterPage();
+        ASSERT_TRUE(*page.Focused);
+        Key(Qt::Key_A, Qt::ShiftModifier);
+        EXPECT_TRUE(frm_debug->isHidden());
+        Key(Qt::Key_A, Qt::ControlModifier);
+        EXPECT_FALSE(frm_debug->isHidden());
+        frm_debug->hide();
+        EXPECT_TRUE(*page.Focused);
+        Key(Qt::Key_Left);
+        ASSERT_FALSE(*page.Focused);
+    }
 }
 
 INSTANTIATE_DATABASE_TEST(ModernPages);
