@@ -2,11 +2,11 @@
 
 #include "platform/AppFolder.h"
 
-#include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QMap>
 #include <QMutex>
 #include <SimpleIni.h>
+#include <optional>
 
 namespace {
 const QMap<QString, QString>& ServiceDefaults() {
@@ -36,24 +36,26 @@ bool IsHostKey(const QString& key) {
 }
 
 
-// The file's values, read again whenever its path or time stamp changes (tests
-// point it at a new fake server between cases).
+// The file's values, parsed again whenever its path or its text changes
+// (tests point it at a new fake server between requests, faster than the
+// file system's time stamps move).
 QMap<QString, QString> FileValues() {
     static QMutex mutex;
     static QString cachedPath;
-    static QDateTime cachedTime;
+    static std::optional<QByteArray> cachedText;
     static QMap<QString, QString> cached;
     QMutexLocker lock(&mutex);
     const QString path = PathJoin(AppFolder(), "services.ini");
-    const QFileInfo info(path);
-    const QDateTime time = info.exists() ? info.lastModified() : QDateTime();
-    if (path == cachedPath && time == cachedTime) return cached;
+    std::optional<QByteArray> text;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) text = file.readAll();
+    if (path == cachedPath && text == cachedText) return cached;
     cachedPath = path;
-    cachedTime = time;
+    cachedText = text;
     cached.clear();
     CSimpleIniA ini;
     ini.SetUnicode(true);
-    if (info.exists() && ini.LoadFile(path.toLocal8Bit().constData()) == SI_OK) {
+    if (text && ini.LoadData(text->constData(), size_t(text->size())) == SI_OK) {
         CSimpleIniA::TNamesDepend keys;
         ini.GetAllKeys("services", keys);
         for (const auto& k : keys) {
