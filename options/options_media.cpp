@@ -30,6 +30,13 @@ int NextVisibleStop(const QList<TJvLabel*>& stops, int from, int step, bool wrap
 TJvLabel* StopAt(const QList<TJvLabel*>& stops, int index) {
     return index >= 0 && index < stops.size() ? stops[index] : nullptr;
 }
+
+// An editor opened from a page: built afresh, then given the keys.
+void OpenSubPageFrame(TOptionSubPage* sub) {
+    if (!sub) return;
+    sub->CreateFrame();
+    sub->Activate();
+}
 }  // namespace
 
 // ---------------------------------------------------------------- folder lists
@@ -473,10 +480,8 @@ void Tfr_optionsTV::MediaKeyDown(TKey Key) {
                 OpenBrowser();
             } else if (stop == lbl_search_option) {
                 StartModeEditing();
-            } else if (stop == lbl_editids && options && options->fr_optionsTVIds) {
-                // The series TMDB-id editor, once its unit exists.
-                options->fr_optionsTVIds->CreateFrame();
-                options->fr_optionsTVIds->Activate();
+            } else if (stop == lbl_editids && options) {
+                OpenSubPageFrame(options->fr_optionsTVIds);
             }
             break;
         case VK_UP:
@@ -583,15 +588,10 @@ void Tfr_optionsMovie::MediaKeyDown(TKey Key) {
                 Tfr_options::SetBoolOptionLabel(setting_usebackdrop, "usebackdrops");
             } else if (stop == lbl_useactorimgs) {
                 Tfr_options::SetBoolOptionLabel(setting_useactorimg, "useactorimgs");
-            } else if (stop == setting_moviedbid || stop == setting_moviecollections) {
-                // The movie TMDB-id editor and the collections, once their units exist.
-                TOptionSubPage* sub = !options                       ? nullptr
-                                      : stop == setting_moviedbid ? static_cast<TOptionSubPage*>(options->fr_optionsMovieIds)
-                                                                  : options->fr_optionsMovieCollections;
-                if (sub) {
-                    sub->CreateFrame();
-                    sub->Activate();
-                }
+            } else if (stop == setting_moviedbid && options) {
+                OpenSubPageFrame(options->fr_optionsMovieIds);
+            } else if (stop == setting_moviecollections && options) {
+                OpenSubPageFrame(options->fr_optionsMovieCollections);
             }
             break;
         case VK_UP:

@@ -140,8 +140,7 @@ Tfr_options::Tfr_options(QWidget* parent) : QFrame(parent) {
     IdEditColumn.clear();
 }
 
-// Pages already set (tests give their own) are kept. The collections
-// sub-page is made here once its unit exists.
+// Pages already set (tests give their own) are kept.
 void Tfr_options::CreatePages() {
     if (!fr_optionsMedia) fr_optionsMedia = new Tfr_optionsMedia(this);
     if (!fr_optionsTV) fr_optionsTV = new Tfr_optionsTV(this);

@@ -207,8 +207,8 @@ public:
     static TMediaLinkPtr GetMediaLink(const QString& filename);
 
     // The pages, children of this frame, made by CreatePages. A sub-page
-    // still null (the collections until their unit exists) is a stop that
-    // opens nothing.
+    // left null (a test that gives only some pages) is a stop that opens
+    // nothing.
     TOptionPage* fr_optionsMedia = nullptr;
     TOptionPage* fr_optionsTV = nullptr;
     TOptionPage* fr_optionsMovie = nullptr;
