@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                  // Ordered as the file system compares names: by letter codes, case aside.
                  {"Options", "L'été \"chaud\"", "Tom & Jerry <1>", "Ärger"},
                  {"Options", "@/L'été \"chaud\"", "@/Tom & Jerry <1>", "@/Ärger"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(ClassicLayout, EntriesCarryTheIconsTheyAreRoutedBy) {
     tree->Folder("Docs");
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FileListFont,
                                            FontCase{"EightyEight", {88}, 21},
                                            FontCase{"TheLongestDecides", {100, 130}, 13},
                                            FontCase{"VeryLong", {250}, 1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(ClassicLayout, EnterAndDotDotSelectTheEntryTheUserCameFrom) {
     for (const char* folder : {"A/x", "B/x", "C/X", "C/Y", "C/Z/deep"}) tree->Folder(folder);

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"DeleteCollectionKeepsTheQuestionsButtons", {cmConfirm, cmDeleteCollection}, {}, TButton::Yes, Two},
         KeyCase{"OkAloneAfterThreeButtons", {cmSerieImages, cmInfo}, {VK_LEFT}, TButton::NoOk, OkAlone},
         KeyCase{"OtherKeysMoveNothing", {cmSerieImages}, {VK_UP, VK_DOWN, VK_HOME, 'U'}, TButton::Yes, Three}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(ConfirmBox, ButtonsTakeTheirPlacesByCount) {
     Tfrm_confirm box;

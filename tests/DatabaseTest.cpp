@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionalCase{"SameNameTwice", "VALUES(:a, :A, :a_1)", "VALUES(?, ?, ?)", {"a", "A", "a_1"}},
         PositionalCase{"NoNameAfterColon", "SELECT 1 : 2, :1", "SELECT 1 : 2, :1", {}},
         PositionalCase{"Unterminated", "SELECT ':open :x", "SELECT ':open :x", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 struct HostCase {
     const char* Name;
@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HostPort,
                                            HostCase{"V6Port", "[::1]:3310", "::1", 3310},
                                            HostCase{"NotAPort", "db:abc", "db:abc", 0},
                                            HostCase{"PortOutOfRange", "db:99999", "db", 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // ----------------------------------------------------------------- schema
 
@@ -425,5 +425,5 @@ INSTANTIATE_TEST_SUITE_P(
                          settings.insert("dbpass", password);
                          return settings;
                      }}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 }  // namespace

@@ -1,6 +1,7 @@
 // The drive list of the options browser: which mounts of a mountinfo text are
 // offered, removable disks from a sysfs tree, and the real system's list.
 #include "platform/Drives.h"
+#include "tests/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         MountCase{"MalformedLineSkipped", "garbage without separator\n47 22 8:33 / /mnt/ok rw - ext4 /dev/sdc1 rw\n",
                   {"/mnt/ok"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(DriveSelection, HomeFolderOnceAndNotWhenUnknown) {
     TDriveRules rules = Rules();

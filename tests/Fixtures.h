@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -126,3 +127,11 @@ TMySqlServer TestMySqlServer();
             GTEST_SKIP() << "no MariaDB server: set KORLUMAX_TEST_MYSQL (scripts/test does)";   \
         }                                                                                       \
     } while (0)
+
+// Names a case of a table test after its Name field in the test's name.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return std::string(info.param.Name);
+    }
+};

@@ -363,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"DroppedEventsDoNotExtendTheLock", "xinput", {{1}, {1, 200}, {1, 60}},
                    {"press Enter", "press Enter"}},
         ButtonCase{"LockHoldsAcrossOtherButtons", "direct", {{2}, {4, 100}}, {"press Enter"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(GamepadTest, RecordedKeysAreTheOnesHandedOnByTheTables) {
     Controller("direct");
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"XInputButton12ToMemo", "xinput", {{2048}}, {"memo btn12"}},
                       ButtonCase{"NoRefreshRateWhilePlaying", "xinput", {{136}}, {}},
                       ButtonCase{"Debounced", "xinput", {{1}, {1, 50}}, {"mpc 889"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(GamepadTest, MpcCommandIsAFormPostToTheCommandPage) {
     desktop->MpcRunning = true;
@@ -550,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrowserTable,
                                            ButtonCase{"XInputButton9Closes", "xinput", {{256}}, {"close 202"}},
                                            ButtonCase{"XInputButton11DoesNotQuit", "xinput", {{1024}}, {}},
                                            ButtonCase{"CombinationsDoNotReachOurScreens", "direct", {{24}, {40}}, {}}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(GamepadTest, BrowserHatGivesArrowsOnceAKeyIsRecorded) {
     desktop->BrowserRunning = true;
@@ -712,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"Direct1Nothing", "direct", 1, false, false, true, {}},
         OptionsCase{"CombinationsDoNotApply", "xinput", 24, false, false, true, {}},
         OptionsCase{"RefreshRateDoesNotApply", "xinput", 136, false, false, true, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- The refresh rate -------------------------------------------------------------
 
@@ -766,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "HDMI-1 disconnected (normal left inverted right x axis y axis)\n",
                    ""},
         OutputCase{"EmptyText", "", ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(ProgramOutput, IsReadAndAHungProgramIsStopped) {
     QByteArray output;
@@ -886,7 +886,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysymCase{"Left", VK_LEFT, XK_Left}, KeysymCase{"Up", VK_UP, XK_Up},
                       KeysymCase{"Right", VK_RIGHT, XK_Right}, KeysymCase{"Down", VK_DOWN, XK_Down},
                       KeysymCase{"B", 'B', XK_b}, KeysymCase{"C", 'C', XK_c}, KeysymCase{"F", 'F', XK_f}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // Without a window manager the browser's window is asked itself, and only
 // when it takes WM_DELETE_WINDOW; nothing is ever killed.

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FitSizeRule,
                                            FitCase{"HalfToEvenDown", 2, 1, 5, 100, 5, 2},
                                            FitCase{"HalfToEvenUp", 2, 1, 7, 100, 7, 4},
                                            FitCase{"WideIntoPoster", 1920, 1080, 282, 393, 282, 159}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // --- Names and folders ---------------------------------------------------------------
 
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "youtubechannels/UC1-tmp.jpg"},
         DownloadCase{"YoutubeVideo", TImageKind::YoutubeVideo, "v1", "BASE/vi/v1/hq.jpg", "/vi/v1/hq.jpg",
                      "youtubevideos/v1-tmp.jpg"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(ImageDownload, NullOrEmptyPathSendsNothing) {
     for (const char* path : {"", "null"}) {
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  282},
                       ResizeCase{"MoviePoster", TImageKind::MoviePoster, 2000, 3000, "movies", 262, 393},
                       ResizeCase{"OtherKindsUseMovies", TImageKind::ActorPhoto, 2000, 3000, "movies", 262, 393}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(ImageDownload, ResizeWithoutTemporaryFileChangesNothing) {
     const QString old = CachedImagePath(TImageKind::SeriesBanner, "Lost");

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "external_source=imdb_id&api_key=K"},
         RequestCase{"IdWithSlashStaysOneSegment", [] { GetMovieJSON("603/credits"); }, "/3/movie/603%2Fcredits",
                     "api_key=K&language=en-US"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- Year split of the series search -------------------------------------------
 
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SeriesYearSplit,
                                            YearCase{"YearZero", "Show 0000", "Show%200000", ""},
                                            YearCase{"YearInTitleToo", "2012 Earth 2012", "2012%20Earth", "2012"},
                                            YearCase{"TrimsBeforeYear", "Harbour \t 2004", "Harbour", "2004"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // --- Search texts are percent-encoded as a whole ----------------------------------
 
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"Percent", "100% Wolf", "100%25%20Wolf", "100%25+Wolf"},
                       EncodingCase{"Plus", "Romeo + Juliet", "Romeo%20%2B%20Juliet", "Romeo+%2B+Juliet"},
                       EncodingCase{"NonAscii", "Amélie Über", "Am%C3%A9lie%20%C3%9Cber", "Am%C3%A9lie+%C3%9Cber"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- Replies read as text ---------------------------------------------------------
 
@@ -267,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         EpisodeAnswerCase{"Unavailable", TFakeReply{503, "down", "text/plain"}, TEpisodeAnswer::Failed, false},
         EpisodeAnswerCase{"HtmlInsteadOfJson", TFakeReply{200, "<html></html>", "text/html"},
                           TEpisodeAnswer::Failed, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(TmdbClient, EpisodeAnswerWithoutAServerOrForEpisodeZero) {
     TEpisodeAnswer answer = TEpisodeAnswer::Found;
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error getting movieDB-ID for: tt0133093 failed: "},
         FailureCase{"GetReleaseDateByImdbId", [] { return !GetReleaseDateByImdbId("tt0133093").isValid(); },
                     "Error getting movieDB-ID for: tt0133093 failed: "}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(TmdbClient, ApiKeyNeverReachesTheLogFile) {
     GetEpisodeInfo("4607", "1", "99");

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"SeriesOverYoutube", {SerieHandler, Youtube, Grid}, SerieHandler},
                       OrderCase{"YoutubeOverGrid", {Youtube, Grid}, Youtube},
                       OrderCase{"GridLast", {Grid}, Grid}, OrderCase{"NoScreen", {}, -1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(DispatcherTest, EveryKeyResetsThePlayedIdAndThePollDelay) {
     for (TKey key : {VK_RIGHT, TKey('Q'), TKey(0), VK_F4}) {
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CtrlEnterCase{"CtrlShiftEnter", ssCtrl | ssShift, TKorluLayout::Classic, false, {}, {}},
                       CtrlEnterCase{"PlainEnter", {}, TKorluLayout::Classic, false, {}, {}},
                       CtrlEnterCase{"CtrlEnterOnGrid", ssCtrl, TKorluLayout::Classic, true, {}, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(DispatcherTest, EnterFolderPrefersTheFolderList) {
     int folderEnters = 0;
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AltF4Case{"AltWithOptionsChangingTheKey", ssAlt, Options, 0, false},
                       AltF4Case{"AltWithConfirmChangingTheKey", ssAlt, Confirm, 0, false},
                       AltF4Case{"AltWithMovieHandlerChangingItsCopy", ssAlt, MovieHandler, 0, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // Keys as the platform delivers them: the application filter sees a key at the
 // window, at the focused control and at every parent it bubbles to; the
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadCase{"EpisodePlaysWithoutFolder", true, true, false, 1, {}, 0},
                       LoadCase{"MovieIsSelected", false, false, true, 0, {}, 1},
                       LoadCase{"NeitherOpensThePlayFolder", false, false, false, 0, {"/media/TV"}, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 struct MediaFolderCase {
     const char* Name;
@@ -352,6 +352,6 @@ INSTANTIATE_TEST_SUITE_P(
         MediaFolderCase{"TheFolderItself", {"/media/TV"}, {}, "/media/TV", "/media/TV"},
         MediaFolderCase{"FolderWithSlash", {"/media/TV/"}, {}, "/media/TV/Show", "/media/TV/"},
         MediaFolderCase{"WholeFolderLaterInThePath", {"/TV"}, {}, "/TV2/mnt/TV/Show", "/TV"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 }  // namespace

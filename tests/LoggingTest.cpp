@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         RedactCase{"PlainText", "Error opening file, code: 2", "Error opening file, code: 2"},
         RedactCase{"KeyLeftOutStaysEmpty", "URL: https://x/3/tv/1?api_key=&language=en-US",
                    "URL: https://x/3/tv/1?api_key=&language=en-US"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(Redaction, ConfiguredKeyHiddenAnywhere) {
     TempAppFolder home;

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SoundCase{"TwoChannelValuesTakeFirst", "Dolby TrueHD with Dolby Atmos", "", "8 / 6",
                                 "Dolby Atmos (TrueHD 7.1)"},
                       SoundCase{"ChannelsNoNumber", "PCM", "", "Object Based", "PCM"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(VideoFormatRule, LabelDolbyVisionAndCompatibility) {
     EXPECT_EQ(VideoFormatText("1920", "", ""), "1080p \r\n");
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamListCase{"SixSoundTracks", "a", 6,
                        "English - Dolby Digital 2.0\r\nGerman - Dolby Digital 2.0\r\nFrench - Dolby Digital 2.0\r\n"
                        "Spanish - Dolby Digital 2.0\r\nItalian - Dolby Digital 2.0\r\nand more..."}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MediaDetails, NameWithNonAsciiLetters) {
     ASSERT_EQ(MakeMovie(), "");

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"mediaFolders", "@;@Films;"}, {"moviespath", "@Films;"}, {"seriespath", "@tv;"}},
                  {"Home", "Movies", "Docs", "Music", "Other", "Settings"},
                  {"Home", "Movies", "@Docs", "@music", "@Other", "Settings"}}),
-    [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(ModernMenu, EntriesStandSixtyPixelsApartWithTheirIconFonts) {
     media->File("Docs/Talk.mkv");
@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, OtherListFont,
                                            FontCase{"Of82", {82}, 20}, FontCase{"Of77", {77}, 21},
                                            FontCase{"LongestDecides", {82, 120, 77}, 12},
                                            FontCase{"NeverBelowEight", {300}, 8}),
-                         [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(ModernMenu, OtherFolderListTakesItsFontFromItsLongestLine) {
     const QString name = QString("A").repeated(78) + ".mkv";  // 82 characters

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, CountBadge,
                                            CountCase{"HundredTwenty", 120, false, 55},
                                            CountCase{"NoneOnTheSeriesRows", 0, false, 0},
                                            CountCase{"NoneOnTheHomePage", 0, true, 25}),
-                         [](const ::testing::TestParamInfo<CountCase>& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 struct DateCase {
     const char* Name;
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"LastDayOf1999", QDateTime(QDate(1999, 12, 31), QTime(23, 0)), "Unknown"},
                       DateCase{"FirstDayOf2000", QDateTime(QDate(2000, 1, 1), QTime(0, 0)), "01-01-2000"},
                       DateCase{"Later", QDateTime(QDate(2024, 2, 9), QTime(8, 0)), "09-02-2024"}),
-    [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(ModernTiles, MovieDateBadgeOnlyForAPlayDate) {
     TempAppFolder home;

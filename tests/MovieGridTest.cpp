@@ -469,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TrailingSymbolDropped", "aliex<", {"Alien (1979)", "Aliens (1986)", "The alien saga (2001)", "Scalien (2000)"}},
         TextCase{"LoneSymbolChangesNothing", "<", {"Scalien (2000)"}},
         TextCase{"Nothing", "zz", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 struct ModeCase {
     const char* Name;
@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"DtsXLowerCase", TMovieSearchMode::SDTSX, "Never", "720p", "dts:x", false},
                       ModeCase{"Atmos", TMovieSearchMode::SAtmos, "Never", "720p", "TrueHD Atmos", true},
                       ModeCase{"AtmosLowerCase", TMovieSearchMode::SAtmos, "Never", "720p", "atmos", false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(MovieSearchModes, DisplayNames) {
     EXPECT_EQ(TMovieHandler::GetSearchModeName(TMovieSearchMode::All), "All Movies");

@@ -5,6 +5,7 @@
 #include "screens/MovieHandler.h"
 #include "shell/Dates.h"
 #include "shell/SplashScreen.h"
+#include "tests/Fixtures.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RecentlyWatched,
                                            RecentCase{"WithoutRow", DaysAgo(1), 0, false},
                                            RecentCase{"NotADate", "yesterday", 5, false},
                                            RecentCase{"NoSuchDay", "31-02-2024", 5, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(MovieHomeRows, RecentlyWatchedNewestFirstFifteenAtMost) {
     for (int id = 1; id <= 20; ++id) Add(id, DaysAgo(id * 7 % 20));
@@ -212,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {1, 2, 3},
                        {{1, D1, -1, Hours2}, {2, "last week", 0, 0}, {3, "Never", 0, 0}},
                        3, 2}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MovieHomeRows, CollectionsOfFewerThanTwoMoviesAreLeftOut) {
     Add(1);

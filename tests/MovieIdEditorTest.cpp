@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MovieSearchTerms,
                                            TermsCase{"NoYear", "Koyaanisqatsi", "Koyaanisqatsi", ""},
                                            TermsCase{"BracketsThatAreNoYear", "Heat (Director's Cut)",
                                                      "Heat (Director's Cut)", ""}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // Paging: Left and Right page whatever the row, the focus follows.
 struct MoviePagingCase {
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                         5},
         MoviePagingCase{"LeftOnTheFirstPageStays", 15, {VK_DOWN, VK_DOWN, VK_LEFT}, "1/1", "Movie 01 (2001)", 1, 15},
         MoviePagingCase{"UpOnTheFirstRowGoesToTheFilter", 15, {VK_DOWN, VK_UP}, "1/1", "Movie 01 (2001)", -1, 15}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(IdEditorTest, BackGivesTheMoviePageItsEditorStop) {
     StartWithMovies(NumberedMovieFiles(3));

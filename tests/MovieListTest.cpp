@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"BlanksAndControlsTrimmed", " Heat 1995 .\t480p.avi", "Heat (1995)", "Heat 1995", "480p"},
                       NameCase{"LowResolution", "Old.1950.360p.avi", "Old (1950)", "Old 1950", "360p"},
                       NameCase{"TagCaseMatters", "Film.2012.1080P.mkv", "0", "0", "0"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- Building the list from the folders -------------------------------------
 
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a"},
                   {"Clip.2001.720p.mkv|Clip (2001)|720p=Clip.2001.720p.mkv|"}},
         BuildCase{"NoFolderAtAll", {}, {}, {"missing"}, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MovieListTest, SecondBuildAddsOnlyWhatTheListLacks) {
     tree->File("a", "Heat.1995.1080p.mkv");

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"RuntimeNotANumber", "Alien (1979)", "about two hours", "", "Alien", "1979", "about two hours", ""},
         TextCase{"NoYear", "Heat", "170 min", "Crime |  | Drama |  | Action", "Heat", "", "2hr 50min",
                  "Crime, Drama, Action"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MoviePageTest, DetailsOutdatedMarkAndSubtitleHeading) {
     TMoviePtr movie = MakeMovie(1);
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MoviePageCast,
                                            CastCase{"EveryOtherWithoutPhoto", 20, [](int i) { return i % 2 == 0; }, 10},
                                            CastCase{"NoPhotos", 5, [](int) { return false; }, 0},
                                            CastCase{"ThirteenExactly", 13, [](int) { return true; }, 13}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(MoviePageTest, NoActorPhotosWhenTheOptionIsOff) {
     TMoviePtr movie = MakeMovie(1);
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "From: 01:49:59"},
         ResumeCase{"AtTheStart", 0, 2 * Hour, false, ""}, ResumeCase{"WatchedToTheEnd", -1, 2 * Hour, false, ""},
         ResumeCase{"OverTenHours", 10 * Hour + 5 * Second, 12 * Hour, true, "From: 10:00:05"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MoviePageTest, PlayTimeFromThePlayerOffersResumeOnceTheButtonsAreSet) {
     TMoviePtr movie = MakeMovie(1);
@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"play", "play", "play"}},
         HighlightCase{"CollectionButtonsAreStops", false, true, {VK_LEFT, VK_LEFT, VK_LEFT, VK_RIGHT, VK_RIGHT},
                       {"nextmovie", "previousmovie", "update", "previousmovie", "nextmovie"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // ------------------------------------------------------------------ launches
 
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"MissingProgram", false, "play", 0, 0, false, true, false, "missing", ""},
         LaunchCase{"MissingFile", false, "play", 0, 0, true, false, true, "player", ""},
         LaunchCase{"StartFails", false, "play", 0, 0, true, true, false, "player", ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // ------------------------------------------------------------------ Back
 
@@ -502,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BackHomeCase{"HomeWithoutRows", TMovieSourceOpen::SourceHome, false, true, true},
                       BackHomeCase{"MoviesPageWithoutHomeRows", TMovieSourceOpen::SourceMoviesHome, false, true, false},
                       BackHomeCase{"MoviesPage", TMovieSourceOpen::SourceMoviesHome, true, false, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MoviePageTest, ThemeColoursTextsAndButtons) {
     page->Show(MakeMovie(1), TMovieSourceOpen::SourceHandler);

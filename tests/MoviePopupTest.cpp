@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MoviePopupPlace,
                                            PlaceCase{"Left1287OpensOnTheRight", 1287, 433, 1287 + 282 + 8},
                                            PlaceCase{"Left1288OpensOnTheLeft", 1288, 433, 1288 - 540 - 8},
                                            PlaceCase{"LastColumn", 1600, 20, 1600 - 540 - 8}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // ------------------------------------------------------------------ what it shows
 
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChooserCase{"RightAtTheTopDoesNothing", {"720p", "1080p"}, {VK_RIGHT}, "1080P", true, false},
         ChooserCase{"OneFormat", {"720p"}, {VK_LEFT}, "720P", false, false},
         ChooserCase{"NoKnownFormatKeepsTheLabel", {"0"}, {VK_LEFT}, "2160P", false, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MoviePopupTest, FocusMovesBetweenPlayBackAndTheChooser) {
     Open(MakeMovie(1, home.File("movies")));
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MoviePopupPlay,
                          ::testing::Values(PlayCase{"Highest", false, 0, "Alien.1979.2160p.mkv", "player"},
                                            PlayCase{"Chosen", false, 2, "Alien.1979.480p.mkv", "player"},
                                            PlayCase{"Alternative", true, 1, "Alien.1979.1080p.mkv", "other"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(MoviePopupTest, MissingProgramAndFileAreLoggedAndTheStartGoesOn) {
     home.WriteSettings({{"mediaprogram", home.File("bin/gone")}});

@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "ffffffffffffffffffffffffffffffff"},
         BadCase{"ApiDown", "", nullptr, {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "},
                 {}, false, nullptr, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- The update list ----------------------------------------------------------------
 
@@ -721,7 +721,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, true, "stored",
                    {"Probably an error downloading movie image: oops. Will try to download new image"},
                    {"/img/t/p/original/stored.jpg"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(MovieUpdateList, DownloadMoviePosterScalesAndAlwaysDeletesTheTemporaryFile) {
     Start();

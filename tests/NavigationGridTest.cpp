@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"Items100_PageDownNearEnd", 100, {VK_NEXT, VK_NEXT, VK_NEXT, VK_NEXT}, VK_NEXT, 84, 15, 99, 16, -169,
                  true},
         MoveCase{"Items100_EndThenHome", 100, {VK_END}, VK_HOME, 0, 0, 0, 18, 20, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(GridTest, EmptyListShowsFrameOfSlotZeroAndReportsNothing) {
     Open(0);
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GridUpOnFirstRow,
                                            UpCase{"Movies", TNavigationMode::Movies, true},
                                            UpCase{"Channels", TNavigationMode::Channels, false},
                                            UpCase{"YtVideos", TNavigationMode::YtVideos, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(GridTest, SearchPanelTakesEveryKeyWhileVisible) {
     bool panel = true;
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GridGeometry,
                                            GeometryCase{"Series", TNavigationMode::Series, 282, 393, 433},
                                            GeometryCase{"Channels", TNavigationMode::Channels, 282, 282, 322},
                                            GeometryCase{"YtVideos", TNavigationMode::YtVideos, 282, 212, 552}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(GridTest, VideosNeverScroll) {
     Open(100, TNavigationMode::YtVideos);
@@ -416,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{"Series_CtrlD", TNavigationMode::Series, 'D', ssCtrl, {}, 0, 1, true},
                       ActionCase{"Movies_CtrlD", TNavigationMode::Movies, 'D', ssCtrl, {}, 0, 0, true},
                       ActionCase{"Series_CtrlShiftD", TNavigationMode::Series, 'D', ssCtrl | ssShift, {}, 0, 0, true}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 struct HomeCase {
     const char* Name;
@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
         HomeCase{"Channels_Classic", TNavigationMode::Channels, TKorluLayout::Classic, "", false, true},
         HomeCase{"Movies_Modern", TNavigationMode::Movies, TKorluLayout::Modern, nullptr, true, true},
         HomeCase{"YtVideos_Modern", TNavigationMode::YtVideos, TKorluLayout::Modern, nullptr, false, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(GridTest, HomeWithSearchPanelShowingHidesOnlyThePanel) {
     bool panel = true;

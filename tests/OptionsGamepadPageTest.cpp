@@ -197,5 +197,5 @@ INSTANTIATE_TEST_SUITE_P(
         // The last row has a caption and no button.
         HelpColumnCase{"XboxOptions", true, 820, "Options Buttons", 84,
                        {"A: Enter", "B: Back", "X: ", "Y: Edit", "LB+A: Add", "LB+B: Delete", ": "}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 }  // namespace

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ProgramRows,
                          ::testing::Values(ProgramRowCase{"MediaProgram", 0, "mediaprogram"},
                                            ProgramRowCase{"BlurayProgram", 1, "blurayprogram"},
                                            ProgramRowCase{"AlternativeProgram", 2, "Exceptionprogram"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(MediaPagesTest, AOnAProgramRowAddsNoFolderAndClosesTheBrowser) {
     Start();
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MovieYesNo,
                                            YesNoCase{"BackdropsFromOne", 2, "usebackdrops", "1", "No"},
                                            YesNoCase{"ActorImagesFromZero", 3, "useactorimgs", "0", "Yes"},
                                            YesNoCase{"ActorImagesFromOne", 3, "useactorimgs", "1", "No"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(MediaPagesTest, RemovingTheMiddleFolderMovesTheRestUp) {
     Start({{"moviespath", "/d/A;/d/B;/d/C;"}});

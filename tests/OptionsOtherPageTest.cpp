@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"MySqlUpFromTwitchGoesToPassword", "1", ManyDowns + QList<TKey>{VK_UP, VK_UP, VK_UP},
                                "lbl_dbpass"},
                       MoveCase{"DownStopsOnLayout", "1", ManyDowns, "lbl_layout"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(OtherPageTest, FarStopsScrollIntoView) {
     Start({{"dbdriver", "1"}});
@@ -176,7 +176,7 @@ TEST_P(OtherPageToggles, YesNoRowsStoreZeroAndOne) {
 INSTANTIATE_TEST_SUITE_P(Table, OtherPageToggles,
                          ::testing::Values(ToggleCase{"Steam", 1, "usesteam"},
                                            ToggleCase{"AutoRefresh", 2, "autorefresh"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 // Switching YouTube on without a valid token starts the sign-in in the browser.
 TEST_F(OtherPageTest, YoutubeOnWithoutTokenSignsIn) {
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, MpcSettingsFile,
                                            EncodingCase{"Utf8", TProfileEncoding::Utf8},
                                            EncodingCase{"Utf8Bom", TProfileEncoding::Utf8Bom},
                                            EncodingCase{"CodePage", TProfileEncoding::Latin1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST(MpcSettings, KeysMatchWithoutCaseAndMissingOnesJoinTheSection) {
     QTemporaryDir dir;

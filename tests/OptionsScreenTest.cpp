@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CategoryKeyCase{"RightEntersThePage", {VK_DOWN, VK_RIGHT}, 1, true},
                       CategoryKeyCase{"UpAndDownGoToThePageInside", {VK_DOWN, VK_RIGHT, VK_DOWN, VK_UP}, 1, true},
                       CategoryKeyCase{"PageGivesKeysBackWithLeft", {VK_RIGHT, VK_LEFT, VK_DOWN}, 1, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(OptionsScreenTest, MovingHighlightsTheNewCategoryOnly) {
     Press(VK_UP);
@@ -345,7 +345,7 @@ TEST_P(LeftOverStartPos, RowsOnTheLastPage) {
 INSTANTIATE_TEST_SUITE_P(Table, LeftOverStartPos,
                          ::testing::Values(LeftOverCase{"Thirty", 30, 15}, LeftOverCase{"ThirtyOne", 31, 1},
                                            LeftOverCase{"None", 0, 15}, LeftOverCase{"Fourteen", 14, 14}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(OptionsScreenTest, MoveMediaOptionsTargetsTheEditorOfTheCategory) {
     CurrentStop = 5;
@@ -580,7 +580,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowserAddCase{"Gamepad", {VK_UP, VK_UP}, 3, "", true},
                       // The general page hides the browser itself.
                       BrowserAddCase{"Other", {VK_UP}, 4, "BrowserSelectFile", false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(BrowserTest, BHidesTheBrowser) {
     OpenTreeFromDrives();

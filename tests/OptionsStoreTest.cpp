@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"TextWhereNumberBelongs", "[settings]\ndbdriver=abc\n", "dbdriver", "", "abc"},
         OptionCase{"OtherSectionIgnored", "[other]\ncontroller=direct\n", "controller", "", "xinput"},
         OptionCase{"GarbageFile", QByteArray("\x00\x01\x02garbage\n", 11), "controller", "", "xinput"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 struct FolderCase {
     const char* Name;
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"LastEntryWithoutSemicolon", "D:\\A;D:\\B", {"D:\\A", "D:\\B"}},
                       FolderCase{"LinuxPaths", "/media/films;/srv/tv/;", {"/media/films", "/srv/tv/"}},
                       FolderCase{"Empty", "", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // A settings.ini that cannot be read: the store holds the defaults, one line
 // says so, and a later change does not replace the file with that one key.
@@ -109,7 +109,7 @@ TEST_P(UnreadableSettings, StartWithTheDefaultsAndKeepTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, UnreadableSettings,
                          ::testing::Values(UnreadableCase{"NoReadRights", false}, UnreadableCase{"Folder", true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST(OptionsStoreWrites, SaveIniOptionChangesOnlyItsKey) {
     TempAppFolder home;

@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TProgramNameCase{"BareName", "vlc", "vlc"},
                       TProgramNameCase{"WineUnderLinux", "/opt/wine/drive_c/MPC-HC\\mpc-hc64.exe", "mpc-hc64.exe"},
                       TProgramNameCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {
     const QString folder = "/media/films/Tom & Jerry; \"$(x)\"";
@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TCaptionCase{"NameEndsLikeAMarkWithoutBlank", "clip<01-02-2024>", "clip<01-02-2024>"},
                       TCaptionCase{"OtherDateForm", "clip.mkv <2024-02-01>", "clip.mkv <2024-02-01>"},
                       TCaptionCase{"OnlyTheLastMarkGoes", "x <*> <05-05-2020>", "x <*>"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(Playback, FileListEntryThatIsNotThereStartsNothing) {
     world.FileList->addItems({"one.mkv"});
@@ -518,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFieldCase{"StateText", "state", "playing", StateOf, "0"},
         TFieldCase{"FileWithEntities", "file", "Tom & Jerry <1>.mkv", FileOf, "Tom & Jerry <1>.mkv"},
         TFieldCase{"FileMissing", "file", "<missing>", FileOf, ""}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(Playback, StatusPageElementsAreFoundByIdOnAnyTag) {
     world.Serve(QByteArray("<html><body><div id=\"file\"><b>Big</b> Film.mkv</div>"
@@ -600,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      false},
         TBadPageCase{"Empty", [](TPlayerWorld& w, const TempAppFolder&) { w.Serve(QByteArray()); }, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- TimerActive: keeping the right window in front -------------------------------------------
 
@@ -659,7 +659,7 @@ INSTANTIATE_TEST_SUITE_P(Focus, OwnWindow,
                                            TOwnWindowCase{"MoviePopUp", true, false, false, "MovieInfo"},
                                            TOwnWindowCase{"DebugOverPopUp", true, true, false, "Korlumax Debug Window"},
                                            TOwnWindowCase{"UpdatingWinsOverAll", true, true, true, "Updating!"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(Playback, OwnWindowAlreadyInFrontIsLeftAlone) {
     world.Desktop->Active = MainWindow;
@@ -719,7 +719,7 @@ TEST_P(PollDelay, FirstPollComesOnItsTick) {
 
 INSTANTIATE_TEST_SUITE_P(Poll, PollDelay,
                          ::testing::Values(TPollDelayCase{"AfterALaunch", 0, 7}, TPollDelayCase{"AfterAKey", -1, 8}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(Playback, ResumeOffNeverPolls) {
     world.PlayerRuns();
@@ -818,7 +818,7 @@ INSTANTIATE_TEST_SUITE_P(
         TMarkCase{"ModernSeriesOrYoutubePage", [](TScreens& s) { s.Modern = true; }, {}},
         TMarkCase{"PagesWithoutTheModernMenu", [](TScreens& s) { s.Home = s.Others = true; }, {}},
         TMarkCase{"NothingVisible", [](TScreens&) {}, {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(Playback, ModernPageWithoutSelectionMarksNothing) {
     world.Running.insert("mpv", 4000);

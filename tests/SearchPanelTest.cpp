@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"PageDownOnTheLastRow", 27, {Qt::Key_PageDown}, 38},
         MoveCase{"HomeFromTheSpaceBar", Space, {Qt::Key_Home}, 0},
         MoveCase{"End", 3, {Qt::Key_End}, 38}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- Typing into the grid's search text ---------------------------------------------------------
 
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"BackOnEmptyText", {"back"}, "", {}, true},
         TypeCase{"SpaceBar", {"A", "L", "I", "E", "N", "S", "space"}, "ALIENS ", {"Aliens (1986)"}},
         TypeCase{"NothingFound", {"Z", "Z"}, "ZZ", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(SearchPanelTest, LayersChangeCaptionsAndTypedValues) {
     StartMovies(SearchFiles);
@@ -681,7 +681,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SerieTextCase{"TrailingLessThan", "wix<", {"Wireless", "The wire"}},
                       SerieTextCase{"EmptyText", "", {"24", "Andor", "Bad Sisters", "Breaking Bad", "The wire", "Wireless"}},
                       SerieTextCase{"Nothing", "zz", {}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(SeriesSearch, UnplayedModeAndBackToAll) {
     // Known counts; the others are worked out by the mode pass (no rows: nothing unwatched).

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         EpisodeStringCase{"NoSeasonNotAVideoFile", "Show.S01E05.txt", "", "null"},
         EpisodeStringCase{"NoSeasonNoNumber", "Pilot.mkv", "", "null"},
         EpisodeStringCase{"NoSeasonEmptyName", "", "", "null"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- The series list ------------------------------------------------------------------------
 
@@ -391,7 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"01-02-2024", "02-02-2024"}, {"", "", ""}}, true, 2},
         ContinueCase{"AFinishedSeasonThenANewOne", {{"01-02-2024", "02-02-2024"}, {"03-02-2024", ""}}, true, 3},
         ContinueCase{"UnwatchedSeasonsOnly", {{"", ""}, {"", ""}}, false, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(ContinueWatchingTest, LatestFirstAndAtMostFifteen) {
     TSerieHandler handler;

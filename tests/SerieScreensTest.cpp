@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeasonMoveCase{"WideHomeFromTheEnd", true, 12, {VK_END, VK_HOME}, 0, 0, 0, 20, 7},
         SeasonMoveCase{"WideFourthDownMovesTheWindow", true, 12, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, 1, 3, 4, 20, 7},
         SeasonMoveCase{"WideFewSeasons", true, 4, {VK_END}, 0, 3, 3, 20, 4}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(SeriesScreenTest, TallSlotsAndSeasonCaptionsOnPlaceholders) {
     tree->SerieWithSeasons("Serie", 3);
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Entering the season again starts on its first episode, the rows
         // back at rest although they were left moved up.
         EpisodeMoveCase{"TwelveReopenedAfterTheEnd", 12, {VK_END, VK_LEFT, VK_RETURN}, 0, 0, 0, 20}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(SeriesScreenTest, EpisodeRowsShowStillsCaptionsAndThePlaceholder) {
     tree->SerieWithoutSeasons("Flat", 3);

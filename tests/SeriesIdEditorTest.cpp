@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, true, 1},
         PagingCase{"KeysOnTheFilterStopDoNotPage", 31, {VK_END, VK_NEXT, VK_UP}, "1/3", "Show 01", 15, -1, false,
                    true, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // The root's moves of the row focus: count -1 the first row, -2 the last,
 // otherwise that many rows up or down, held within the rows.
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SeriesIdFocusMoves,
                                            MoveCase{"FourteenDown", 0, 14, false, 14},
                                            MoveCase{"PastTheLastRowIsTheLastRow", 5, 14, false, 14},
                                            MoveCase{"BelowTheFirstRowIsTheFirstRow", 5, 14, true, 0}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(IdEditorTest, EmptyRowsTakeNoFocusAndTheEndedCellKeepsItsColumn) {
     StartWithSeries(NumberedNames("Show", 20));
@@ -232,7 +232,7 @@ TEST_P(SeriesIdLoadMore, AFullPageOffersMoreResults) {
 INSTANTIATE_TEST_SUITE_P(Table, SeriesIdLoadMore,
                          ::testing::Values(MoreCase{"Nineteen", 19, false}, MoreCase{"Twenty", 20, true},
                                            MoreCase{"FortyFive", 45, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 TEST_F(IdEditorTest, LoadMoreResultsAppendsTheFurtherPagesEntryForEntry) {
     tmdb.AddSerieHits("Lost", SerieHits("Lost", 45));

@@ -55,7 +55,7 @@ const TServiceCase ServiceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Services, ServiceSettings, ::testing::ValuesIn(ServiceCases),
-                         [](const ::testing::TestParamInfo<TServiceCase>& info) { return info.param.Name; });
+                         CaseName());
 
 // Tests and users may point a service elsewhere while the program runs: a
 // rewritten file is read again, however soon after the last read.

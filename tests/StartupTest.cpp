@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchModeCase{"Text", "abc", "x", TMovieSearchMode::All, TSerieSearchMode::All},
                       SearchModeCase{"OutOfRange", "9", "5", TMovieSearchMode::All, TSerieSearchMode::All},
                       SearchModeCase{"Negative", "-1", "-1", TMovieSearchMode::All, TSerieSearchMode::All}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // The update check runs once during start-up, while the splash still shows,
 // and only an available update shows the notice in the bottom bar.
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UpdateNoticeCase{"UpToDate", TFakeReply{200, R"({"status":"ok","message":"0"})"}, false},
                       UpdateNoticeCase{"NoStatus", TFakeReply{200, R"({"status":"","message":"1"})"}, false},
                       UpdateNoticeCase{"HostFails", TFakeReply{503, "busy"}, false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST(Startup, WithoutADatabaseTheSplashSaysSoAndStartUpGoesOn) {
     TempAppFolder home;

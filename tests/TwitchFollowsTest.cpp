@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                            TFakeReply{200, Json(QJsonObject{{"follows", QJsonArray{FollowOf(ThreeChannels[0]),
                                                                                    QJsonObject{{"created_at", "x"}}}}})},
                            {"error: Value 'channel' not found"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 struct LiveStateFailureCase {
     const char* Name;
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "error:HTTP/1.1 503 Service Unavailable"},
         LiveStateFailureCase{"EmptyReply", TFakeReply{200, ""}, "error:The reply is no JSON object"},
         LiveStateFailureCase{"NoStreamMember", TFakeReply{200, R"({"_links":{}})"}, "error:Value 'stream' not found"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- The entries of the list ---------------------------------------------------------------
 

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"NoStatus", 200, R"({"message":"1"})", false, "Error reading update data."},
         UpdateCase{"NoMessage", 200, R"({"status":"ok"})", false, "Error reading update data."},
         UpdateCase{"ServerError", 500, "oops", false, "Error checking for update: HTTP/1.1 500*"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(WebServiceTest, NoUpdateHostMeansNoCheck) {
     home.WriteServices({{"twitch_api", server.BaseUrl()}});
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         TwitchCase{"UserWithoutId", 200, R"({"users":[{"name":"dallas"}]})", "", "error getting twitch ID: *"},
         TwitchCase{"BadRequest", 400, R"({"error":"Bad Request","status":400})", "",
                    "error getting twitch ID: HTTP/1.1 400*"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(WebServiceTest, LoginGoesPercentEncodedAsOneValue) {
     server.Route("/kraken/users", TFakeReply{200, R"({"users":[]})"});

@@ -814,7 +814,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailureCase{"PlaylistWithoutItems", true, NoItems, {}, 0},
         TFailureCase{"VideoWithoutStandardThumbnail", true, {}, "snippet.thumbnails.standard", 1},
         TFailureCase{"VideoWithoutVideoId", true, {}, "snippet.resourceId.videoId", 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // A thumbnail that cannot be had leaves the placeholder on the tile: the
 // channel is still reached, named and opened, and the next load tries again.

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusedRedirectCase{"EmptyState", true, "code=stolen-code&state="},
                       TRefusedRedirectCase{"OtherState", true, "code=stolen-code&state=forged%1"},
                       TRefusedRedirectCase{"NoSignInUnderWay", false, "code=stolen-code&state=guess%1"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(YoutubeSignIn, RedirectWithoutCodeIsAnsweredNoCodeReceived) {
     handler->RefreshAccessToken();
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailedReplyCase{"HtmlPage", TFakeReply{200, "<html><body>Sign in</body></html>", "text/html"}},
         TFailedReplyCase{"WithoutAccessToken", JsonReply({{"expires_in", 3599}, {"refresh_token", "1//x"}})},
         TFailedReplyCase{"WithoutExpiry", JsonReply({{"access_token", "ya29.half"}, {"refresh_token", "1//x"}})}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 // --- The redirect server ------------------------------------------------------------------
 
@@ -473,7 +473,7 @@ INSTANTIATE_TEST_SUITE_P(Expiry, RefreshByExpiry,
                                            TExpiryCase{"FourMinutesAhead", 240, true},
                                            TExpiryCase{"FiveMinutesAhead", 300, true},
                                            TExpiryCase{"Expired", -7200, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 class FailedRefresh : public YoutubeSignIn, public ::testing::WithParamInterface<TFailedReplyCase> {};
 
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFailedReplyCase{"ServerError500", TFakeReply{500, "internal error", "text/plain"}},
         TFailedReplyCase{"HtmlPage", TFakeReply{200, "<html><body>Sign in</body></html>", "text/html"}},
         TFailedReplyCase{"WithoutAccessToken", JsonReply({{"expires_in", 3599}})}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName());
 
 TEST_F(YoutubeSignIn, ExpiryThatIsNotANumberRaises) {
     Tfr_options::setOption("ytexpires", "45361,5");
@@ -580,6 +580,6 @@ TEST_P(WithoutGoogleClient, SignInDoesNotStartAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Services, WithoutGoogleClient,
                          ::testing::Values(TMissingClientCase{"NoClientId", "google_client_id"},
                                            TMissingClientCase{"NoClientSecret", "google_client_secret"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         CaseName());
 
 }  // namespace
