@@ -35,7 +35,6 @@ bool IsHostKey(const QString& key) {
            key == "player_status";
 }
 
-
 // The file's values, parsed again whenever its path or its text changes
 // (tests point it at a new fake server between requests, faster than the
 // file system's time stamps move).
