@@ -1,6 +1,7 @@
 #include "platform/PrivateProfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -9,65 +10,58 @@ namespace {
 const QByteArray BomUtf8("\xEF\xBB\xBF", 3);
 const QByteArray BomUtf16LE("\xFF\xFE", 2);
 const QByteArray BomUtf16BE("\xFE\xFF", 2);
+const char16_t CR = u'\r';
+const char16_t LF = u'\n';
 
-QString Decode(const QByteArray& bytes, TProfileEncoding& encoding) {
-    if (bytes.startsWith(BomUtf16LE)) {
-        encoding = TProfileEncoding::Utf16LE;
-        QStringDecoder decoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith(BomUtf16BE)) {
-        encoding = TProfileEncoding::Utf16BE;
-        QStringDecoder decoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
-        return decoder(bytes.mid(2));
-    }
-    if (bytes.startsWith(BomUtf8)) {
-        encoding = TProfileEncoding::Utf8Bom;
-        return QString::fromUtf8(bytes.mid(3));
-    }
+bool IsUtf16(TProfileEncoding encoding) {
+    return encoding == TProfileEncoding::Utf16LE || encoding == TProfileEncoding::Utf16BE;
+}
+
+TProfileEncoding DetectEncoding(const QByteArray& bytes) {
+    if (bytes.startsWith(BomUtf16LE)) return TProfileEncoding::Utf16LE;
+    if (bytes.startsWith(BomUtf16BE)) return TProfileEncoding::Utf16BE;
+    if (bytes.startsWith(BomUtf8)) return TProfileEncoding::Utf8Bom;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError()) {
-        encoding = TProfileEncoding::Utf8;
-        return text;
+    [[maybe_unused]] const QString text = utf8(bytes);  // the decoder reports errors once it has run
+    return utf8.hasError() ? TProfileEncoding::Latin1 : TProfileEncoding::Utf8;
+}
+
+// Reads the file's bytes as code units (bytes, or byte pairs in UTF-16).
+class TUnitReader {
+public:
+    TUnitReader(const QByteArray& bytes, qsizetype start, TProfileEncoding encoding)
+        : bytes_(bytes), at_(start), width_(IsUtf16(encoding) ? 2 : 1),
+          bigEndian_(encoding == TProfileEncoding::Utf16BE) {}
+
+    qsizetype At() const { return at_; }
+    bool AtEnd() const { return at_ + width_ > bytes_.size(); }
+    char16_t Peek() const {
+        if (width_ == 1) return static_cast<unsigned char>(bytes_[at_]);
+        const auto first = static_cast<unsigned char>(bytes_[at_]);
+        const auto second = static_cast<unsigned char>(bytes_[at_ + 1]);
+        return bigEndian_ ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
     }
-    // An 8-bit code page: read byte for byte so that every byte comes back.
-    encoding = TProfileEncoding::Latin1;
-    return QString::fromLatin1(bytes);
-}
+    void Next() { at_ += width_; }
 
-QByteArray Encode(const QString& text, TProfileEncoding encoding) {
-    switch (encoding) {
-        case TProfileEncoding::Utf16LE: {
-            QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-            return BomUtf16LE + QByteArray(encoder(text));
-        }
-        case TProfileEncoding::Utf16BE: {
-            QStringEncoder encoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless);
-            return BomUtf16BE + QByteArray(encoder(text));
-        }
-        case TProfileEncoding::Utf8Bom:
-            return BomUtf8 + text.toUtf8();
-        case TProfileEncoding::Latin1:
-            return text.toLatin1();
-        case TProfileEncoding::Utf8:
-            break;
+private:
+    const QByteArray& bytes_;
+    qsizetype at_;
+    int width_;
+    bool bigEndian_;
+};
+
+// The byte offset of the first `unit` in a line's bytes; -1 when none.
+qsizetype FindUnit(const QByteArray& content, TProfileEncoding encoding, char16_t unit) {
+    for (TUnitReader reader(content, 0, encoding); !reader.AtEnd(); reader.Next()) {
+        if (reader.Peek() == unit) return reader.At();
     }
-    return text.toUtf8();
+    return -1;
 }
 
-// A line without its line end.
-QString Content(const QString& line) {
-    qsizetype end = line.size();
-    while (end > 0 && (line[end - 1] == '\n' || line[end - 1] == '\r')) --end;
-    return line.left(end);
-}
-
-QString LineEnd(const QString& line) { return line.mid(Content(line).size()); }
-
-// The name of a section header line; nothing for other lines.
+// The name of a section header line; nothing for other lines (a "[" without
+// its "]" included).
 std::optional<QString> HeaderName(const QString& line) {
-    const QString text = Content(line).trimmed();
+    const QString text = line.trimmed();
     if (!text.startsWith('[')) return std::nullopt;
     const qsizetype close = text.indexOf(']');
     if (close < 0) return std::nullopt;
@@ -78,7 +72,7 @@ bool IsComment(const QString& text) { return text.startsWith(';') || text.starts
 
 // The key of an entry line; nothing for blank lines, comments and headers.
 std::optional<QString> EntryKey(const QString& line) {
-    const QString text = Content(line).trimmed();
+    const QString text = line.trimmed();
     if (text.isEmpty() || IsComment(text) || text.startsWith('[')) return std::nullopt;
     const qsizetype equals = text.indexOf('=');
     if (equals < 0) return std::nullopt;
@@ -86,26 +80,105 @@ std::optional<QString> EntryKey(const QString& line) {
 }
 }  // namespace
 
-std::optional<TProfileFile> TProfileFile::Load(const QString& path) {
+std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 maxBytes) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > maxBytes) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    TProfileFile profile;
+    // The file may have grown since it was looked at.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
+std::optional<TProfileFile> TProfileFile::Load(const QString& path) {
+    const auto bytes = ReadRegularFile(path, MaxIniFileBytes);
+    if (!bytes) return std::nullopt;
+    TProfileFile profile = FromBytes(*bytes);
     profile.path_ = path;
-    const QString text = Decode(file.readAll(), profile.encoding_);
-    if (text.contains(QStringLiteral("\r\n"))) profile.newline_ = QStringLiteral("\r\n");
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype end = text.indexOf('\n', start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
-        profile.lines_.append(text.mid(start, next - start));
-        start = next;
-    }
     return profile;
+}
+
+TProfileFile TProfileFile::FromBytes(const QByteArray& bytes) {
+    TProfileFile profile;
+    profile.encoding_ = DetectEncoding(bytes);
+    switch (profile.encoding_) {
+        case TProfileEncoding::Utf16LE:
+        case TProfileEncoding::Utf16BE:
+            profile.head_ = bytes.left(2);
+            break;
+        case TProfileEncoding::Utf8Bom:
+            profile.head_ = bytes.left(3);
+            break;
+        default:
+            break;
+    }
+    // Lines end at CR LF, LF or a lone CR, as the player's own reader has it.
+    TUnitReader reader(bytes, profile.head_.size(), profile.encoding_);
+    qsizetype lineStart = reader.At();
+    while (!reader.AtEnd()) {
+        const char16_t unit = reader.Peek();
+        if (unit != CR && unit != LF) {
+            reader.Next();
+            continue;
+        }
+        const qsizetype endStart = reader.At();
+        reader.Next();
+        if (unit == CR && !reader.AtEnd() && reader.Peek() == LF) reader.Next();
+        profile.lines_.append({bytes.mid(lineStart, endStart - lineStart), bytes.mid(endStart, reader.At() - endStart)});
+        lineStart = reader.At();
+    }
+    if (lineStart < reader.At()) profile.lines_.append({bytes.mid(lineStart, reader.At() - lineStart), {}});
+    profile.tail_ = bytes.mid(reader.At());
+    return profile;
+}
+
+QByteArray TProfileFile::Bytes() const {
+    QByteArray bytes = head_;
+    for (const TLine& line : lines_) bytes += line.Content + line.End;
+    return bytes + tail_;
+}
+
+QString TProfileFile::Decode(const QByteArray& bytes) const {
+    switch (encoding_) {
+        case TProfileEncoding::Utf16LE:
+            return QStringDecoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(bytes);
+        case TProfileEncoding::Utf16BE:
+            return QStringDecoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)(bytes);
+        case TProfileEncoding::Latin1:
+            return QString::fromLatin1(bytes);
+        case TProfileEncoding::Utf8:
+        case TProfileEncoding::Utf8Bom:
+            break;
+    }
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless)(bytes);
+}
+
+QByteArray TProfileFile::Encode(const QString& text) const {
+    switch (encoding_) {
+        case TProfileEncoding::Utf16LE:
+            return QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(text);
+        case TProfileEncoding::Utf16BE:
+            return QStringEncoder(QStringConverter::Utf16BE, QStringConverter::Flag::Stateless)(text);
+        case TProfileEncoding::Latin1:
+            return text.toLatin1();
+        case TProfileEncoding::Utf8:
+        case TProfileEncoding::Utf8Bom:
+            break;
+    }
+    return text.toUtf8();
+}
+
+QString TProfileFile::LineText(int line) const {
+    QString text = Decode(lines_[line].Content);
+    // A second byte-order mark is no part of the first name.
+    while (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text;
 }
 
 int TProfileFile::SectionLine(const QString& section) const {
     for (int i = 0; i < lines_.size(); ++i) {
-        const auto name = HeaderName(lines_[i]);
+        const auto name = HeaderName(LineText(i));
         if (name && name->compare(section, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
@@ -114,16 +187,18 @@ int TProfileFile::SectionLine(const QString& section) const {
 int TProfileFile::SectionEnd(int headerLine) const {
     int last = headerLine;
     for (int i = headerLine + 1; i < lines_.size(); ++i) {
-        if (HeaderName(lines_[i])) break;
-        if (EntryKey(lines_[i])) last = i;
+        const QString text = LineText(i);
+        if (HeaderName(text)) break;
+        if (EntryKey(text)) last = i;
     }
     return last;
 }
 
 int TProfileFile::KeyLine(int headerLine, const QString& key) const {
     for (int i = headerLine + 1; i < lines_.size(); ++i) {
-        if (HeaderName(lines_[i])) break;
-        const auto name = EntryKey(lines_[i]);
+        const QString text = LineText(i);
+        if (HeaderName(text)) break;
+        const auto name = EntryKey(text);
         if (name && name->compare(key, Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
@@ -136,8 +211,18 @@ std::optional<QString> TProfileFile::Value(const QString& section, const QString
     if (header < 0) return std::nullopt;
     const int line = KeyLine(header, key);
     if (line < 0) return std::nullopt;
-    const QString text = Content(lines_[line]);
+    const QString text = LineText(line);
     return text.mid(text.indexOf('=') + 1).trimmed();
+}
+
+// The line end for a line added after `line`: that line's own, else the
+// file's first, else a Windows line end.
+QByteArray TProfileFile::NewLineAfter(int line) const {
+    if (!lines_[line].End.isEmpty()) return lines_[line].End;
+    for (const TLine& other : lines_) {
+        if (!other.End.isEmpty()) return other.End;
+    }
+    return Encode(QStringLiteral("\r\n"));
 }
 
 bool TProfileFile::SetValue(const QString& section, const QString& key, const QString& value) {
@@ -145,24 +230,31 @@ bool TProfileFile::SetValue(const QString& section, const QString& key, const QS
     if (header < 0) return false;
     const int line = KeyLine(header, key);
     if (line >= 0) {
-        const QString text = Content(lines_[line]);
-        const QString updated = text.left(text.indexOf('=') + 1) + value;
-        if (updated != text) {
-            lines_[line] = updated + LineEnd(lines_[line]);
+        QByteArray& content = lines_[line].Content;
+        const qsizetype valueStart = FindUnit(content, encoding_, u'=') + (IsUtf16(encoding_) ? 2 : 1);
+        const QByteArray updated = content.left(valueStart) + Encode(value);
+        if (updated != content) {
+            content = updated;
             modified_ = true;
         }
         return true;
     }
     const int after = SectionEnd(header);
-    if (LineEnd(lines_[after]).isEmpty()) lines_[after] += newline_;
-    lines_.insert(after + 1, key + '=' + value + newline_);
+    const QByteArray newline = NewLineAfter(after);
+    TLine added{Encode(key + '=' + value), newline};
+    // After a last line without a line end the file keeps ending without one.
+    if (lines_[after].End.isEmpty()) {
+        lines_[after].End = newline;
+        added.End.clear();
+    }
+    lines_.insert(after + 1, added);
     modified_ = true;
     return true;
 }
 
 bool TProfileFile::Save() const {
     QSaveFile file(path_);
-    const QByteArray bytes = Encode(Text(), encoding_);
+    const QByteArray bytes = Bytes();
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 

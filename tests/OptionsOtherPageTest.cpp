@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringEncoder>
@@ -519,6 +520,85 @@ TEST(MpcSettings, TheFileIsFoundWhateverTheCaseOfItsName) {
     WriteBytes(dir.filePath("MPC-HC.INI"), "[Settings]\nEnableWebServer=0\n");
     EXPECT_EQ(WriteMPCSettings(dir.filePath("MPC-HC.EXE"), true), TMPCSettingsResult::Written);
     EXPECT_TRUE(ReadBytes(dir.filePath("MPC-HC.INI")).contains("EnableWebServer=1"));
+}
+
+// Files as other programs and editors leave them. Lines that are not edited
+// come back byte for byte, after a save that changes nothing and after one
+// that switches the web interface on; added keys get lines of their own.
+QByteArray Utf16LE(const QString& text) {
+    return QByteArray("\xFF\xFE", 2) + QByteArray(QStringEncoder(QStringConverter::Utf16LE)(text));
+}
+
+struct ByteCase {
+    const char* Name;
+    QByteArray Before;
+    QByteArray On;  // after WriteMPCSettings(..., true)
+};
+
+class MpcSettingsBytes : public ::testing::TestWithParam<ByteCase> {
+protected:
+    QString Ini() const { return dir.filePath("mpc-hc.ini"); }
+    QTemporaryDir dir;
+};
+
+TEST_P(MpcSettingsBytes, ASaveThatChangesNothingKeepsEveryByte) {
+    EXPECT_EQ(TProfileFile::FromBytes(GetParam().Before).Bytes(), GetParam().Before);
+    WriteBytes(Ini(), GetParam().Before);
+    const auto profile = TProfileFile::Load(Ini());
+    ASSERT_TRUE(profile);
+    ASSERT_TRUE(profile->Save());
+    EXPECT_EQ(ReadBytes(Ini()), GetParam().Before);
+}
+
+TEST_P(MpcSettingsBytes, SwitchingOnChangesOnlyTheThreeKeys) {
+    WriteBytes(Ini(), GetParam().Before);
+    EXPECT_EQ(WriteMPCSettings(dir.filePath("mpc-hc.exe"), true), TMPCSettingsResult::Written);
+    EXPECT_EQ(ReadBytes(Ini()), GetParam().On);
+    const auto profile = TProfileFile::Load(Ini());
+    EXPECT_EQ(profile->Value("Settings", "EnableWebServer"), "1");
+    EXPECT_EQ(profile->Value("Settings", "WebServerLocalhostOnly"), "1");
+    EXPECT_EQ(profile->Value("Settings", "WebServerPort"), "13579");
+}
+
+const QString Utf16Before = QStringLiteral("[Settings]\r\nMRU1=C:\\Films\\Am\u00e9lie.mkv\r\nEnableWebServer=0\r\n");
+const QString Utf16On = QStringLiteral(
+    "[Settings]\r\nMRU1=C:\\Films\\Am\u00e9lie.mkv\r\nEnableWebServer=1\r\nWebServerLocalhostOnly=1\r\n"
+    "WebServerPort=13579\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MpcSettingsBytes,
+    ::testing::Values(
+        ByteCase{"BomAndLatin1Byte", "\xEF\xBB\xBF[Settings]\r\nMRU1=C:\\Films\\Am\xE9lie.mkv\r\nEnableWebServer=0\r\n",
+                 "\xEF\xBB\xBF[Settings]\r\nMRU1=C:\\Films\\Am\xE9lie.mkv\r\nEnableWebServer=1\r\n"
+                 "WebServerLocalhostOnly=1\r\nWebServerPort=13579\r\n"},
+        ByteCase{"DoubledBom", "\xEF\xBB\xBF\xEF\xBB\xBF[Settings]\r\nEnableWebServer=0\r\n",
+                 "\xEF\xBB\xBF\xEF\xBB\xBF[Settings]\r\nEnableWebServer=1\r\nWebServerLocalhostOnly=1\r\n"
+                 "WebServerPort=13579\r\n"},
+        ByteCase{"Utf16OddByteCount", Utf16LE(Utf16Before) + 'X', Utf16LE(Utf16On) + 'X'},
+        ByteCase{"CrOnly", "[Settings]\rMRU1=C:\\x.mkv\rEnableWebServer=0\r[Other]\rA=1\r",
+                 "[Settings]\rMRU1=C:\\x.mkv\rEnableWebServer=1\rWebServerLocalhostOnly=1\rWebServerPort=13579\r"
+                 "[Other]\rA=1\r"},
+        ByteCase{"LoneCrAfterTheLastEntry", "[Settings]\r\nMRU1=C:\\x.mkv\r",
+                 "[Settings]\r\nMRU1=C:\\x.mkv\rEnableWebServer=1\rWebServerLocalhostOnly=1\rWebServerPort=13579\r"},
+        ByteCase{"MixedCrLfAndLf", "[Settings]\r\nMRU1=a\nEnableWebServer=0\r\nWebServerPort=8080\n[Other]\r\nB=2\n",
+                 "[Settings]\r\nMRU1=a\nEnableWebServer=1\r\nWebServerPort=13579\nWebServerLocalhostOnly=1\n"
+                 "[Other]\r\nB=2\n"},
+        ByteCase{"NoTrailingNewline", "[Settings]\r\nMRU1=C:\\x.mkv",
+                 "[Settings]\r\nMRU1=C:\\x.mkv\r\nEnableWebServer=1\r\nWebServerLocalhostOnly=1\r\nWebServerPort=13579"}),
+    CaseName());
+
+TEST(MpcSettings, AFolderOrHugeFileInPlaceOfTheFileIsLeftAlone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("mpc-hc.ini"));
+    EXPECT_EQ(WriteMPCSettings(dir.filePath("mpc-hc.exe"), true), TMPCSettingsResult::NoSettings);
+    QTemporaryDir other;
+    QFile huge(other.filePath("mpc-hc.ini"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    huge.write("[Settings]\nEnableWebServer=0\n");
+    ASSERT_TRUE(huge.resize(MaxIniFileBytes + 1));  // sparse: no real disk use
+    huge.close();
+    EXPECT_EQ(WriteMPCSettings(other.filePath("mpc-hc.exe"), true), TMPCSettingsResult::NoSettings);
+    EXPECT_EQ(QFileInfo(huge).size(), MaxIniFileBytes + 1);
 }
 
 TEST(MpcSettings, OnlyMpcHcIsAsked) {
