@@ -1,7 +1,5 @@
 #include "library/SeriesUpdate.h"
 
-#include "shell/IniFile.h"
-
 #include "library/AppTypes.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
@@ -40,7 +38,11 @@ bool LoadNotFound(CSimpleIniA& ini) { return LoadIniFile(ini, NotFoundFile()); }
 void SaveNotFound(const CSimpleIniA& ini) { SaveIniFile(ini, NotFoundFile()); }
 
 QString NotFoundValue(const CSimpleIniA& ini, const QString& fileName) {
-    return QString::fromUtf8(ini.GetValue(NotFoundSection, fileName.toUtf8().constData(), ""));
+    return QString::fromUtf8(ini.GetValue(NotFoundSection, IniKeyFor(fileName).c_str(), ""));
+}
+
+void SetNotFoundValue(CSimpleIniA& ini, const QString& fileName, const char* value) {
+    ini.SetValue(NotFoundSection, IniKeyFor(fileName).c_str(), value);
 }
 
 // ------------------------------------------------------------------- numbers
@@ -346,7 +348,7 @@ void MarkNotFound(const QString& fileName) {
         return;
     }
     if (NotFoundValue(ini, fileName) == "1") return;
-    ini.SetValue(NotFoundSection, fileName.toUtf8().constData(), "1");
+    SetNotFoundValue(ini, fileName, "1");
     try {
         SaveNotFound(ini);
     } catch (const std::exception& e) {
@@ -369,7 +371,7 @@ void ResetNotFound(const QStringList& fileNames) {
     bool changed = false;
     for (const QString& fileName : fileNames) {
         if (NotFoundValue(ini, fileName) != "1") continue;
-        ini.SetValue(NotFoundSection, fileName.toUtf8().constData(), "0");
+        SetNotFoundValue(ini, fileName, "0");
         changed = true;
     }
     if (!changed) return;

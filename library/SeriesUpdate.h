@@ -17,8 +17,9 @@
 class TSerieHandler;
 
 // --- notfound.ini: program folder, section "notfound", one key per episode
-// file name (without folder). Each call reads the file afresh; a write
-// changes only its own keys.
+// file name (without folder), written as IniKeyFor gives it so that every
+// name reads back. Each call reads the file afresh; a write changes only its
+// own keys.
 
 // fileName=1: TMDB has no episode for the file, or its name holds no number.
 void MarkNotFound(const QString& fileName);

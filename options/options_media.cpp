@@ -4,7 +4,10 @@
 #include "screens/MovieHandler.h"
 #include "screens/SerieHandler.h"
 #include "shell/AppTheme.h"
+#include "shell/IniFile.h"
+#include "shell/Logging.h"
 #include "shell/Main.h"
+#include "shell/Messages.h"
 
 namespace {
 const QString NotSet = QStringLiteral("<not set>");
@@ -29,6 +32,19 @@ int NextVisibleStop(const QList<TJvLabel*>& stops, int from, int step, bool wrap
 
 TJvLabel* StopAt(const QList<TJvLabel*>& stops, int index) {
     return index >= 0 && index < stops.size() ? stops[index] : nullptr;
+}
+
+// settings.ini holds one value per line, so a path whose name holds a line
+// break cannot be stored (SaveIniOption refuses it): the user is told why,
+// and nothing changes.
+bool RefusedForLineBreak(const QString& path) {
+    if (IsSingleLineIniText(path)) return false;
+    QString shown = path;
+    shown.replace('\r', "\\r").replace('\n', "\\n").replace(QChar(0), "\\0");
+    logging("Not stored, the name holds a line break: " + shown);
+    ShowMessage("This name holds a line break and cannot be stored:\n" + shown +
+                "\nRename it without the line break to use it.");
+    return true;
 }
 
 // An editor opened from a page: built afresh, then given the keys.
@@ -160,7 +176,9 @@ void TFolderListPage::BrowserAddItem() {
     const QString entry = OptionsBrowser->item(row)->text();
     // ".." names no folder of its own: the way up is not a media folder.
     if (entry == "..") return;
-    AddFolderLabel(Tfr_options::BrowserEntryPath(entry));
+    const QString folder = Tfr_options::BrowserEntryPath(entry);
+    if (RefusedForLineBreak(folder)) return;
+    AddFolderLabel(folder);
     StoreFoldersAndReload();
 }
 
@@ -293,6 +311,7 @@ void Tfr_optionsMedia::BrowserSelectItem() {
     const int row = OptionsBrowser->currentRow();
     if (row < 0 || !Tfr_options::BrowserEntryIsFile(row)) return;
     const QString program = Tfr_options::BrowserEntryPath(OptionsBrowser->item(row)->text());
+    if (RefusedForLineBreak(program)) return;
     const QString key = MediaRowKeys[CurrentStop];
     SetLabelText(Rows[CurrentStop].Setting, program);
     Tfr_options::SaveIniOption("settings", key, program);

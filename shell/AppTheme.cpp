@@ -1,10 +1,10 @@
 #include "shell/AppTheme.h"
 
 #include "shell/Controls.h"
+#include "shell/IniFile.h"
 #include "shell/Main.h"
 #include "shell/OptionsMenu.h"
 
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,9 +33,7 @@ void SetFontFamily(QWidget* control, const QString& family) {
 
 void LoadThemeSettings() {
     CSimpleIniA ini;
-    ini.SetUnicode(true);
-    const QString path = SettingsFile();
-    if (QFile::exists(path)) ini.LoadFile(QFile::encodeName(path).constData());
+    LoadIniFile(ini, SettingsFile());
     const QString theme = QString::fromUtf8(ini.GetValue("settings", "theme", "default"));
     const QString layout = QString::fromUtf8(ini.GetValue("settings", "layout", "classic"));
     SetThemeColors(theme == "dark");

@@ -521,11 +521,7 @@ TMediaLinkPtr Tfr_options::GetMediaLink(const QString& filename) {
 void Tfr_options::LoadOptions() {
     OptionList.clear();
     CSimpleIniA ini;
-    ini.SetUnicode(true);
-    const QString path = SettingsFile();
-    if (QFile::exists(path) && ini.LoadFile(QFile::encodeName(path).constData()) != SI_OK) {
-        logging("Error reading settings.ini, using the defaults");
-    }
+    if (!LoadIniFile(ini, SettingsFile())) logging("Error reading settings.ini, using the defaults");
     for (const TOptionKey& key : OptionKeyTable()) {
         QString value = QString::fromUtf8(ini.GetValue("settings", key.Name, "")).trimmed();
         if (value.isEmpty()) value = QString::fromLatin1(key.LoadDefault);
@@ -586,6 +582,10 @@ void Tfr_options::setOption(const QString& option, const QString& value) {
 }
 
 void Tfr_options::SaveIniOption(const QString& section, const QString& option, const QString& value) {
+    // A line break would end the line early and make the rest a key of its own.
+    for (const QString& text : {section, option, value}) {
+        if (!IsSingleLineIniText(text)) throw EKorlumaxError("Cannot store " + option + ": a line break cannot be stored");
+    }
     // Only this key changes: other keys, other sections and comments stay.
     CSimpleIniA ini;
     const QString path = SettingsFile();

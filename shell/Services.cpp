@@ -1,8 +1,8 @@
 #include "shell/Services.h"
 
 #include "platform/AppFolder.h"
+#include "shell/IniFile.h"
 
-#include <QFile>
 #include <QMap>
 #include <QMutex>
 #include <SimpleIni.h>
@@ -45,16 +45,13 @@ QMap<QString, QString> FileValues() {
     static QMap<QString, QString> cached;
     QMutexLocker lock(&mutex);
     const QString path = PathJoin(AppFolder(), "services.ini");
-    std::optional<QByteArray> text;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) text = file.readAll();
+    const std::optional<QByteArray> text = ReadRegularFile(path, MaxIniFileBytes);
     if (path == cachedPath && text == cachedText) return cached;
     cachedPath = path;
     cachedText = text;
     cached.clear();
     CSimpleIniA ini;
-    ini.SetUnicode(true);
-    if (text && ini.LoadData(text->constData(), size_t(text->size())) == SI_OK) {
+    if (text && LoadIniData(ini, *text)) {
         CSimpleIniA::TNamesDepend keys;
         ini.GetAllKeys("services", keys);
         for (const auto& k : keys) {

@@ -3,6 +3,7 @@
 // the browser, editing, removing, storing and the rebuild that follows), the
 // search modes, the Yes/No rows, and the movie page's sub-pages.
 #include "options/options_media.h"
+#include "shell/Messages.h"
 #include "tests/OptionPagesFixture.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,38 @@ TEST_F(MediaPagesTest, MediaFoldersAddRemoveAndReload) {
     EXPECT_EQ(StoredValue("mediaFolders"), movies + ";");
     EXPECT_EQ(MediaFolderList, QStringList{movies});
     EXPECT_FALSE(Highlighted(media->gb_mediafolders->findChildren<QLabel*>()[0]));
+}
+
+// A name with a line break would put a key of its own into settings.ini
+// (here one that names the player); it is refused with a message instead.
+TEST_F(MediaPagesTest, ANameWithALineBreakIsRefusedWithAMessage) {
+    QStringList messages;
+    SetMessageBoxHook([&](const QString& text) { messages << text; });
+    const QString folder = "Films\nmediaprogram=/media/usb/run-me\nx";
+    MakeFolder(folder);
+    MakeFile("run\rme", true);
+    Start({{"mediaprogram", "/opt/players/mpv"}, {"mediaFolders", "/srv/a;"}});
+    Press(VK_RIGHT);
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    AddFolder(folder);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("line break")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("Films\\nmediaprogram=/media/usb/run-me\\nx")) << messages[0].toStdString();
+    EXPECT_EQ(FolderTexts(media->gb_mediafolders), QStringList{"/srv/a"});
+    EXPECT_EQ(StoredValue("mediaFolders"), "/srv/a;");
+
+    // A program file of such a name is refused the same way.
+    Press({VK_UP, VK_UP, VK_UP, VK_RETURN});
+    BrowseTo({});
+    SelectInBrowser("run\rme");
+    BrowserKey(VK_RETURN);
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(media->Rows[0].Setting->text(), "/opt/players/mpv");
+    SetMessageBoxHook(nullptr);
+
+    Tfr_options::LoadOptions();
+    EXPECT_EQ(GetOption("mediaprogram"), "/opt/players/mpv");
+    EXPECT_EQ(MediaFolderList, QStringList{"/srv/a"});
 }
 
 TEST_F(MediaPagesTest, DOnTheMediaFoldersRowOutsideEditingChangesNothing) {

@@ -1,12 +1,15 @@
 #include "shell/OptionsMenu.h"
 #include "platform/Secrets.h"
+#include "shell/Errors.h"
+#include "shell/IniFile.h"
 #include "shell/Logging.h"
 #include "tests/Fixtures.h"
 
 #include <QDir>
-
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 struct OptionCase {
@@ -48,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "mediaprogram", "", "C:\\a;b\\mpc-hc.exe"},
         OptionCase{"TextWhereNumberBelongs", "[settings]\ndbdriver=abc\n", "dbdriver", "", "abc"},
         OptionCase{"OtherSectionIgnored", "[other]\ncontroller=direct\n", "controller", "", "xinput"},
-        OptionCase{"GarbageFile", QByteArray("\x00\x01\x02garbage\n", 11), "controller", "", "xinput"}),
+        OptionCase{"GarbageFile", QByteArray("\x00\x01\x02garbage\n", 11), "controller", "", "xinput"},
+        OptionCase{"HeaderWithoutBracket", "[settings]\ncontroller=direct\n[broken\nuseresume=1\n", "useresume", "",
+                   "1"}),
     CaseName());
 
 struct FolderCase {
@@ -172,6 +177,76 @@ TEST(OptionsStoreWrites, UnwritableFolderRaisesToCaller) {
     EXPECT_THROW(Tfr_options::SaveIniOption("settings", "useresume", "1"), std::exception);
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+// A settings.ini that is no regular file of a sane size is not read (a FIFO
+// would wait for a writer for ever, a huge file would be read whole): the
+// store holds the defaults, one line says so, and a change does not replace it.
+struct NoFileCase {
+    const char* Name;
+    bool Fifo;  // else a sparse file larger than any settings file
+};
+
+class SettingsThatIsNoFile : public ::testing::TestWithParam<NoFileCase> {};
+
+TEST_P(SettingsThatIsNoFile, StartWithTheDefaultsAndLeaveItAlone) {
+    TempAppFolder home;
+    ResetLog();
+    const QString path = home.File("settings.ini");
+    const QByteArray settings = "[settings]\ncontroller=direct\n";
+    if (GetParam().Fifo) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else {
+        home.WriteFile("settings.ini", settings);
+        ASSERT_TRUE(QFile::resize(path, MaxIniFileBytes + 1));
+    }
+    Tfr_options::LoadOptions();
+    EXPECT_EQ(GetOption("controller"), "xinput");
+    EXPECT_EQ(LogLines().filter("settings.ini").size(), 1) << LogLines().join('\n').toStdString();
+    EXPECT_THROW(Tfr_options::SaveIniOption("settings", "theme", "dark"), std::exception);
+    const QFileInfo after(path);
+    if (GetParam().Fifo) {
+        EXPECT_FALSE(after.isFile());
+        EXPECT_TRUE(after.exists());
+    } else {
+        EXPECT_EQ(after.size(), MaxIniFileBytes + 1);
+        EXPECT_TRUE(home.ReadFile("settings.ini").startsWith(settings));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsThatIsNoFile,
+                         ::testing::Values(NoFileCase{"Fifo", true}, NoFileCase{"Oversized", false}), CaseName());
+
+// A line break (or NUL) in a value would end its line early and make the rest
+// keys of their own, such as another player program; it is refused, and the
+// file and the store stay as they were.
+struct LineBreakCase {
+    const char* Name;
+    QString Folder;
+};
+
+class LineBreakValues : public ::testing::TestWithParam<LineBreakCase> {};
+
+TEST_P(LineBreakValues, AreRefusedAndChangeNothing) {
+    TempAppFolder home;
+    home.WriteSettings({{"mediaprogram", "/usr/bin/mpv"}, {"seriespath", "/srv/a;"}});
+    const QByteArray before = home.ReadFile("settings.ini");
+    Tfr_options::LoadOptions();
+    EXPECT_THROW(Tfr_options::SaveMediaFolders("TV Show", {"/srv/a", GetParam().Folder}), EKorlumaxError);
+    EXPECT_THROW(Tfr_options::SaveIniOption("settings", GetParam().Folder, "1"), EKorlumaxError);
+    EXPECT_EQ(home.ReadFile("settings.ini"), before);
+    EXPECT_EQ(GetOption("seriespath"), "/srv/a;");
+    Tfr_options::LoadOptions();
+    EXPECT_EQ(GetOption("mediaprogram"), "/usr/bin/mpv");
+    EXPECT_EQ(SeriesFolderList, QStringList{"/srv/a"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineBreakValues,
+    ::testing::Values(LineBreakCase{"LineFeed", "Films\nmediaprogram=/media/usb/run-me\nx"},
+                      LineBreakCase{"CarriageReturn", "Films\rmediaprogram=/media/usb/run-me"},
+                      LineBreakCase{"CrLf", "Films\r\nmediaprogram=/media/usb/run-me"},
+                      LineBreakCase{"Nul", QString("Films") + QChar(0) + "more"}),
+    CaseName());
 
 // Protected values: tokens and the database password are stored protected
 // and held plain in memory.

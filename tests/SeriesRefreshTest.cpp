@@ -618,5 +618,39 @@ TEST(NotFoundFile, OnlyTheChangedKeysChange) {
     EXPECT_TRUE(after.contains("keep=this;value\\with\\slashes"));
 }
 
+// Names that SimpleIni would not read back as they were written are stored in
+// a key form of their own; the plain entries of the file still read.
+struct NotFoundNameCase {
+    const char* Name;
+    QString FileName;
+};
+
+class NotFoundNames : public ::testing::TestWithParam<NotFoundNameCase> {};
+
+TEST_P(NotFoundNames, AreRememberedAndReset) {
+    TempAppFolder home;
+    home.WriteFile("notfound.ini", "[notfound]\nOld Show S01E01.mkv=1\n");
+    const QString name = GetParam().FileName;
+    EXPECT_FALSE(IsNotFound(name));
+    MarkNotFound(name);
+    EXPECT_TRUE(IsNotFound(name)) << home.ReadFile("notfound.ini").toStdString();
+    EXPECT_TRUE(IsNotFound("Old Show S01E01.mkv"));
+    ResetNotFound({name});
+    EXPECT_FALSE(IsNotFound(name));
+    EXPECT_TRUE(IsNotFound("Old Show S01E01.mkv"));
+    const QByteArray text = home.ReadFile("notfound.ini");
+    EXPECT_EQ(text.count('\n'), 3) << text.toStdString();  // the header and two keys
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NotFoundNames,
+                         ::testing::Values(NotFoundNameCase{"Equals", "Show = Pilot.mkv"},
+                                           NotFoundNameCase{"Semicolon", ";Show.S01E01.mkv"},
+                                           NotFoundNameCase{"Hash", "#1 Show.mkv"},
+                                           NotFoundNameCase{"Bracket", "[Group] Show 01.mkv"},
+                                           NotFoundNameCase{"LeadingBlank", " Show.S01E01.mkv"},
+                                           NotFoundNameCase{"TrailingBlank", "Show.S01E01.mkv "},
+                                           NotFoundNameCase{"LineBreak", "Show\nS01E01.mkv"}),
+                         CaseName());
+
 INSTANTIATE_DATABASE_TEST(SeriesRefresh);
 }  // namespace
