@@ -8,6 +8,8 @@
 
 namespace {
 const QDate SerialEpoch(1899, 12, 30);
+const double BeforeFirstSerial = -693594.0;  // the day before 0001-01-01
+const double AfterLastSerial = 2958466.0;    // the day after 9999-12-31
 
 std::mutex& NowMutex() {
     static std::mutex m;
@@ -78,6 +80,8 @@ double DateTimeToSerial(const QDateTime& dateTime) {
 }
 
 QDateTime SerialToDateTime(double serial) {
+    // Outside the years 1 to 9999 (and for NaN) the number names no moment.
+    if (!(serial > BeforeFirstSerial && serial < AfterLastSerial)) return {};
     const qint64 days = static_cast<qint64>(serial);
     const double fraction = std::abs(serial - days);
     const QDate date = SerialEpoch.addDays(days);

@@ -19,6 +19,8 @@ QDate ParseTmdbDate(const QString& text);
 // A date-time as a number of days counted from 1899-12-30 00:00 (local time),
 // the fraction being the time of day.
 double DateTimeToSerial(const QDateTime& dateTime);
+// An invalid date-time for a number outside the years 1 to 9999; an invalid
+// date-time compares earlier than every valid one, so it reads as past.
 QDateTime SerialToDateTime(double serial);
 QString FormatSerial(double serial);  // decimal text, "." as the separator
 // Reads FormatSerial's text; raises EConvertError when it is not a number.

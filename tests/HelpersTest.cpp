@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QThread>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +34,19 @@ TEST(Dates, SerialNumbersCountFrom1899) {
     EXPECT_DOUBLE_EQ(DateTimeToSerial(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), 2.5);
     const QDateTime when(QDate(2026, 12, 17), QTime(20, 15, 30));
     EXPECT_EQ(SerialToDateTime(DateTimeToSerial(when)), when);
+}
+
+// Numbers outside the years 1 to 9999 name no moment: an invalid date-time,
+// earlier than any real one (an expiry so read is past).
+TEST(Dates, SerialNumbersOutOfRangeAreNoMoment) {
+    EXPECT_EQ(SerialToDateTime(-693593.0), QDateTime(QDate(1, 1, 1), QTime(0, 0)));
+    EXPECT_EQ(SerialToDateTime(2958465.5), QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+    for (const double serial : {2958466.0, -693594.0, 4.4e40, -4.4e40, std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN()}) {
+        const QDateTime moment = SerialToDateTime(serial);
+        EXPECT_FALSE(moment.isValid()) << serial;
+        EXPECT_TRUE(moment < QDateTime(QDate(1, 1, 1), QTime(0, 0))) << serial;
+    }
 }
 
 TEST(Dates, FixedClock) {

@@ -519,6 +519,9 @@ TEST_F(YoutubeSignIn, TokenIsValidUntilTheMomentItHolds) {
     EXPECT_FALSE(TYoutubeHandler::TokenIsValid("0"));
     EXPECT_TRUE(TYoutubeHandler::TokenIsValid(ExpiryText(Start.addSecs(1))));
     EXPECT_FALSE(TYoutubeHandler::TokenIsValid(ExpiryText(Start.addSecs(-1))));
+    // A number beyond any date reads as expired.
+    EXPECT_FALSE(TYoutubeHandler::TokenIsValid("4.4e40"));
+    EXPECT_FALSE(TYoutubeHandler::TokenIsValid("2958466"));
 }
 
 // --- Protected tokens -----------------------------------------------------------------------
