@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
+#include <cstdio>
 
 namespace {
 struct LogState {
@@ -16,7 +17,7 @@ struct LogState {
     QStringList lines;
     QFile file;              // log.txt of this run, truncated once, appended per line
     QString filePath;
-    bool writeFailed = false;  // one failure is reported in the log, never more
+    bool writeFailed = false;  // the run's first failure to write log.txt was reported
     std::function<void(const QString&)> sink;
 };
 
@@ -31,18 +32,24 @@ bool OpenLogFile(LogState& s) {
     s.file.close();
     s.file.setFileName(path);
     s.filePath = path;
-    if (s.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return true;
-    s.writeFailed = true;
-    return false;
+    return s.file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
 }
 
 // Appends one line to log.txt; opens (and empties) the file when the run has
-// not opened it yet or the program folder changed.
-void WriteLine(LogState& s, const QString& line) {
+// not opened it yet or the program folder changed. False when it failed.
+bool WriteLine(LogState& s, const QString& line) {
     const QString path = PathJoin(AppFolder(), "log.txt");
-    if ((s.filePath != path || !s.file.isOpen()) && !OpenLogFile(s)) return;
+    if ((s.filePath != path || !s.file.isOpen()) && !OpenLogFile(s)) return false;
     const QByteArray bytes = (line + '\n').toUtf8();
-    if (s.file.write(bytes) != bytes.size() || !s.file.flush()) s.writeFailed = true;
+    return s.file.write(bytes) == bytes.size() && s.file.flush();
+}
+
+// The line that tells of the run's first failure to write log.txt (a full
+// disk, a folder that cannot be written); empty for every later one.
+QString FirstWriteFailure(LogState& s) {
+    if (s.writeFailed) return QString();
+    s.writeFailed = true;
+    return "Error writing " + s.filePath + ": " + s.file.errorString();
 }
 
 void DeliverToSink(const QString& line) {
@@ -53,22 +60,33 @@ void DeliverToSink(const QString& line) {
     }
     if (sink) sink(line);
 }
+
+// Lines from worker threads reach the sink through the event loop.
+void Deliver(const QString& line) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [line] { DeliverToSink(line); }, Qt::QueuedConnection);
+    } else {
+        DeliverToSink(line);
+    }
+}
 }  // namespace
 
 void logging(const QString& rawLine) {
     LogState& s = State();
     try {
         const QString line = RedactSecrets(rawLine);
+        QString failure;
         {
             QMutexLocker lock(&s.mutex);
             s.lines.append(line);
-            WriteLine(s, line);
+            if (!WriteLine(s, line)) failure = FirstWriteFailure(s);
+            if (!failure.isEmpty()) s.lines.append(failure);
         }
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread()) {
-            QMetaObject::invokeMethod(app, [line] { DeliverToSink(line); }, Qt::QueuedConnection);
-        } else {
-            DeliverToSink(line);
+        Deliver(line);
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "%s\n", failure.toLocal8Bit().constData());
+            Deliver(failure);
         }
     } catch (...) {
         // Logging never raises into its caller.

@@ -6,7 +6,9 @@
 // The one logging routine. Appends the line to the debug window (once it
 // exists), to LogLines and to log.txt in the program folder. Callable from any
 // thread: lines from worker threads reach the debug window through the event
-// loop. Never throws.
+// loop. Never throws. The run's first failure to write log.txt (a full disk)
+// is told once, as a line of its own in LogLines and the debug window and on
+// stderr; later lines are still tried.
 void logging(const QString& line);
 
 // Every line logged in this run, in order (a copy, safe from any thread).

@@ -39,6 +39,26 @@ TEST(Logging, UnwritableFolderNeverRaises) {
     qunsetenv("KORLUMAX_HOME");
 }
 
+// log.txt on a full disk (a link to /dev/full): the first failure is told
+// once, in the lines and the debug window and on stderr; the lines are kept.
+TEST(Logging, AFullDiskIsToldOnce) {
+    TempAppFolder home;
+    ASSERT_TRUE(QFile::link("/dev/full", home.File("log.txt")));
+    QStringList seen;
+    SetLogSink([&](const QString& line) { seen << line; });
+    ResetLog();
+    testing::internal::CaptureStderr();
+    logging("first");
+    logging("second");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    SetLogSink(nullptr);
+    const QString told = "Error writing " + home.File("log.txt") + ": No space left on device";
+    EXPECT_EQ(LogLines(), QStringList({"first", told, "second"}));
+    EXPECT_EQ(seen, QStringList({"first", told, "second"}));
+    EXPECT_EQ(errors, told.toStdString() + "\n");
+    ResetLog();
+}
+
 TEST(Logging, LinesFromWorkerThreadsReachSinkOnUiThread) {
     TempAppFolder home;
     ResetLog();
