@@ -189,6 +189,17 @@ void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight) {
     }
 }
 
+void RemoveCacheLeftovers() {
+    static const QString TempEnd = QStringLiteral("-tmp.jpg");
+    for (int kind = int(TImageKind::MoviePoster); kind <= int(TImageKind::YoutubeVideo); ++kind) {
+        const QDir folder(ImageCacheFolder(TImageKind(kind)));
+        for (const QString& temp : folder.entryList({"*" + TempEnd}, QDir::Files | QDir::Hidden)) {
+            const QString picture = temp.chopped(TempEnd.size()) + ".jpg";
+            if (QFileInfo(folder.filePath(picture)).isFile()) QFile::remove(folder.filePath(temp));
+        }
+    }
+}
+
 bool MoveCachedImage(const QString& name, TImageKind kind) {
     const QString temp = CachedImageTempPath(kind, name);
     if (!QFileInfo(temp).isFile()) return false;

@@ -56,3 +56,8 @@ void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight);
 // picture stays. Raises EKorlumaxError when the temporary file is no readable
 // picture (it is deleted first) or cannot be moved; callers log their line.
 bool MoveCachedImage(const QString& name, TImageKind kind);
+
+// Removes what a run that was killed between the two steps left behind: a
+// "<name>-tmp.jpg" whose "<name>.jpg" was already written. (One without its
+// picture goes at the item's next download.) Called at start-up.
+void RemoveCacheLeftovers();

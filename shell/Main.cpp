@@ -1,6 +1,7 @@
 #include "shell/Main.h"
 
 #include "library/Database.h"
+#include "library/ImageCache.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
 #include "library/JSONRequests.h"
@@ -428,7 +429,10 @@ void Tfrm_main::CreateLayout() {
         CreateModernLayout();
     }
 }
-void Tfrm_main::CheckImages() { MovieHandlerInst->CheckMovieImages(); }
+void Tfrm_main::CheckImages() {
+    RemoveCacheLeftovers();
+    MovieHandlerInst->CheckMovieImages();
+}
 bool Tfrm_main::CheckForUpdate() { return ::CheckForUpdate(); }
 void Tfrm_main::LoadMediaInfo() { MediaInfoDLL_Load(); }  // logs a library that cannot be loaded
 void Tfrm_main::EnablePlayerWebInterface() {

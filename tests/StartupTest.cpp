@@ -359,6 +359,29 @@ TEST(Startup, SharedPicturesLoaded) {
     EXPECT_GE(IconFontHandles.value("FAS_SOLID", -1), 0) << "icon fonts embedded (scripts/setup fetches them)";
 }
 
+// A run killed after writing a picture and before deleting its temporary
+// file left "-tmp.jpg" files behind; the next start removes them. A
+// temporary file without its picture goes at the item's next download.
+TEST(Startup, LeftoversOfTheImageCacheGo) {
+    TempAppFolder home;
+    const QByteArray picture = MakeJpeg(20, 30);
+    const QStringList pictures{"banners/Show.jpg", "movies/7.jpg", "seasons/Show-01.jpg", "youtubevideos/abc.jpg",
+                               "episodes/Lone.jpg"};
+    for (const QString& name : pictures) home.WriteFile(name, picture);
+    for (const char* name :
+         {"banners/Show-tmp.jpg", "movies/7-tmp.jpg", "seasons/Show-01-tmp.jpg", "youtubevideos/abc-tmp.jpg",
+          "episodes/12-tmp.jpg"}) {
+        home.WriteFile(name, picture.left(100));
+    }
+    ProgramRun run;
+    for (const char* name :
+         {"banners/Show-tmp.jpg", "movies/7-tmp.jpg", "seasons/Show-01-tmp.jpg", "youtubevideos/abc-tmp.jpg"}) {
+        EXPECT_FALSE(QFile::exists(home.File(name))) << name;
+    }
+    for (const QString& name : pictures) EXPECT_EQ(home.ReadFile(name), picture) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(home.File("episodes/12-tmp.jpg")));
+}
+
 TEST(MainHelpers, FileExistsAndStructure) {
     TempAppFolder home;
     home.WriteFile("media/a/one.mkv", "x");
