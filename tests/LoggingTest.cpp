@@ -35,7 +35,10 @@ TEST(Logging, UnwritableFolderNeverRaises) {
     ResetLog();
     qputenv("KORLUMAX_HOME", "/proc/no/such/folder");
     EXPECT_NO_THROW(logging("still fine"));
-    EXPECT_EQ(LogLines(), QStringList{"still fine"});
+    EXPECT_NO_THROW(logging("and fine"));
+    // The failure is told once, after the line that met it.
+    EXPECT_EQ(LogLines(), QStringList({"still fine", "Error writing /proc/no/such/folder/log.txt: No such file or directory",
+                                       "and fine"}));
     qunsetenv("KORLUMAX_HOME");
 }
 

@@ -182,13 +182,14 @@ TEST_F(MediaPagesTest, MediaFoldersAddRemoveAndReload) {
 TEST_F(MediaPagesTest, ANameWithALineBreakIsRefusedWithAMessage) {
     QStringList messages;
     SetMessageBoxHook([&](const QString& text) { messages << text; });
-    const QString folder = "Films\nmediaprogram=/media/usb/run-me\nx";
-    MakeFolder(folder);
+    MakeFolder("Films\nmediaprogram=/media/usb/run-me\nx");  // four folders deep
     MakeFile("run\rme", true);
     Start({{"mediaprogram", "/opt/players/mpv"}, {"mediaFolders", "/srv/a;"}});
     Press(VK_RIGHT);
-    Press({VK_DOWN, VK_DOWN, VK_DOWN});
-    AddFolder(folder);
+    Press({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    BrowseTo({"Films\nmediaprogram=", "media", "usb"});
+    SelectInBrowser("run-me\nx");
+    BrowserKey('A');
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("line break")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("Films\\nmediaprogram=/media/usb/run-me\\nx")) << messages[0].toStdString();
