@@ -235,6 +235,7 @@ void TKorluList::keyboardSearch(const QString& search) {
 
 void TKorluList::keyPressEvent(QKeyEvent* event) {
     TKeyPress press = KeyPressOf(*event);
+    shiftAtKeyDown_.insert(press.Key, press.Shift);
     if (OnKeyDown) OnKeyDown(press.Key, press.Shift);
     if (press.Key == 0) {
         event->accept();
@@ -244,9 +245,13 @@ void TKorluList::keyPressEvent(QKeyEvent* event) {
 }
 
 void TKorluList::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat() && OnKeyUp) {
-        TKeyPress press = KeyPressOf(*event);
-        OnKeyUp(press.Key, press.Shift);
+    if (!event->isAutoRepeat()) {
+        TKeyPress release = KeyPressOf(*event);
+        if (const auto down = shiftAtKeyDown_.constFind(release.Key); down != shiftAtKeyDown_.cend()) {
+            release.Shift = *down;
+            shiftAtKeyDown_.erase(down);
+        }
+        if (OnKeyUp) OnKeyUp(release.Key, release.Shift);
     }
     QListWidget::keyReleaseEvent(event);
 }

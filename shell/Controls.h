@@ -5,6 +5,7 @@
 #include "shell/Keys.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,4 +180,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The shift state each key went down with: its key-up keeps it also when
+    // the modifier was let go first, as remotes and xdotool do with chords.
+    QHash<TKey, TShiftState> shiftAtKeyDown_;
 };
