@@ -34,6 +34,11 @@ void SetFontColor(QWidget* control, TColor color);
 void SetBackColor(QWidget* control, TColor color);
 QColor FontColorOf(const QWidget* control);
 
+// The text broken into lines that fit `box` in `font`: at blanks, and inside
+// a word that is wider than the box; when the lines do not all fit, the last
+// one that does ends in an ellipsis.
+QString FitTextInBox(const QString& text, const QFont& font, const QSize& box);
+
 // A label with a shadow colour; icon labels use an icon font by name.
 class TJvLabel : public QLabel {
     Q_OBJECT
