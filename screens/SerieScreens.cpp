@@ -64,6 +64,7 @@ void TSerieHandler::Init(Tfrm_main* mainWindow) {
     DisplayMode = TDisplayMode::Series;
     SourceOpen = TSerieSourceOpen::Handler;
     if (!mainWindow) return;
+    SetSelectedSerieSource([] { return SerieHandlerInst ? SerieHandlerInst->serieSelected : TSeriePtr(); });
     mainWindow->OptionsLinks.SeriesCount = [this] { return static_cast<int>(seriesList.size()); };
 
     VisSeries = std::make_shared<TNavigationItemList>();

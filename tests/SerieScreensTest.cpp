@@ -430,6 +430,11 @@ TEST_P(EpisodeMoves, KeysMoveSelectionAndRows) {
     EXPECT_EQ(RowTop(), c.Top);
     // Exactly one red row, on the selected episode.
     EXPECT_EQ(handler->VisEpisodes[c.Row]->Episode, GetCurrentEpisode(*handler->serieSelected));
+    // The plain routines read the program's series handler.
+    EXPECT_EQ(GetCurrentEpisode(), GetCurrentEpisode(*handler->serieSelected));
+    EXPECT_EQ(GetCurrentEpisodeIndex(), c.Selected);
+    EXPECT_EQ(GetCurrentEpisodeCount(), c.Episodes);
+    EXPECT_EQ(GetCurrentSeason(), handler->serieSelected->Seasons[0]);
     // Rows without an episode are hidden in a short season.
     EXPECT_EQ(VisibleRows(), std::min(c.Episodes, 5));
 }
