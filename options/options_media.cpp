@@ -114,6 +114,11 @@ void TFolderListPage::SetListLabel(int index, bool selected) {
     labels[index]->ShadowColor = color;
 }
 
+void TFolderListPage::ApplyPageTheme() {
+    ApplyThemeToTree(this);
+    if (folderEditing_) SetListLabel(selectedFolder_, true);
+}
+
 void TFolderListPage::SetFolderEditing(bool editing) {
     folderEditing_ = editing;
     FolderEditing = editing;
@@ -318,7 +323,7 @@ void Tfr_optionsMedia::BrowserSelectItem() {
     Tfr_options::setOption(key, program);
 }
 
-void Tfr_optionsMedia::SetOptionColor() { ApplyThemeToTree(this); }
+void Tfr_optionsMedia::SetOptionColor() { ApplyPageTheme(); }
 
 // ---------------------------------------------------------------- series and movie pages
 
@@ -427,7 +432,7 @@ void TSearchModePage::FolderAndModeKeyDown(TKey Key, TJvLabel* stop) {
 }
 
 void TSearchModePage::SetOptionColor() {
-    ApplyThemeToTree(this);
+    ApplyPageTheme();
     // The mode being edited keeps its colour.
     if (modeEditing_) ColorSearchMode(true);
 }

@@ -55,6 +55,9 @@ protected:
     void RemoveSelectedFolder();      // 'D' while editing
     void EndFolderEditing();          // 'B' while editing
     void SetFolderEditing(bool editing);
+    // The theme colours on every control; the folder being edited keeps its
+    // highlight.
+    void ApplyPageTheme();
     // Stores the list under the page's category and rebuilds the lists.
     virtual void StoreFoldersAndReload();
     // The browser at the drive list, selection on the first entry, focused.

@@ -64,6 +64,7 @@ void TSerieHandler::Init(Tfrm_main* mainWindow) {
     DisplayMode = TDisplayMode::Series;
     SourceOpen = TSerieSourceOpen::Handler;
     if (!mainWindow) return;
+    SetSelectedSerieSource([] { return SerieHandlerInst ? SerieHandlerInst->serieSelected : TSeriePtr(); });
     mainWindow->OptionsLinks.SeriesCount = [this] { return static_cast<int>(seriesList.size()); };
 
     VisSeries = std::make_shared<TNavigationItemList>();
@@ -261,7 +262,6 @@ void TSerieHandler::LoadTheSerieBanner(const TVisSeriePtr& navItem, int SerieInd
 void TSerieHandler::SetSerieLabel(const TVisSeriePtr& navItem, int SerieIndex) {
     if (!navItem || !navItem->Name || SerieIndex < 0 || SerieIndex >= static_cast<int>(seriesList.size())) return;
     const QString text = seriesList[static_cast<size_t>(SerieIndex)]->Folder;
-    navItem->Name->setText(text);
     navItem->Name->show();
     navItem->Name->raise();
     if (text.size() > 10) {
@@ -274,6 +274,9 @@ void TSerieHandler::SetSerieLabel(const TVisSeriePtr& navItem, int SerieIndex) {
         font.setPixelSize(PointsToPixels(size));
         navItem->Name->setFont(font);
     }
+    // The label wraps at blanks only: a name like "Its.Always.Sunny" would
+    // run over both edges of the tile.
+    navItem->Name->setText(FitTextInBox(text, navItem->Name->font(), navItem->Name->size()));
 }
 
 int TSerieHandler::GetVisSerieIndex(const TNavigationItemPtr& visSerie) const {

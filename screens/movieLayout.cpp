@@ -614,10 +614,12 @@ void Tfr_movieLayout::UpdateMovieInfo() {
         updating->hide();
         pnl_updateinfo->setEnabled(true);
     });
-    const QString id = QString::number(movie->DBId);
-    for (TImageKind kind : {TImageKind::MovieBackdrop, TImageKind::MoviePoster}) {
-        const QString picture = CachedImagePath(kind, id);
-        if (FileExists(picture)) QFile::remove(picture);
+    if (movie->DBId > 0) {
+        const QString id = QString::number(movie->DBId);
+        for (TImageKind kind : {TImageKind::MovieBackdrop, TImageKind::MoviePoster}) {
+            const QString picture = CachedImagePath(kind, id);
+            if (FileExists(picture)) QFile::remove(picture);
+        }
     }
     Guarded("UpdateMovieFromTmdb", [&] {
         if (MoviePageLinks.UpdateMovieFromTmdb)
@@ -625,22 +627,27 @@ void Tfr_movieLayout::UpdateMovieInfo() {
     });
     Guarded("LoadMovieInfo", [&] { PageMovie = ReloadMovieInfo(movie); });
     if (!PageMovie) PageMovie = movie;
+    // A movie without a row before has the one the refresh made; without a
+    // row there is no id for its poster.
+    if (PageMovie->DBId > 0) UpdatePoster(QString::number(PageMovie->DBId));
+    ClearMoviePage();
+    FillMoviePage();
+}
+
+void Tfr_movieLayout::UpdatePoster(const QString& id) {
     Guarded("VerifyMoviePoster", [&] {
         if (MoviePageLinks.VerifyMoviePoster) MoviePageLinks.VerifyMoviePoster(id, PageMovie->moviestr);
     });
     const QString temp = CachedImageTempPath(TImageKind::MoviePoster, id);
     const QString poster = CachedImagePath(TImageKind::MoviePoster, id);
-    if (FileExists(temp)) {
-        try {
-            ResizeJpeg(282, 393, temp, poster);
-        } catch (const std::exception&) {
-            logging("Error downloading picture for " + PageMovie->moviestr);
-        }
-        QFile::remove(temp);
-        if (FileExists(poster)) PageMovie->banner->LoadFromFile(poster);
+    if (!FileExists(temp)) return;
+    try {
+        ResizeJpeg(282, 393, temp, poster);
+    } catch (const std::exception&) {
+        logging("Error downloading picture for " + PageMovie->moviestr);
     }
-    ClearMoviePage();
-    FillMoviePage();
+    QFile::remove(temp);
+    if (FileExists(poster)) PageMovie->banner->LoadFromFile(poster);
 }
 
 void Tfr_movieLayout::ShowCollectionMovie(bool next) {
@@ -686,6 +693,7 @@ void Tfr_movieLayout::SetPlayTime(qint64 PlayPosition, qint64 PlayLength) {
     if (!PageMovie || PageMovie->PlayPosition == -1) return;
     PageMovie->PlayPosition = PlayPosition;
     PageMovie->PlayLength = PlayLength;
+    SetLayoutButtons();
 }
 
 void Tfr_movieLayout::SetNextMovie() {

@@ -7,6 +7,7 @@
 // its movie's position once a second.
 #include "library/AppTypes.h"
 #include "library/MovieClass.h"
+#include "library/MoviesUpdate.h"
 #include "shell/Controls.h"
 #include "shell/Keys.h"
 
@@ -37,9 +38,9 @@ extern QList<QPointer<QLabel>> CastLabels;        // their name and character la
 // What the page needs from screens and routines built in other units. Each
 // unit fills its entries; an empty entry does nothing.
 struct TMoviePageLinks {
-    // "Update Info": the TMDB refresh of one movie.
-    std::function<void(const QString& fileName, const QString& imdbId)> UpdateMovieFromTmdb;
-    std::function<void(const QString& dbIdText, const QString& cleanedName)> VerifyMoviePoster;
+    // "Update Info": the TMDB refresh of one movie (the library's routines).
+    std::function<void(const QString& fileName, const QString& imdbId)> UpdateMovieFromTmdb = ::UpdateMovieFromTmdb;
+    std::function<void(const QString& dbIdText, const QString& cleanedName)> VerifyMoviePoster = ::VerifyMoviePoster;
     // Back to the Modern layout.
     std::function<bool()> HomeHasFilledList;     // Tfr_homeModern.HasFilledList
     std::function<void()> HomeCreateHomeMedia;   // Tfr_homeModern.CreateHomeMedia
@@ -87,6 +88,7 @@ public:
     // Called by the player poll.
     void SetLayoutButtons();
     void SelectPlayButton();
+    // Stores the player's position and length and sets the buttons by them.
     void SetPlayTime(qint64 PlayPosition, qint64 PlayLength);
     void SetNextMovie();
     TMoviePtr GetMovie() const { return PageMovie; }
@@ -137,6 +139,7 @@ private:
     void ShowPoster();
     void SetPlot(const QString& text);
     void UpdateMovieInfo();
+    void UpdatePoster(const QString& id);
     void ShowCollectionMovie(bool next);
     void GoBack();
 

@@ -1,6 +1,8 @@
 #include "shell/Controls.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QPainter>
@@ -39,6 +41,28 @@ void SetFontColor(QWidget* control, TColor color) {
     palette.setColor(QPalette::Text, c);
     palette.setColor(QPalette::ButtonText, c);
     control->setPalette(palette);
+}
+
+QString FitTextInBox(const QString& text, const QFont& font, const QSize& box) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        starts << line.textStart();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    const QFontMetricsF metrics(font);
+    const int room = std::max(1, static_cast<int>(box.height() / metrics.lineSpacing()));
+    if (lines.size() <= room) return lines.join('\n');
+    lines = lines.mid(0, room);
+    lines.last() = metrics.elidedText(text.mid(starts[room - 1]), Qt::ElideRight, box.width());
+    return lines.join('\n');
 }
 
 void SetBackColor(QWidget* control, TColor color) {
@@ -235,6 +259,7 @@ void TKorluList::keyboardSearch(const QString& search) {
 
 void TKorluList::keyPressEvent(QKeyEvent* event) {
     TKeyPress press = KeyPressOf(*event);
+    shiftAtKeyDown_.insert(press.Key, press.Shift);
     if (OnKeyDown) OnKeyDown(press.Key, press.Shift);
     if (press.Key == 0) {
         event->accept();
@@ -244,9 +269,13 @@ void TKorluList::keyPressEvent(QKeyEvent* event) {
 }
 
 void TKorluList::keyReleaseEvent(QKeyEvent* event) {
-    if (!event->isAutoRepeat() && OnKeyUp) {
-        TKeyPress press = KeyPressOf(*event);
-        OnKeyUp(press.Key, press.Shift);
+    if (!event->isAutoRepeat()) {
+        TKeyPress release = KeyPressOf(*event);
+        if (const auto down = shiftAtKeyDown_.constFind(release.Key); down != shiftAtKeyDown_.cend()) {
+            release.Shift = *down;
+            shiftAtKeyDown_.erase(down);
+        }
+        if (OnKeyUp) OnKeyUp(release.Key, release.Shift);
     }
     QListWidget::keyReleaseEvent(event);
 }

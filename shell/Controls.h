@@ -5,6 +5,7 @@
 #include "shell/Keys.h"
 
 #include <QGroupBox>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,11 @@ QFont IconFont(const QString& designName, int pixelSize);
 void SetFontColor(QWidget* control, TColor color);
 void SetBackColor(QWidget* control, TColor color);
 QColor FontColorOf(const QWidget* control);
+
+// The text broken into lines that fit `box` in `font`: at blanks, and inside
+// a word that is wider than the box; when the lines do not all fit, the last
+// one that does ends in an ellipsis.
+QString FitTextInBox(const QString& text, const QFont& font, const QSize& box);
 
 // A label with a shadow colour; icon labels use an icon font by name.
 class TJvLabel : public QLabel {
@@ -179,4 +185,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The shift state each key went down with: its key-up keeps it also when
+    // the modifier was let go first, as remotes and xdotool do with chords.
+    QHash<TKey, TShiftState> shiftAtKeyDown_;
 };

@@ -802,16 +802,33 @@ bool Tfrm_main::eventFilter(QObject* watched, QEvent* event) {
     // reach no screen. Alt+F4 among them closes the program, as the system's
     // own close of the window would.
     const bool systemKey = (press.Key == VK_MENU || (press.Shift & ssAlt)) && !(press.Shift & ssCtrl);
+    TKeyInFlight key{event, watched, MessageLoopDepth(), false};
     if (!systemKey) {
-        ApplicationMessage(press.Key, press.Shift);
+        key.DispatcherTookEnter = Dispatch(press.Key, press.Shift);
     } else if (press.Key == VK_F4 && press.Shift == TShiftState(ssAlt)) {
         Terminate();
     }
     // Keys that arrived while the screens let messages run were delivered in
     // between; this key still has its own way to go.
-    keyInFlight_ = event;
-    keyReceiver_ = watched;
+    DropFinishedKeys(key.Depth);
+    keysInFlight_.push_back(key);
     return false;
+}
+
+// A key that arrived at the same or a deeper level than `depth` has gone its
+// whole way once a key arrives there again.
+void Tfrm_main::DropFinishedKeys(int depth) {
+    while (!keysInFlight_.empty() && keysInFlight_.back().Depth >= depth) keysInFlight_.pop_back();
+}
+
+Tfrm_main::TKeyInFlight* Tfrm_main::KeyBeingDelivered() {
+    DropFinishedKeys(MessageLoopDepth() + 1);
+    return keysInFlight_.empty() ? nullptr : &keysInFlight_.back();
+}
+
+bool Tfrm_main::DispatcherTookEnter() {
+    const TKeyInFlight* key = KeyBeingDelivered();
+    return key && key->DispatcherTookEnter;
 }
 
 // A key event reaches the application filter first at its window, then at the
@@ -819,26 +836,29 @@ bool Tfrm_main::eventFilter(QObject* watched, QEvent* event) {
 // first of these deliveries is a new key-down. Keys from the platform always
 // start at the window, so a new key is never taken for one still bubbling.
 bool Tfrm_main::IsKeyDeliveredBefore(QObject* receiver, const QEvent* event) {
+    TKeyInFlight* key = KeyBeingDelivered();
+    if (!key || key->Event != event || !key->Receiver) return false;
     bool repeated = false;
-    if (event == keyInFlight_ && keyReceiver_) {
-        if (const auto* previous = qobject_cast<const QWidget*>(keyReceiver_.data())) {
-            repeated = !previous->isWindow() && previous->parentWidget() == receiver;
-        } else if (const auto* window = qobject_cast<const QWindow*>(keyReceiver_.data())) {
-            const auto* widget = qobject_cast<const QWidget*>(receiver);
-            repeated = widget && widget->window()->windowHandle() == window;
-        }
+    if (const auto* previous = qobject_cast<const QWidget*>(key->Receiver.data())) {
+        repeated = !previous->isWindow() && previous->parentWidget() == receiver;
+    } else if (const auto* window = qobject_cast<const QWindow*>(key->Receiver.data())) {
+        const auto* widget = qobject_cast<const QWidget*>(receiver);
+        repeated = widget && widget->window()->windowHandle() == window;
     }
-    keyInFlight_ = event;
-    keyReceiver_ = receiver;
+    if (repeated) key->Receiver = receiver;
     return repeated;
 }
 
 TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApplication::queryKeyboardModifiers()); }
 
-void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
+void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) { Dispatch(Key, Shift); }
+
+// Returns whether it opened the current entry on Ctrl+Enter, which the
+// focused list then leaves alone.
+bool Tfrm_main::Dispatch(TKey Key, TShiftState Shift) {
     PlayingDbId = 0;
     StatusPollDelay = -1;
-    dispatcherTookEnter_ = false;
+    bool tookEnter = false;
     TKey key = Key;
     Guarded("ApplicationMessage", [&] {
         // The first five screens may change the key; the handlers get a copy.
@@ -859,11 +879,12 @@ void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
             return;
         }
         if (key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
-            dispatcherTookEnter_ = true;
+            tookEnter = true;
             EnterFolder(true);
         }
     });
     if (key == VK_F4 && Shift == TShiftState(ssAlt)) Terminate();
+    return tookEnter;
 }
 
 void Tfrm_main::EnterFolder(bool alternate) {

@@ -189,7 +189,7 @@ public:
     // Whether the key-down being delivered now is a Ctrl+Enter that the
     // dispatcher has already acted on: the focused list then leaves it, so
     // that an entry is not opened (or a file played) twice.
-    bool DispatcherTookEnter() const { return dispatcherTookEnter_; }
+    bool DispatcherTookEnter();
     // The key-down of the Classic lists (home, folder and file list): Alt+F4
     // ends the program, Enter opens the entry through `enter`, Ctrl+Enter with
     // the alternative program unless the dispatcher already did.
@@ -302,6 +302,7 @@ private:
     void ShowNoDatabase();
 
     bool IsKeyDeliveredBefore(QObject* receiver, const QEvent* event);
+    void DropFinishedKeys(int depth);
     // Playback tracking steps.
     void BringOwnWindowForward();
     void StorePlayerPosition(const TMPCStatus& status);
@@ -317,11 +318,21 @@ private:
 
     bool shown_ = false;
     bool terminating_ = false;
-    bool dispatcherTookEnter_ = false;
-    // The key event delivered last and where: an application event filter
-    // sees one key again at each parent it bubbles to.
-    const QEvent* keyInFlight_ = nullptr;
-    QPointer<QObject> keyReceiver_;
+    // A key event on its way: where it was delivered last (an application
+    // event filter sees one key again at each parent it bubbles to) and
+    // whether the dispatcher took it as Ctrl+Enter.
+    struct TKeyInFlight {
+        const QEvent* Event = nullptr;
+        QPointer<QObject> Receiver;
+        int Depth = 0;  // MessageLoopDepth() when it arrived
+        bool DispatcherTookEnter = false;
+    };
+    // One entry per key still on its way, the latest on top: a key that
+    // arrives while a handler lets messages run has its own entry and leaves
+    // the outer key's untouched.
+    std::vector<TKeyInFlight> keysInFlight_;
+    TKeyInFlight* KeyBeingDelivered();
+    bool Dispatch(TKey Key, TShiftState Shift);
 };
 
 extern Tfrm_main* frm_main;

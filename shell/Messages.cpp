@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -11,11 +12,17 @@ TMessageBoxHook& MessageBoxHook() {
     static TMessageBoxHook hook;
     return hook;
 }
+int messagesRunning = 0;
 }  // namespace
 
 void LetMessagesRun() {
-    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    if (!QCoreApplication::instance()) return;
+    ++messagesRunning;
+    QCoreApplication::processEvents();
+    --messagesRunning;
 }
+
+int MessageLoopDepth() { return messagesRunning + QThread::currentThread()->loopLevel(); }
 
 void WaitLettingMessagesRun(int ms) {
     if (ms <= 0) return;

@@ -13,6 +13,10 @@
 // no caller may hold a raw pointer to a model object across it.
 void LetMessagesRun();
 
+// How deeply event handling is nested now: each LetMessagesRun and each
+// running event loop adds one.
+int MessageLoopDepth();
+
 // Waits `ms` milliseconds while events run (nothing for 0 or less).
 void WaitLettingMessagesRun(int ms);
 

@@ -411,6 +411,34 @@ TEST_F(ClassicLayout, CtrlOOpensTheOptionsAndCtrlATheDebugWindow) {
     EXPECT_FALSE(frm_debug->isHidden());
 }
 
+// Remotes and xdotool let Ctrl go before the letter: the letter's key-up then
+// carries no Ctrl, and the chord still acts.
+struct ChordCase {
+    const char* Name;
+    Qt::Key Letter;
+    std::function<bool()> Acted;
+};
+class ChordReleasedCtrlFirst : public ClassicLayout, public ::testing::WithParamInterface<ChordCase> {};
+
+TEST_P(ChordReleasedCtrlFirst, ActsOnTheLettersKeyUp) {
+    Start();
+    QWidget* list = homeList();
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyPress(list, GetParam().Letter, Qt::ControlModifier);
+    QTest::keyRelease(list, Qt::Key_Control, Qt::NoModifier);
+    QTest::keyRelease(list, GetParam().Letter, Qt::NoModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(GetParam().Acted());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChordReleasedCtrlFirst,
+    ::testing::Values(ChordCase{"CtrlO", Qt::Key_O, [] { return !frm_main->fr_options->isHidden(); }},
+                      ChordCase{"CtrlA", Qt::Key_A, [] { return !frm_debug->isHidden(); }},
+                      ChordCase{"CtrlF", Qt::Key_F,
+                                [] { return QFileInfo::exists(PathJoin(AppFolder(), "folder-structure.txt")); }}),
+    CaseName());
+
 TEST_F(ClassicLayout, TypedLettersDoNotMoveTheHomeList) {
     for (const char* folder : {"Alps", "Birds", "Zoo"}) tree->Folder(folder);
     Start();

@@ -2,6 +2,7 @@
 // handles itself, what every key resets, and keys as the platform delivers them.
 #include "shell/AppTheme.h"
 #include "shell/Main.h"
+#include "shell/Messages.h"
 #include "shell/NavigationHandler.h"
 #include "shell/OptionsMenu.h"
 #include "tests/FakeListHandler.h"
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -248,6 +250,47 @@ TEST_F(DispatchFromKeyboard, KeyArrivingWhileAScreenLetsMessagesRunIsDispatchedO
     QTest::keyClick(frm_main->windowHandle(), Qt::Key_Right);
     QTest::keyClick(inner, Qt::Key_Left);
     EXPECT_EQ(KeysOf(received), (std::vector<TKey>{VK_RIGHT, VK_DOWN, VK_LEFT}));
+}
+
+// A key posted to the focused list and run through before the current key is
+// done, as a long handler that lets messages run meets the user's next key.
+void KeyArrivesMeanwhile(QWidget* target, Qt::Key key) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    LetMessagesRun();
+}
+
+TEST_F(DispatchFromKeyboard, KeyArrivingWhileTheFocusedControlLetsMessagesRunLeavesTheOuterKeyDispatchedOnce) {
+    auto* list = new TKorluList(outer);
+    list->setFocus();
+    bool first = true;
+    list->OnKeyDown = [&](TKey&, TShiftState) {
+        if (!std::exchange(first, false)) return;
+        KeyArrivesMeanwhile(list, Qt::Key_Down);
+    };
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return);
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Left);
+    EXPECT_EQ(KeysOf(received), (std::vector<TKey>{VK_RETURN, VK_DOWN, VK_LEFT}));
+}
+
+TEST_F(DispatchFromKeyboard, CtrlEnterOpensTheEntryOnceWhenAKeyArrivesWhileItOpens) {
+    visible[MovieHandler] = false;
+    auto* list = new TKorluList(outer);
+    list->setFocus();
+    std::vector<bool> listEnters;
+    list->OnKeyDown = [&](TKey& key, TShiftState shift) {
+        frm_main->ListKeyDown(key, shift, [&](bool alternate) { listEnters.push_back(alternate); });
+    };
+    frm_main->EnterLinks.ClassicEnterFolder = [&](bool alternate) {
+        classicEnters.push_back(alternate);
+        if (classicEnters.size() == 1) KeyArrivesMeanwhile(list, Qt::Key_Down);
+    };
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(classicEnters, std::vector<bool>{true});
+    EXPECT_TRUE(listEnters.empty()) << "the dispatcher has opened it already";
+    // The next Ctrl+Enter is a key of its own.
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(classicEnters, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(listEnters.empty());
 }
 
 TEST_F(DispatchFromKeyboard, TheFocusedControlStillGetsTheKey) {

@@ -302,15 +302,19 @@ INSTANTIATE_TEST_SUITE_P(
         ResumeCase{"OverTenHours", 10 * Hour + 5 * Second, 12 * Hour, true, "From: 10:00:05"}),
     CaseName());
 
-TEST_F(MoviePageTest, PlayTimeFromThePlayerOffersResumeOnceTheButtonsAreSet) {
+// The player's poll hands the page the play time every second: Resume shows
+// as soon as the position qualifies, without leaving and opening the page.
+TEST_F(MoviePageTest, PlayTimeFromThePlayerOffersResumeAtOnce) {
     TMoviePtr movie = MakeMovie(1);
     page->Show(movie, TMovieSourceOpen::SourceHandler);
     EXPECT_TRUE(page->pnl_resume->isHidden());
     page->SetPlayTime(20 * Minute, 2 * Hour);
     EXPECT_EQ(movie->PlayPosition, 20 * Minute);
-    page->SetLayoutButtons();
     EXPECT_FALSE(page->pnl_resume->isHidden());
     EXPECT_EQ(page->lbl_resumefrom->text(), "From: 00:20:00");
+    EXPECT_EQ(VisibleButtons(), QStringList({"play", "resume", "back", "update"}));
+    page->SetPlayTime(21 * Minute, 2 * Hour);
+    EXPECT_EQ(page->lbl_resumefrom->text(), "From: 00:21:00");
     // A movie watched to the end keeps its mark.
     movie->PlayPosition = -1;
     page->SetPlayTime(30 * Minute, 2 * Hour);

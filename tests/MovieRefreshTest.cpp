@@ -4,6 +4,7 @@
 // repair, Ctrl+U on the grid and the whole-library refresh.
 #include "library/JSONRequests.h"
 #include "library/MoviesUpdate.h"
+#include "screens/movieLayout.h"
 #include "shell/Logging.h"
 #include "shell/MediaInfoDll.h"
 #include "shell/progress.h"
@@ -72,6 +73,7 @@ protected:
         prog = new Tprog();
     }
     void CloseWorld() {
+        PageMovie.reset();
         StopMain();
         delete prog;
         prog = nullptr;
@@ -352,6 +354,28 @@ TEST_P(MovieRefresh, CtrlURefreshesTheHighlightedTitle) {
     EXPECT_EQ(Slot(), 1);
     EXPECT_TRUE(prog->isHidden());
     EXPECT_FALSE(RefreshRunning());
+}
+
+TEST_P(MovieRefresh, UpdateInfoOnTheMoviePageOfAMovieWithoutRowStoresItsPosterByTheNewRow) {
+    tree->File("a", "Blade.Runner.1982.1080p.mkv");
+    tmdb.Add(Simple(78, "Blade Runner", "1982-06-25", "tt0083658"));
+    Start();
+    const TMoviePtr blade = Movie("Blade Runner (1982)");
+    ASSERT_EQ(blade->DBId, 0);
+    fr_movieLayout->Show(blade, TMovieSourceOpen::SourceHandler);
+    for (int i = 0; i < 8 && PageButtons[PageButtonIndex]->Hint != "update"; ++i) Press(VK_RIGHT);
+    ASSERT_EQ(PageButtons[PageButtonIndex]->Hint, "update");
+    Press(VK_RETURN);
+
+    EXPECT_EQ(tmdb.Searches(), QStringList{"Blade Runner|1982"});
+    const int id = RowId("Blade Runner (1982)");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(PageMovie->DBId, id);
+    // The poster goes by the new row's id, never by 0, which every movie
+    // without a row would show.
+    EXPECT_EQ(CacheFiles(TImageKind::MoviePoster), QStringList{QString("%1.jpg").arg(id)});
+    EXPECT_EQ(PictureSize(Poster(id)), QSize(262, 393));
+    EXPECT_FALSE(blade->banner->IsEmpty());
 }
 
 TEST_P(MovieRefresh, CtrlUWithAStoredImdbIdMakesNoTitleSearch) {

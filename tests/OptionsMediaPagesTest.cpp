@@ -539,4 +539,36 @@ TEST_F(MediaPagesTest, ThemeChangeRecoloursThePages) {
     EXPECT_EQ(ColorOf(media->lbl_prg_bluray), ToQColor(clWhite));
     EXPECT_EQ(ColorOf(tv->lbl_editids), ToQColor(clWhite));
 }
+// A theme chosen while a folder list is edited keeps the selected entry
+// highlighted: 'D' removes the entry the user sees selected.
+struct ThemeWhileEditingCase {
+    const char* Name;
+    int Category;
+    int DownsToFolders;
+    const char* Option;
+};
+class ThemeWhileEditing : public MediaPagesTest, public ::testing::WithParamInterface<ThemeWhileEditingCase> {};
+
+TEST_P(ThemeWhileEditing, KeepsTheSelectedFolderHighlighted) {
+    const ThemeWhileEditingCase& c = GetParam();
+    Start({{c.Option, "/d/A;/d/B;/d/C;"}});
+    const TFolderListPage* pages[] = {media, tv, movie};
+    OpenPage(static_cast<TCategory>(c.Category));
+    for (int i = 0; i < c.DownsToFolders; ++i) Press(VK_DOWN);
+    Press({'E', VK_DOWN});
+    SetThemeColors(true);
+    ApplyThemeToAll();
+    const QList<QLabel*> labels = pages[c.Category]->FolderBox()->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(ColorOf(labels[0]), ToQColor(clWhite));
+    EXPECT_TRUE(Highlighted(labels[1]));
+    EXPECT_EQ(ColorOf(labels[2]), ToQColor(clWhite));
+    EXPECT_TRUE(FolderEditing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThemeWhileEditing,
+                         ::testing::Values(ThemeWhileEditingCase{"Media", 0, 3, "mediaFolders"},
+                                           ThemeWhileEditingCase{"Series", 1, 0, "seriespath"},
+                                           ThemeWhileEditingCase{"Movie", 2, 0, "moviespath"}),
+                         CaseName());
 }  // namespace

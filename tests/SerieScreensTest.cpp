@@ -44,7 +44,36 @@ TEST_F(SerieTiles, CaptionSizeFollowsTheNameLengthDownToAReadableMinimum) {
         const auto expected = std::find_if(std::begin(cases), std::end(cases), [&](const Case& c) { return c.Length == length; });
         EXPECT_EQ(TileFontSize(slot), expected->Size) << length << " characters";
         EXPECT_FALSE(tile->Name->isHidden());
-        EXPECT_EQ(tile->Name->text(), tile->Serie->Folder);
+        EXPECT_EQ(QString(tile->Name->text()).remove('\n'), tile->Serie->Folder);
+    }
+}
+
+// A tile without a picture shows the series' name inside the tile: broken
+// within a word that is wider than the tile, and ending in an ellipsis when
+// the lines do not all fit.
+TEST_F(SerieTiles, NameWithoutPictureStaysInsideTheTile) {
+    const QString dotted = "Its.Always.Sunny.in.Philadelphia";
+    const QString wordy = QStringList(40, "WWWWW").join(' ');
+    tree->Folder(dotted);
+    tree->Folder(wordy);
+    OpenGrid();
+    for (int slot = 0; slot < 2; ++slot) {
+        const QLabel* name = Tile(slot)->Name;
+        ASSERT_TRUE(Tile(slot)->Serie);
+        const QString folder = Tile(slot)->Serie->Folder;
+        const QFontMetrics metrics(name->font());
+        const QStringList lines = name->text().split('\n');
+        for (const QString& line : lines) {
+            EXPECT_LE(metrics.horizontalAdvance(line), name->width()) << line.toStdString();
+        }
+        EXPECT_LE(lines.size() * metrics.lineSpacing(), name->height()) << folder.toStdString();
+        if (folder == dotted) {
+            EXPECT_GT(lines.size(), 1);
+            EXPECT_EQ(lines.join(QString()), dotted);
+        } else {
+            EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+            EXPECT_TRUE(lines.first().startsWith("WWWWW"));
+        }
     }
 }
 
@@ -401,6 +430,11 @@ TEST_P(EpisodeMoves, KeysMoveSelectionAndRows) {
     EXPECT_EQ(RowTop(), c.Top);
     // Exactly one red row, on the selected episode.
     EXPECT_EQ(handler->VisEpisodes[c.Row]->Episode, GetCurrentEpisode(*handler->serieSelected));
+    // The plain routines read the program's series handler.
+    EXPECT_EQ(GetCurrentEpisode(), GetCurrentEpisode(*handler->serieSelected));
+    EXPECT_EQ(GetCurrentEpisodeIndex(), c.Selected);
+    EXPECT_EQ(GetCurrentEpisodeCount(), c.Episodes);
+    EXPECT_EQ(GetCurrentSeason(), handler->serieSelected->Seasons[0]);
     // Rows without an episode are hidden in a short season.
     EXPECT_EQ(VisibleRows(), std::min(c.Episodes, 5));
 }
