@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"Later", QDateTime(QDate(2024, 2, 9), QTime(8, 0)), "09-02-2024"}),
     CaseName());
 
+// Films, collections and series without a picture all show this one: it
+// names no kind of tile.
+TEST(ModernTiles, ThePlaceholderPictureCarriesNoText) {
+    QFile picture(":/pictures/DEF_SEASON.svg");
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray svg = picture.readAll();
+    EXPECT_FALSE(svg.contains("<text"));
+    EXPECT_FALSE(svg.contains("Season"));
+}
+
 TEST(ModernTiles, MovieDateBadgeOnlyForAPlayDate) {
     TempAppFolder home;
     QWidget page;
