@@ -17,11 +17,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
-
-bool UnderCi() { return qgetenv("CI") == "true"; }
 
 QStringList Names(const TEpisodeList& episodes) {
     QStringList names;

@@ -522,7 +522,7 @@ TEST(Startup, ReadOnlyProgramFolderIsLoggedOnceAndStartGoesOn) {
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
     if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) {
         QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore modes";
+        SKIP_OUTSIDE_CI("running with rights that ignore modes");
     }
     {
         ProgramRun run;
@@ -551,7 +551,7 @@ TEST(Startup, DriverRewriteThatCannotBeSavedStillConnects) {
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
     if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) {
         QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore modes";
+        SKIP_OUTSIDE_CI("running with rights that ignore modes");
     }
     {
         ProgramRun run;
