@@ -1,5 +1,6 @@
 #include "platform/Launcher.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,13 +20,10 @@ TExecuteOutputHook& OutputHook() {
     static TExecuteOutputHook hook;
     return hook;
 }
-}  // namespace
 
-void SetLauncherHook(TLauncherHook hook) { Hook() = std::move(hook); }
-
-TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments,
-                            const QString& workingFolder) {
-    if (Hook()) return Hook()(program, arguments);
+// Why `program` cannot start (an empty Error when it can): no name, no such
+// file, not executable, or a bare name that the search path does not find.
+TLaunchResult CheckStartable(const QString& program) {
     TLaunchResult result;
     if (program.isEmpty()) {
         result.Error = "no program given";
@@ -33,17 +31,35 @@ TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments
         return result;
     }
     const QFileInfo info(program);
-    const bool hasPath = program.contains('/');
-    if (hasPath && (!info.exists() || !info.isExecutable() || info.isDir())) {
+    if (program.contains('/') && (!info.exists() || !info.isExecutable() || info.isDir())) {
         result.Error = info.exists() ? "not executable" : "file not found";
         result.ErrorCode = info.exists() ? "EACCES" : "ENOENT";
-        return result;
-    }
-    if (!hasPath && QStandardPaths::findExecutable(program).isEmpty()) {
+    } else if (!program.contains('/') && QStandardPaths::findExecutable(program).isEmpty()) {
         result.Error = "file not found";
         result.ErrorCode = "ENOENT";
-        return result;
     }
+    return result;
+}
+
+// The last line that is not empty.
+QString LastLine(const QByteArray& text) {
+    const QStringList lines = QString::fromLocal8Bit(text).split('\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->trimmed().isEmpty()) return line->trimmed();
+    }
+    return QString();
+}
+}  // namespace
+
+void SetLauncherHook(TLauncherHook hook) { Hook() = std::move(hook); }
+
+TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments,
+                            const QString& workingFolder) {
+    if (Hook()) return Hook()(program, arguments);
+    TLaunchResult result = CheckStartable(program);
+    if (!result.Error.isEmpty()) return result;
+    const QFileInfo info(program);
+    const bool hasPath = program.contains('/');
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -62,6 +78,44 @@ TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments
 }
 
 TLaunchResult OpenWithDesktop(const QString& target) { return LaunchProgram("xdg-open", {target}); }
+
+TLaunchResult LaunchInBackground(const QString& program, const QStringList& arguments,
+                                 const std::function<void(const QString&)>& failed) {
+    if (Hook()) return Hook()(program, arguments);
+    TLaunchResult result = CheckStartable(program);
+    if (!result.Error.isEmpty()) {
+        if (failed) failed(result.Error);
+        return result;
+    }
+    // Owned by the application until it ends: the program's exit then ends it too.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        result.Error = process->errorString();
+        result.ErrorCode = "ENOEXEC";
+        delete process;
+        if (failed) failed(result.Error);
+        return result;
+    }
+    result.Started = true;
+    result.ProcessId = process->processId();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (status == QProcess::NormalExit && exitCode == 0) return;
+                         QString reason = LastLine(process->readAllStandardError());
+                         if (reason.isEmpty()) {
+                             reason = status == QProcess::NormalExit ? QString("exit code %1").arg(exitCode)
+                                                                     : QString("it stopped abnormally");
+                         }
+                         if (failed) failed(reason);
+                     });
+    return result;
+}
 
 void SetExecuteHook(TExecuteHook hook) { ExecuteHook() = std::move(hook); }
 

@@ -30,18 +30,22 @@ def badge(top, bottom, colour="#1b1b1b", accent="#e8e8e8"):
     return svg(200, 100, body, stretch=False)
 
 
-def placeholder(w, h, label):
+def placeholder(w, h, label=None):
+    """A tile without its own picture: a film frame on a dark ground, with a
+    caption below it. Without a caption the frame stands in the upper part,
+    clear of the name that the tiles write over their middle."""
     icon = min(w, h) * 0.28
-    cx, cy = w / 2, h * 0.42
+    cx, cy = w / 2, h * (0.42 if label else 0.2)
     body = (f'<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1">'
             f'<stop offset="0" stop-color="#3a3f4b"/><stop offset="1" stop-color="#15171c"/></linearGradient></defs>'
             f'<rect width="{w}" height="{h}" fill="url(#g)"/>'
             f'<rect x="{cx - icon * 0.8}" y="{cy - icon * 0.55}" width="{icon * 1.6}" height="{icon * 1.1}" rx="{icon * 0.12}" '
             f'fill="none" stroke="#9aa3b5" stroke-width="{max(3, icon * 0.06)}"/>'
             f'<polygon points="{cx - icon * 0.22},{cy - icon * 0.3} {cx - icon * 0.22},{cy + icon * 0.3} {cx + icon * 0.32},{cy}" '
-            f'fill="#9aa3b5"/>'
-            f'<text x="{cx}" y="{h * 0.78}" font-family="{FONT}" font-size="{max(14, min(w, h) * 0.08)}" '
-            f'fill="#c9cfdb" text-anchor="middle">{label}</text>')
+            f'fill="#9aa3b5"/>')
+    if label:
+        body += (f'<text x="{cx}" y="{h * 0.78}" font-family="{FONT}" font-size="{max(14, min(w, h) * 0.08)}" '
+                 f'fill="#c9cfdb" text-anchor="middle">{label}</text>')
     return svg(w, h, body)
 
 
@@ -153,7 +157,8 @@ PICTURES = {
     "AAC": badge("AAC", ""),
     "PCM": badge("PCM", "LOSSLESS"),
     "DEFAULT_SERIE": placeholder(282, 393, "No picture"),
-    "DEF_SEASON": placeholder(282, 393, "Season"),
+    # Any tile without a picture: films, collections, series and seasons.
+    "DEF_SEASON": placeholder(282, 393),
     "DEF_SEASON_WIDE": placeholder(640, 360, "Season"),
     "DEF_EPISODE": placeholder(640, 360, "Episode"),
     # The on-screen keyboard: a key cap, the frame of the highlighted key and

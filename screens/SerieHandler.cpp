@@ -690,9 +690,10 @@ int EpisodeStillSeekTime(const QString& duration) {
 }
 
 QStringList EpisodeStillArguments(int seekSeconds, const QString& path, const QString& saveloc) {
-    // Never asks on the terminal and never replaces a picture that is there.
-    return {"-nostdin", "-n", "-ss", QString::number(seekSeconds), "-i", path, "-t", "1", "-vframes", "1",
-            "-s", "400x225", saveloc};
+    // Never asks on the terminal, never replaces a picture that is there, and
+    // says only what went wrong.
+    return {"-nostdin", "-hide_banner", "-loglevel", "error", "-n", "-ss", QString::number(seekSeconds), "-i", path,
+            "-t", "1", "-vframes", "1", "-s", "400x225", saveloc};
 }
 
 void TSerieHandler::GetCustomEpisodeImage(const QString& path, const QString& saveloc) {
@@ -707,5 +708,7 @@ void TSerieHandler::GetCustomEpisodeImage(const QString& path, const QString& sa
     if (duration.isEmpty()) return;
     const int seek = EpisodeStillSeekTime(duration);
     if (seek < 0) return;
-    LaunchProgram(FrameGrabberProgram, EpisodeStillArguments(seek, path, saveloc));
+    LaunchInBackground(FrameGrabberProgram, EpisodeStillArguments(seek, path, saveloc), [path](const QString& reason) {
+        logging("Error making a still of " + path + ": " + reason);
+    });
 }

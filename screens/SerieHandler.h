@@ -154,7 +154,8 @@ public:
     void SetEpisodeWatched();
     void UpdateSerie(bool UpdateBan);
     // One still of an episode file, made by ffmpeg at the seek time that the
-    // file's duration gives.
+    // file's duration gives; ffmpeg runs on its own, and its failure is one
+    // log line.
     void GetCustomEpisodeImage(const QString& path, const QString& saveloc);
 
     // --- Grid callbacks of the mode Series ----------------------------------------

@@ -221,6 +221,13 @@ protected:
         while (RowSelections.size() < RowCount) RowSelections << 0;
         RowSelections[CurrentRow] = Index;
     }
+    // SelectTile, then the rows come up when the tile stands on the last row
+    // at its built place, mostly below the frame (as Down brings them).
+    void SelectTileInView(int Index) {
+        SelectTile(Index);
+        const TJvImage* banner = SelectedBanner();
+        if (banner && CurrentRow == RowCount - 1 && banner->y() == LastRowTop) ScrollAllRows(-ModernRows::RowStep);
+    }
     void ScrollAllRows(int dy) {
         for (size_t row = 0; row < Rows.size(); ++row) {
             MoveTiles(Rows[row], 0, dy);

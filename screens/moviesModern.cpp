@@ -68,15 +68,13 @@ void Tfr_moviesModern::ReloadMovieLists() {
     BuildRows(false);
     if (!MoviesFocused && isHidden()) return;
     SelectBanner(-1);
-    // The rows stand at their places again: a selection on the third row
-    // brings it up as the Down key did.
-    if (const TJvImage* banner = SelectedBanner(); banner && CurrentRow == RowCount - 1 && banner->y() == LastRowTop) {
-        ScrollAllRows(-RowStep);
-    }
 }
 
 void Tfr_moviesModern::SelectBanner(int Index) {
-    if (Index == -1) Index = Remembered(CurrentRow);
+    if (Index == -1) {
+        SelectTileInView(Remembered(CurrentRow));
+        return;
+    }
     SelectTile(Index);
 }
 
@@ -112,8 +110,6 @@ void Tfr_moviesModern::DoKeyDown(TKey& Key, TShiftState Shift) {
             ShowBorder(CurrentRow, sel, false);
             ++CurrentRow;
             SelectBanner(-1);
-            const TJvImage* now = SelectedBanner();
-            if (CurrentRow == RowCount - 1 && now && now->y() == LastRowTop) ScrollAllRows(-RowStep);
         }
         break;
     case VK_RETURN:

@@ -52,11 +52,7 @@ void Tfr_seriesModern::CreateFrame() {
         SerieHandlerInst->BuildHomeLists();
     }
     BuildRows(true);
-    for (int row = 0; row < RowCount; ++row) {
-        if (TileCount(row) == 0) continue;
-        CurrentRow = row;
-        break;
-    }
+    if (const int first = NearestFilledRow(-1, 1); first >= 0) CurrentRow = first;
 }
 
 void Tfr_seriesModern::BuildRows(bool onlyEmpty) {
@@ -70,6 +66,9 @@ void Tfr_seriesModern::DestroyFrame() { EmptyRows(); }
 
 void Tfr_seriesModern::ShowFrame() {
     if (!HasFilledList()) BuildRows(false);
+    // The last episode of the only series on the page was watched: nothing
+    // is left to select, the menu takes the keys.
+    if (SeriesFocused && !HasFilledList()) BackToMenu();
     if (SeriesFocused && CurrentRow == 1 && LastOpenedSerie && LastOpenedSerie->Serie &&
         LastOpenedSerie->Serie->LastWatchedEpi > 0) {
         const int dbId = LastOpenedSerie->Serie->DbId;
@@ -92,6 +91,11 @@ void Tfr_seriesModern::ShowFrame() {
 
 void Tfr_seriesModern::HideFrame() { hide(); }
 
+void Tfr_seriesModern::BackToMenu() {
+    SeriesFocused = false;
+    if (fr_layoutModern) fr_layoutModern->HighlightSelected();
+}
+
 void Tfr_seriesModern::WatchedEpisode(int EpisodeId) {
     if (LastOpenedSerie && LastOpenedSerie->Serie) LastOpenedSerie->Serie->LastWatchedEpi = EpisodeId;
 }
@@ -105,17 +109,23 @@ bool Tfr_seriesModern::BorderShown(int row) const {
 }
 
 void Tfr_seriesModern::SelectBanner(int Index) {
-    if (Index == -1) {
-        Index = Remembered(CurrentRow);
-        if (TileCount(CurrentRow) == 0) {
-            CurrentRow = TileCount(1) > 0 ? 1 : 2;
-            Index = 0;
-        }
+    if (Index != -1) {
+        SelectTile(Index);
+        return;
     }
-    SelectTile(Index);
+    Index = Remembered(CurrentRow);
+    // A row without tiles hands the selection to the first tile of the first row that has some.
+    if (TileCount(CurrentRow) == 0) {
+        const int first = NearestFilledRow(-1, 1);
+        if (first < 0) return;
+        CurrentRow = first;
+        Index = 0;
+    }
+    SelectTileInView(Index);
 }
 
-// The nearest row from `from` in direction `step` that has tiles; -1 when none.
+// The nearest row from `from` in direction `step` that has tiles; -1 when
+// none. From -1 downwards: the first row that has tiles.
 int Tfr_seriesModern::NearestFilledRow(int from, int step) const {
     for (int row = from + step; row >= 0 && row < RowCount; row += step) {
         if (TileCount(row) > 0) return row;
@@ -127,10 +137,7 @@ void Tfr_seriesModern::DoKeyDown(TKey& Key, TShiftState Shift) {
     const int sel = Remembered(CurrentRow);
     switch (Key) {
     case VK_LEFT:
-        if (KeyLeft()) {
-            SeriesFocused = false;
-            if (fr_layoutModern) fr_layoutModern->HighlightSelected();
-        }
+        if (KeyLeft()) BackToMenu();
         break;
     case VK_RIGHT:
         KeyRight();
@@ -148,8 +155,6 @@ void Tfr_seriesModern::DoKeyDown(TKey& Key, TShiftState Shift) {
         ShowBorder(CurrentRow, sel, false);
         if (row >= 0) CurrentRow = row;
         SelectBanner(-1);
-        const TJvImage* now = SelectedBanner();
-        if (CurrentRow == RowCount - 1 && now && now->y() == LastRowTop) ScrollAllRows(-RowStep);
         break;
     }
     case VK_RETURN:

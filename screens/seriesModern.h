@@ -35,6 +35,8 @@ public:
 
 private:
     void BuildRows(bool onlyEmpty);
+    // The keys go back to the menu.
+    void BackToMenu();
     bool BorderShown(int row) const;
     int NearestFilledRow(int from, int step) const;
 };

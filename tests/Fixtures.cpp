@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QImage>
 #include <QPainter>
@@ -17,12 +18,36 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace {
+constexpr QFile::Permissions EveryoneRuns = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+
+// A copy of the test program in `folder`, which everyone may enter; empty
+// when it cannot be made.
+QString CopyOfTheTestsEveryoneRuns(const QTemporaryDir& folder) {
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString copy = folder.filePath(QFileInfo(program).fileName());
+    if (!folder.isValid() || !QFile::setPermissions(folder.path(), EveryoneRuns) || !QFile::copy(program, copy) ||
+        !QFile::setPermissions(copy, EveryoneRuns)) {
+        return QString();
+    }
+    return copy;
+}
+}  // namespace
+
 TRerun RerunAsUnprivilegedUser() {
     if (geteuid() != 0) return TRerun::NotNeeded;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QString name = QString("%1.%2").arg(test->test_suite_name(), test->name());
+    // The checkout may lie in a folder that user cannot enter (a private home).
+    const QTemporaryDir folder;
+    const QString program = CopyOfTheTestsEveryoneRuns(folder);
+    if (program.isEmpty()) {
+        ADD_FAILURE() << "the test program cannot be copied to " << folder.path().toStdString();
+        return TRerun::Done;
+    }
     QProcess child;
-    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setProgram(program);
     child.setArguments({"--gtest_filter=" + name});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -38,8 +63,6 @@ TRerun RerunAsUnprivilegedUser() {
     });
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start();
-    // A checkout the unprivileged user cannot reach (a private home folder)
-    // cannot be run that way: the test is skipped as before.
     if (!child.waitForStarted() && child.error() == QProcess::FailedToStart) return TRerun::Impossible;
     if (!child.waitForFinished(120000)) {
         child.kill();

@@ -20,17 +20,28 @@ struct Request;
 struct Response;
 }  // namespace httplib
 
+// CI runs the tests with CI=true: there every test must run.
+inline bool UnderCi() { return qgetenv("CI") == "true"; }
+
+// A test that cannot run here skips, and under CI fails.
+#define SKIP_OUTSIDE_CI(reason)            \
+    do {                                   \
+        if (UnderCi()) FAIL() << (reason); \
+        GTEST_SKIP() << (reason);          \
+    } while (0)
+
 // Root reads and writes every folder whatever its mode. A test about a folder
 // the program may not use runs itself again in a child process as the
 // unprivileged user "nobody" (RUN_AS_UNPRIVILEGED_USER at its start): the
-// parent's run only checks the child's result.
+// parent's run only checks the child's result. The child runs a copy of the
+// test program in a fresh folder that user can enter, wherever the checkout lies.
 enum class TRerun { NotNeeded, Done, Impossible };
 TRerun RerunAsUnprivilegedUser();
-#define RUN_AS_UNPRIVILEGED_USER()                                                                 \
-    do {                                                                                           \
-        const TRerun rerun = RerunAsUnprivilegedUser();                                            \
-        if (rerun == TRerun::Impossible) GTEST_SKIP() << "root cannot switch to the user nobody";  \
-        if (rerun == TRerun::Done) return;                                                         \
+#define RUN_AS_UNPRIVILEGED_USER()                                                                  \
+    do {                                                                                            \
+        const TRerun rerun = RerunAsUnprivilegedUser();                                             \
+        if (rerun == TRerun::Impossible) SKIP_OUTSIDE_CI("root cannot switch to the user nobody"); \
+        if (rerun == TRerun::Done) return;                                                          \
     } while (0)
 
 // A fresh program folder in $KORLUMAX_HOME (and a private key folder in
@@ -123,7 +134,7 @@ TMySqlServer TestMySqlServer();
 #define REQUIRE_MYSQL(server)                                                                   \
     do {                                                                                        \
         if (!(server).Available()) {                                                            \
-            if (qgetenv("CI") == "true") FAIL() << "KORLUMAX_TEST_MYSQL is not set under CI";   \
+            if (UnderCi()) FAIL() << "KORLUMAX_TEST_MYSQL is not set under CI";                 \
             GTEST_SKIP() << "no MariaDB server: set KORLUMAX_TEST_MYSQL (scripts/test does)";   \
         }                                                                                       \
     } while (0)

@@ -48,7 +48,6 @@ QSet<QString> Found(const TKorluFileList& files) {
 }
 
 TEST(FolderScan, FindsVideoFilesInEveryFolder) {
-    RUN_AS_UNPRIVILEGED_USER();
     TTree tree;
     for (const QString folder : {"Alpha", "Beta"}) {
         tree.File(folder + "/" + folder + ".mkv");
@@ -58,19 +57,28 @@ TEST(FolderScan, FindsVideoFilesInEveryFolder) {
     tree.File(".hidden/Clip.M2TS");
     tree.File("movie.mkv/inside.avi");  // a folder with a video file's name
     tree.File("Deep/er/and/deeper/still.mp4");
-    tree.File("Locked/secret.mkv");
-    tree.File("Locked/Inner/also.mkv");
     tree.Folder("Empty");
-    ASSERT_EQ(chmod(QFile::encodeName(tree.Path("Locked")).constData(), 0), 0);
 
     const TKorluFileList files = GetFolderFiles(tree.Root());
-    chmod(QFile::encodeName(tree.Path("Locked")).constData(), 0755);
-
     const QString root = tree.Root();
     EXPECT_EQ(Found(files), (QSet<QString>{root + "/Alpha|Alpha.mkv", root + "/Beta|Beta.mkv",
                                            root + "/.hidden|Clip.M2TS", root + "/movie.mkv|inside.avi",
                                            root + "/Deep/er/and/deeper|still.mp4"}));
     EXPECT_EQ(files.size(), 5u);
+}
+
+TEST(FolderScan, AFolderThatCannotBeReadIsLeftOut) {
+    RUN_AS_UNPRIVILEGED_USER();
+    TTree tree;
+    tree.File("Open/visible.mkv");
+    tree.File("Locked/secret.mkv");
+    tree.File("Locked/Inner/also.mkv");
+    ASSERT_EQ(chmod(QFile::encodeName(tree.Path("Locked")).constData(), 0), 0);
+
+    const TKorluFileList files = GetFolderFiles(tree.Root());
+    chmod(QFile::encodeName(tree.Path("Locked")).constData(), 0755);
+
+    EXPECT_EQ(Found(files), QSet<QString>{tree.Root() + "/Open|visible.mkv"});
 }
 
 TEST(FolderScan, RecordsCarryFileTimesAndNoPlayDate) {

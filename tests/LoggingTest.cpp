@@ -166,7 +166,16 @@ TEST(ProgressDisplays, ListBuildingReportsWhereVisible) {
     auto nowhere = TProgressTarget::Begin("Reloading Movies", 4);
     nowhere.Step("x");
     EXPECT_EQ(box.Label1->text(), "untouched");
-    auto none = TProgressTarget::Begin("Loading Movies", 0);  // no items: no step
+    // No items: the visible splash keeps its step and bar.
+    splash.show();
+    splash.SetupProgress("Loading TV Shows", 5);
+    splash.StepProgress();
+    auto none = TProgressTarget::Begin("Loading Movies", 0);
+    none.Step();
+    none.Step("x");
+    EXPECT_EQ(splash.lbl_splash->text(), "Loading TV Shows");
+    EXPECT_EQ(splash.progress->maximum(), 5);
+    EXPECT_EQ(splash.progress->value(), 1);
     frm_splash = nullptr;
     prog = nullptr;
 }

@@ -114,7 +114,6 @@ TEST(SoundImage, SharedPicture) {
 
 // --- Files read by the real library ------------------------------------------------
 
-bool UnderCi() { return qgetenv("CI") == "true"; }
 
 // Small media files made by ffmpeg once per test program, by name.
 class MediaFiles {

@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"Later", QDateTime(QDate(2024, 2, 9), QTime(8, 0)), "09-02-2024"}),
     CaseName());
 
+// Films, collections and series without a picture all show this one: it
+// names no kind of tile.
+TEST(ModernTiles, ThePlaceholderPictureCarriesNoText) {
+    QFile picture(":/pictures/DEF_SEASON.svg");
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QByteArray svg = picture.readAll();
+    EXPECT_FALSE(svg.contains("<text"));
+    EXPECT_FALSE(svg.contains("Season"));
+}
+
 TEST(ModernTiles, MovieDateBadgeOnlyForAPlayDate) {
     TempAppFolder home;
     QWidget page;
@@ -768,6 +778,95 @@ TEST_P(ModernPages, ComingBackToABuiltAgainRowShowsWhereTheKeysAre) {
     EXPECT_EQ(fr_seriesModern->CurrentRow, 2);
     EXPECT_EQ(Framed(fr_seriesModern->Rows[2]), 0);
     EXPECT_TRUE(SeriesFocused);
+}
+
+// The rows are built again at their places as the page shows: the third
+// row's tile comes up into the frame as Down brought it.
+TEST_P(ModernPages, ComingBackToTheThirdRowBuiltAgainBringsItIntoView) {
+    Serie(1, "Andor", 3, 1);
+    Serie(2, "Borgen", 2);
+    Serie(3, "Castle", 2, 0, QDate(2024, 6, 1), "20-06-2024");
+    Start({{"mediaprogram", RunningPlayer()}});
+    RecordLaunches();
+    SelectMenu("TV Shows");
+    ASSERT_EQ(SeriesRow(2), "Castle");
+    EnterPage();
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    ASSERT_EQ(fr_seriesModern->CurrentRow, 2);
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Launches.size(), 1u);
+    frm_main->TimerTimer();
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    ASSERT_EQ(ShownFrames(), QStringList{"series"});
+    ASSERT_EQ(SeriesRow(0), "Castle,Andor");
+    ASSERT_EQ(SeriesRow(1), "Borgen");
+    EXPECT_EQ(fr_seriesModern->CurrentRow, 2);
+    EXPECT_EQ(Framed(fr_seriesModern->Rows[2]), 0);
+    EXPECT_EQ(BannerPlaces(fr_seriesModern->Rows[2]).front(), QPoint(10, 497));
+    EXPECT_EQ(fr_seriesModern->Titles[0]->pos(), QPoint(10, 16 - 415));
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(fr_seriesModern->CurrentRow, 0);
+    EXPECT_EQ(BannerPlaces(fr_seriesModern->Rows[0]).front(), QPoint(10, 82));
+}
+
+// The last episode of the only series watched from its row: the page is
+// empty and the menu has the keys again.
+TEST_P(ModernPages, TheLastEpisodeOfTheOnlySeriesWatchedGivesTheKeysToTheMenu) {
+    Serie(1, "Andor", 2, 1);
+    Start({{"mediaprogram", RunningPlayer()}});
+    RecordLaunches();
+    SelectMenu("TV Shows");
+    EnterPage();
+    ASSERT_EQ(Framed(fr_seriesModern->Rows[0]), 0);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(GetCurrentEpisode(*SerieHandlerInst->serieSelected)->Filename, "Show.S01E02.mkv");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Launches.size(), 1u);
+    frm_main->TimerTimer();
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Left);
+    ASSERT_FALSE(SerieHandlerInst->visible);
+    ASSERT_EQ(ShownFrames(), QStringList{"series"});
+    EXPECT_FALSE(fr_seriesModern->HasFilledList());
+    EXPECT_FALSE(SeriesFocused);
+    EXPECT_TRUE(Highlighted(1));
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Selected(), "Settings");
+}
+
+// An episode watched through the banner grid moves the only series from
+// "Not watched yet", the row the page was on, to "Continue Watching": Right
+// from the menu goes to that row.
+TEST_P(ModernPages, RightFromTheMenuGoesToTheFirstRowWithTiles) {
+    Serie(2, "Borgen", 2);
+    Start({{"mediaprogram", RunningPlayer()}});
+    RecordLaunches();
+    SelectMenu("TV Shows");
+    ASSERT_EQ(fr_seriesModern->CurrentRow, 1);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(NavigationHandlerInst->Visible);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(SerieHandlerInst->visible);
+    if (SerieHandlerInst->DisplayMode == TDisplayMode::Seasons) Key(Qt::Key_Return);
+    ASSERT_EQ(SerieHandlerInst->DisplayMode, TDisplayMode::Episodes);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Launches.size(), 1u);
+    frm_main->TimerTimer();
+    ASSERT_EQ(db->Rows("SELECT COUNT(*) FROM episodes WHERE LastPlayed IS NOT NULL"), (TRows{{1}}));
+    for (int i = 0; i < 3 && !NavigationHandlerInst->Visible; ++i) Key(Qt::Key_Left);
+    ASSERT_TRUE(NavigationHandlerInst->Visible);
+    Key(Qt::Key_H);
+    ASSERT_EQ(ShownFrames(), QStringList{"series"});
+    ASSERT_EQ(SeriesRow(0), "Borgen");
+    ASSERT_TRUE(fr_seriesModern->Rows[1]->empty() && fr_seriesModern->Rows[2]->empty());
+    EnterPage();
+    EXPECT_TRUE(SeriesFocused);
+    EXPECT_EQ(fr_seriesModern->CurrentRow, 0);
+    EXPECT_EQ(Framed(fr_seriesModern->Rows[0]), 0);
 }
 
 // Ctrl+A on each page shows the debug window; the page keeps the keys.

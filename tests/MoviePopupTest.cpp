@@ -324,7 +324,7 @@ TEST_F(MoviePopupTest, BackHandsTheKeysToTheGrid) {
 
 TEST_F(MoviePopupTest, AMovieWithoutSoundTextReadsItFromItsFile) {
     if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !MediaInfoDLL_Load()) {
-        if (qgetenv("CI") == "true") FAIL() << "ffmpeg and libmediainfo are needed";
+        if (UnderCi()) FAIL() << "ffmpeg and libmediainfo are needed";
         GTEST_SKIP() << "ffmpeg or libmediainfo missing";
     }
     QDir().mkpath(home.File("movies"));

@@ -19,7 +19,6 @@
 
 namespace {
 
-bool UnderCi() { return qgetenv("CI") == "true"; }
 
 // The columns of a movie row as text, by name.
 const QStringList RowColumns = {"Name",       "Imdb",    "Imdbname",    "Plotsummary", "Cast",      "Rating",

@@ -767,5 +767,21 @@ TEST_P(OtherPageMySql, HostTypedOnTheKeyboardIsStoredAndUsed) {
     EXPECT_TRUE(myCon().Connected());
 }
 
+TEST_P(OtherPageMySql, UserTypedOnTheKeyboardIsStoredAndUsed) {
+    const QString user = db->Settings().value("dblogin");
+    Start({{"dblogin", "nobody-" + user}});
+    EXPECT_FALSE(myCon().Connected());
+    EXPECT_EQ(page->setting_dbuser->text(), "nobody-" + user);
+    FocusStop("lbl_dbuser");
+    Press(VK_RETURN);
+    ShowSettingLabelValue(frm_main->fr_filesort->SettingsPage.GetSettingLabel(), user);
+    Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    EXPECT_EQ(StoredValue("dblogin"), user);
+    EXPECT_EQ(GetOption("dblogin"), user);
+    EXPECT_EQ(page->setting_dbuser->text(), user);
+    EXPECT_TRUE(myCon().Connected()) << LogLines().join('\n').toStdString();
+    EXPECT_EQ(page->lbl_dbconnected->text(), "Connected! (MySQL)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OtherPageMySql, ::testing::Values(TTestBackend::MariaDB), DatabaseBackendName);
 }  // namespace

@@ -96,7 +96,7 @@ TEST_P(UnreadableSettings, StartWithTheDefaultsAndKeepTheFile) {
     } else {
         home.WriteSettings({{"controller", "direct"}, {"dbname", "mine"}, {"useresume", "1"}});
         QFile::setPermissions(path, QFile::Permissions());
-        if (QFile(path).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running with rights that ignore modes";
+        if (QFile(path).open(QIODevice::ReadOnly)) SKIP_OUTSIDE_CI("running with rights that ignore modes");
     }
     Tfr_options::LoadOptions();
     EXPECT_EQ(OptionList.size(), 30u);
@@ -173,7 +173,7 @@ TEST(OptionsStoreWrites, UnwritableFolderRaisesToCaller) {
     TempAppFolder home;
     Tfr_options::LoadOptions();
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
-    if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) GTEST_SKIP() << "running with rights that ignore modes";
+    if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) SKIP_OUTSIDE_CI("running with rights that ignore modes");
     EXPECT_THROW(Tfr_options::SaveIniOption("settings", "useresume", "1"), std::exception);
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

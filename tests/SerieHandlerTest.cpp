@@ -17,11 +17,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
-
-bool UnderCi() { return qgetenv("CI") == "true"; }
 
 QStringList Names(const TEpisodeList& episodes) {
     QStringList names;
@@ -759,8 +760,8 @@ TEST(EpisodeStill, SeekTimeByDuration) {
         {"", -1},              {"unknown", -1},       {"aa:bb:cc", -1}};
     for (const auto& [duration, seek] : table) EXPECT_EQ(EpisodeStillSeekTime(duration), seek) << duration;
     EXPECT_EQ(EpisodeStillArguments(600, "/tv/Show/S01E01.mkv", "/app/episodes/17.jpg"),
-              (QStringList{"-nostdin", "-n", "-ss", "600", "-i", "/tv/Show/S01E01.mkv", "-t", "1", "-vframes", "1",
-                           "-s", "400x225", "/app/episodes/17.jpg"}));
+              (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-n", "-ss", "600", "-i",
+                           "/tv/Show/S01E01.mkv", "-t", "1", "-vframes", "1", "-s", "400x225", "/app/episodes/17.jpg"}));
 }
 
 // Video files of a given length made by ffmpeg, one frame a second.
@@ -807,8 +808,9 @@ TEST_F(EpisodeStillFiles, TheDurationChoosesTheSeekTime) {
         const QString still = home.File(QString("episodes/%1.jpg").arg(seconds));
         handler.GetCustomEpisodeImage(video, still);
         ASSERT_FALSE(launches.empty());
-        EXPECT_EQ(launches.back(), (QStringList{"ffmpeg", "-nostdin", "-n", "-ss", seek, "-i", video, "-t", "1",
-                                                "-vframes", "1", "-s", "400x225", still}))
+        EXPECT_EQ(launches.back(), (QStringList{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-n",
+                                                "-ss", seek, "-i", video, "-t", "1", "-vframes", "1", "-s", "400x225",
+                                                still}))
             << seconds;
     }
     EXPECT_EQ(launches.size(), 3u);
@@ -837,6 +839,105 @@ TEST_F(EpisodeStillFiles, FfmpegWritesOneFrameOfThePictureSize) {
     ASSERT_TRUE(reader.canRead()) << "no still after " << waited.elapsed() << " ms";
     EXPECT_EQ(reader.size(), QSize(400, 225));
     EXPECT_EQ(reader.format(), "jpeg");
+}
+
+// What the program itself writes on its standard output and error output
+// while the object lives goes to a file.
+class TCapturedOutput {
+public:
+    TCapturedOutput() {
+        fflush(stdout);
+        fflush(stderr);
+        file_ = std::tmpfile();
+        for (int fd : {1, 2}) {
+            saved_[fd - 1] = dup(fd);
+            dup2(fileno(file_), fd);
+        }
+    }
+    ~TCapturedOutput() {
+        Restore();
+        std::fclose(file_);
+    }
+    // Puts the outputs back and gives what was written.
+    QByteArray Restore() {
+        if (saved_[0] >= 0) {
+            fflush(stdout);
+            fflush(stderr);
+            for (int fd : {1, 2}) {
+                dup2(saved_[fd - 1], fd);
+                close(saved_[fd - 1]);
+                saved_[fd - 1] = -1;
+            }
+        }
+        QFile written;
+        written.open(fileno(file_), QIODevice::ReadOnly);
+        written.seek(0);
+        return written.readAll();
+    }
+
+private:
+    FILE* file_ = nullptr;
+    int saved_[2] = {-1, -1};
+};
+
+// Lets messages run until `done` or a minute has passed.
+bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(20);
+    }
+    return done();
+}
+
+TEST_F(EpisodeStillFiles, FfmpegWritesNothingOnTheProgramsOutput) {
+    const QString video = MakeVideo("Show.S01E01.mkv", 40);
+    QDir().mkpath(home.File("episodes"));
+    const QString still = home.File("episodes/1.jpg");
+    ResetLog();
+    TCapturedOutput output;
+    handler.GetCustomEpisodeImage(video, still);
+    const bool made = WaitFor([&] { return QImageReader(still).canRead(); });
+    // ffmpeg says the most as it ends; give it that time.
+    QElapsedTimer ending;
+    ending.start();
+    while (ending.elapsed() < 1000) QCoreApplication::processEvents();
+    const QByteArray written = output.Restore();
+    EXPECT_TRUE(made);
+    EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+    EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+// A grab that fails is one log line with the file and the reason.
+TEST_F(EpisodeStillFiles, AFailedGrabIsOneLogLine) {
+    const QString video = MakeVideo("Show.S01E02.mkv", 40);
+    struct TFailCase {
+        const char* Name;
+        const char* Still;
+        const char* SearchPath;  // nullptr: as it is
+        const char* Reason;
+    };
+    const TFailCase cases[] = {
+        {"NoFolderForTheStill", "nowhere/2.jpg", nullptr, "No such file or directory"},
+        {"NoFfmpeg", "episodes/2.jpg", "/nonexistent", "file not found"},
+    };
+    const QByteArray path = qgetenv("PATH");
+    for (const TFailCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetLog();
+        if (c.SearchPath) qputenv("PATH", c.SearchPath);
+        TCapturedOutput output;
+        handler.GetCustomEpisodeImage(video, home.File(c.Still));
+        qputenv("PATH", path);
+        WaitFor([] { return !LogLines().isEmpty(); });
+        const QByteArray written = output.Restore();
+        EXPECT_TRUE(written.isEmpty()) << written.toStdString();
+        ASSERT_EQ(LogLines().size(), 1) << LogLines().join('\n').toStdString();
+        EXPECT_TRUE(LogLines()[0].startsWith("Error making a still of " + video + ": ")) << LogLines()[0].toStdString();
+        EXPECT_TRUE(LogLines()[0].contains(c.Reason)) << LogLines()[0].toStdString();
+        EXPECT_FALSE(QFile::exists(home.File(c.Still)));
+    }
 }
 
 TEST(EpisodeStillWithoutLibrary, NoMediaInfoNoStill) {

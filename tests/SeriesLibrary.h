@@ -29,7 +29,6 @@ namespace series_library {
 inline const QDate TodayDate(2031, 5, 15);
 inline const QString TodayText = "15-05-2031";
 
-inline bool UnderCi() { return qgetenv("CI") == "true"; }
 
 inline QString Quoted(const QString& value) { return value.isNull() ? QString("NULL") : "'" + value + "'"; }
 

@@ -582,7 +582,7 @@ TEST_P(SeriesRefresh, WithoutATmdbStillAFrameOfTheFileIsTaken) {
     const QString folder = tree->Path("It's \"Ours\"/Season 01");
     ASSERT_EQ(launches.size(), 1u);  // the number-less file is marked and left alone
     EXPECT_EQ(launches[0],
-              (QStringList{FrameGrabberProgram, "-nostdin", "-n", "-ss", "60", "-i",
+              (QStringList{FrameGrabberProgram, "-nostdin", "-hide_banner", "-loglevel", "error", "-n", "-ss", "60", "-i",
                            PathJoin(folder, "It's \"Ours\" S01E01.mkv"), "-t", "1", "-vframes", "1", "-s", "400x225",
                            CachedImagePath(TImageKind::EpisodeStill, id)}));
     EXPECT_TRUE(QDir(ImageCacheFolder(TImageKind::EpisodeStill)).exists());

@@ -148,8 +148,12 @@ TEST(Startup, LinesLoggedDuringCreateReachDebugWindowAtShow) {
     home.WriteFile("settings.ini", QByteArray("\x01\x02\x03", 3));
     ProgramRun run;
     logging("after show");
-    const QString memo = frm_debug->Memo1->toPlainText();
-    EXPECT_TRUE(memo.endsWith("after show"));
+    // The settings line was logged before the debug window was made: only
+    // the copy at show brings it there.
+    const QStringList memo = frm_debug->Memo1->toPlainText().split('\n');
+    ASSERT_FALSE(LogLines().filter("settings.ini").isEmpty()) << LogLines().join('\n').toStdString();
+    EXPECT_EQ(memo, LogLines());
+    EXPECT_EQ(memo.last(), "after show");
     EXPECT_EQ(QString::fromUtf8(home.ReadFile("log.txt")).split('\n', Qt::SkipEmptyParts), LogLines());
 }
 
@@ -545,7 +549,7 @@ TEST(Startup, ReadOnlyProgramFolderIsLoggedOnceAndStartGoesOn) {
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
     if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) {
         QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore modes";
+        SKIP_OUTSIDE_CI("running with rights that ignore modes");
     }
     {
         ProgramRun run;
@@ -574,7 +578,7 @@ TEST(Startup, DriverRewriteThatCannotBeSavedStillConnects) {
     QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::ExeOwner);
     if (QFile(home.File("probe")).open(QIODevice::WriteOnly)) {
         QFile::setPermissions(home.Path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        GTEST_SKIP() << "running with rights that ignore modes";
+        SKIP_OUTSIDE_CI("running with rights that ignore modes");
     }
     {
         ProgramRun run;

@@ -144,8 +144,10 @@ TEST_F(WebServiceTest, UnreachableUpdateHostGivesUpAfterTheConnectTimeOut) {
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(CheckForUpdate());
-    // Without the time-out the system's own limit (minutes) would apply.
-    EXPECT_LT(timer.elapsed(), 30000);
+    // It waits the 3 seconds of its connect time-out, neither less nor the
+    // system's own limit (minutes) or the longer one of other requests.
+    EXPECT_GE(timer.elapsed(), 2900);
+    EXPECT_LT(timer.elapsed(), 9000);
     ExpectLog("Error checking for update: *");
 }
 
