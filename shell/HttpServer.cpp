@@ -94,7 +94,7 @@ bool ReadHead(const QByteArray& head, httplib::Request& request) {
                                 lines[i].mid(colon + 1).trimmed().toStdString());
     }
     const qsizetype question = parts[1].indexOf('?');
-    request.path = Decoded(parts[1].left(question), false);
+    request.path = Decoded(question < 0 ? parts[1] : parts[1].left(question), false);
     if (question >= 0) ReadQuery(parts[1].mid(question + 1), request.params);
     return true;
 }

@@ -98,7 +98,11 @@ void SetStatusField(TMPCStatus& status, int field, const QString& text, bool& po
 
 bool ReadStatusPage(const QByteArray& page, TMPCStatus& status, bool& positionRead) {
     if (page.size() > MaxStatusPageBytes) return false;
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), size_t(page.size()));
+    // Gumbo keeps a copy of the open elements with every parse error it
+    // records: on a page of unclosed elements that alone is quadratic.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    GumboOutput* output = gumbo_parse_with_options(&options, page.constData(), size_t(page.size()));
     if (!output) return false;
     // One pass finds the element of each field; only those are read, so
     // elements nested in each other cost no more than the page itself.
@@ -112,6 +116,6 @@ bool ReadStatusPage(const QByteArray& page, TMPCStatus& status, bool& positionRe
     for (int field = 0; field < FieldCount; ++field) {
         if (elements[field]) SetStatusField(status, field, ElementText(elements[field]), positionRead);
     }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    gumbo_destroy_output(&options, output);
     return true;
 }

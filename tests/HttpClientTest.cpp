@@ -97,7 +97,7 @@ TEST(HttpClient, HostThatNeverConnectsFailsAtTheConnectTimeOut) {
         FAIL() << "no error";
     } catch (const EHttpError& e) {
         EXPECT_EQ(e.StatusCode, 0);
-        EXPECT_TRUE(e.Message.contains("timed out", Qt::CaseInsensitive)) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains("Timeout", Qt::CaseInsensitive)) << e.Message.toStdString();
     }
     EXPECT_LT(timer.elapsed(), 60000);
 }
