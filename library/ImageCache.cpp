@@ -115,7 +115,7 @@ void DownloadImage(const QString& path, const QString& name, TImageKind kind) {
     LetMessagesRun();
     QByteArray body;
     try {
-        body = IdHTTP().GetText(url);
+        body = IdHTTP().GetText(url, PictureRequest());
         LetMessagesRun();
         if (!body.isEmpty()) WriteFile(temp, body);
     } catch (const std::exception&) {

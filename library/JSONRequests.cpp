@@ -8,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -198,11 +199,15 @@ TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages) {
         *result = ObjectElements(*first, "results");
         return result;
     }
-    const int total = JsonText(*first, "total_pages").toInt();
+    // The page count comes from the reply: it is held to what TMDB serves,
+    // and a page without results ends the search early.
+    const int total = std::min(JsonText(*first, "total_pages").toInt(), TmdbMaxPages);
     for (int page = 2; page <= total; ++page) {
         const TJsonObjectPtr reply = SearchSeriesPage(query, QString::number(page));
         if (!reply) break;
-        result->append(ObjectElements(*reply, "results"));
+        const QList<QJsonObject> results = ObjectElements(*reply, "results");
+        if (results.isEmpty()) break;
+        result->append(results);
     }
     return result;
 }
@@ -404,8 +409,8 @@ bool CheckForUpdate() {
 
 THttpRequest TwitchRequest() {
     THttpRequest request;
-    request.Headers = {{"Accept", "application/vnd.twitchtv.v5+json"},
-                       {"Client-ID", ServiceSetting("twitch_client_id").toUtf8()}};
+    request.Headers = {{"Accept", "application/vnd.twitchtv.v5+json"}};
+    request.Credentials = {{"Client-ID", ServiceSetting("twitch_client_id").toUtf8()}};
     return request;
 }
 

@@ -53,8 +53,11 @@ QString TmdbImageUrl(const QString& path);
 int SearchSeriesId(const QString& query);
 // A trailing year ("Harbour 2004") is split off and sent as "&year=".
 TJsonObjectPtr SearchSeriesPage(const QString& query, const QString& page);
+// TMDB serves no search page past this one.
+constexpr int TmdbMaxPages = 500;
 // pages "1": the results of page 1; any other value: those of pages 2 up to
-// "total_pages". nullptr when the first page fails.
+// "total_pages" (at most TmdbMaxPages), ending early at a page that fails or
+// has no results. nullptr when the first page fails.
 TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages);
 TJsonObjectPtr GetSerieJSON(const QString& id);
 // The last element of seasons whose "season_number" reads as number.
@@ -102,5 +105,6 @@ bool CheckForUpdate();
 // the request fails.
 QString GetTwitchUserId(const QString& login);
 
-// The headers every Twitch API request carries, and no other request.
+// The headers every Twitch API request carries, and no other request; the
+// client id goes to the Twitch host only.
 THttpRequest TwitchRequest();

@@ -401,12 +401,16 @@ typename TList::value_type ReferenceItem(const TList& items, TItemPosition pos, 
 }
 
 // A reply of the YouTube Data API. The user's token and the JSON Accept go
-// with this request only.
-QJsonObject YoutubeGet(const QString& pathAndQuery, const QString& token) {
+// with this request only; the token to the API's host alone.
+QByteArray YoutubeGet(const QString& pathAndQuery, const QString& token) {
     THttpRequest request;
-    request.Headers = {{"Authorization", "Bearer " + token.toUtf8()}, {"Accept", "application/json"}};
-    const THttpReply reply = IdHTTP().Get(ServiceSetting("youtube_api") + pathAndQuery, request);
-    const QJsonDocument document = QJsonDocument::fromJson(reply.Body);
+    request.Headers = {{"Accept", "application/json"}};
+    request.Credentials = {{"Authorization", "Bearer " + token.toUtf8()}};
+    return IdHTTP().Get(ServiceSetting("youtube_api") + pathAndQuery, request).Body;
+}
+
+QJsonObject ReplyObject(const QByteArray& body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
     if (!document.isObject()) throw EKorlumaxError("the reply is not a JSON object");
     return document.object();
 }
@@ -524,6 +528,34 @@ void TYoutubeHandler::CreateUploadsPlaylist(const TYoutubeChannelPtr& channel) {
 
 // --- The YouTube Data API ----------------------------------------------------------
 
+TYoutubeChannelList ReadSubscriptions(const QByteArray& body) {
+    TYoutubeChannelList channels;
+    for (const QJsonValue& item : MemberArray(ReplyObject(body), "items")) {
+        const QJsonValue snippet = Member(item, "snippet");
+        auto channel = std::make_shared<TYoutubeChannel>();
+        channel->Id = MemberText(snippet, "resourceId.channelId");
+        channel->Title = MemberText(snippet, "title");
+        channel->Description = MemberText(snippet, "description");
+        channel->ThumbnailUrl = MemberText(snippet, "thumbnails.medium.url");
+        channels.push_back(channel);
+    }
+    return channels;
+}
+
+TYoutubeVideoList ReadPlaylistItems(const QByteArray& body) {
+    TYoutubeVideoList videos;
+    for (const QJsonValue& item : MemberArray(ReplyObject(body), "items")) {
+        const QJsonValue snippet = Member(item, "snippet");
+        auto video = std::make_shared<TYoutubeVideo>();
+        video->Id = MemberText(snippet, "resourceId.videoId");
+        video->Title = MemberText(snippet, "title");
+        video->PublishDate = MemberText(snippet, "publishedAt");
+        video->ThumbnailUrl = MemberText(snippet, "thumbnails.standard.url");
+        videos.push_back(video);
+    }
+    return videos;
+}
+
 // A token refresh that fails ends the listing like any other failure: raised
 // into the grid's load it would leave no screen taking the keys.
 TYoutubeChannelList TYoutubeHandler::GetSubscribedChannels() {
@@ -532,16 +564,7 @@ TYoutubeChannelList TYoutubeHandler::GetSubscribedChannels() {
         RefreshAccessToken();
         const QString token = GetOption("ytaccess");
         if (token.isEmpty()) return channels;
-        const QJsonObject reply = YoutubeGet(SubscriptionsPath, token);
-        for (const QJsonValue& item : MemberArray(reply, "items")) {
-            const QJsonValue snippet = Member(item, "snippet");
-            auto channel = std::make_shared<TYoutubeChannel>();
-            channel->Id = MemberText(snippet, "resourceId.channelId");
-            channel->Title = MemberText(snippet, "title");
-            channel->Description = MemberText(snippet, "description");
-            channel->ThumbnailUrl = MemberText(snippet, "thumbnails.medium.url");
-            channels.push_back(channel);
-        }
+        channels = ReadSubscriptions(YoutubeGet(SubscriptionsPath, token));
     } catch (const std::exception& e) {
         logging("Error getting subscribed channels: " + ExceptionMessage(e));
     }
@@ -557,16 +580,7 @@ TYoutubeVideoList TYoutubeHandler::GetChannelVideos(const TYoutubeChannelPtr& ch
         const QString path = "/youtube/v3/playlistItems?part=snippet&playlistId=" +
                              QString::fromLatin1(QUrl::toPercentEncoding(channel->PlaylistId)) +
                              "&maxResults=" + QString::number(PlaylistPageSize);
-        const QJsonObject reply = YoutubeGet(path, token);
-        for (const QJsonValue& item : MemberArray(reply, "items")) {
-            const QJsonValue snippet = Member(item, "snippet");
-            auto video = std::make_shared<TYoutubeVideo>();
-            video->Id = MemberText(snippet, "resourceId.videoId");
-            video->Title = MemberText(snippet, "title");
-            video->PublishDate = MemberText(snippet, "publishedAt");
-            video->ThumbnailUrl = MemberText(snippet, "thumbnails.standard.url");
-            videos.push_back(video);
-        }
+        videos = ReadPlaylistItems(YoutubeGet(path, token));
     } catch (const std::exception& e) {
         logging("Error getting channel videos: " + ExceptionMessage(e));
     }

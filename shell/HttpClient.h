@@ -1,8 +1,13 @@
 #pragma once
 // The program's one HTTP client. Requests are synchronous and block the calling
-// thread. A header or time-out given with one request applies to that request
-// only. Every failure (no connection, TLS, an HTTP error status) raises
-// EHttpError; its text never holds the request's secrets.
+// thread. A header or limit given with one request applies to that request
+// only. Every failure (no connection, a limit reached, TLS, an HTTP error
+// status) raises EHttpError; its text never holds the request's secrets.
+//
+// Every request is bounded: the connection, the whole request, a stalled
+// transfer and the size of the reply each have a limit, so a host that never
+// answers, drips its reply or sends without end fails the request within
+// seconds instead of freezing the screen or filling the memory.
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -10,14 +15,29 @@
 #include <QString>
 #include <functional>
 
+using THttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
 struct THttpRequest {
-    QList<QPair<QByteArray, QByteArray>> Headers;  // replaces a default header of the same name
-    int ConnectTimeoutMs = 0;                      // 0: the system's own limit
-    int TimeoutMs = 0;                             // whole request; 0: none
-    // A server that takes the connection and then sends nothing for this long
-    // fails the request, so a hung service cannot freeze the screen; 0: wait.
-    int StallTimeoutSec = 30;
+    static constexpr int DefaultConnectTimeoutMs = 10000;
+    static constexpr int DefaultTimeoutMs = 30000;
+    static constexpr qint64 DefaultMaxReplyBytes = 4 * 1024 * 1024;  // JSON and small pages
+    static constexpr int StallBytesPerSec = 64;
+
+    THttpHeaders Headers;  // replaces a default header of the same name
+    // Headers that prove who the program is to a service (a client id, a
+    // token). They go to the request's own host only: a redirect to another
+    // host (scheme, name or port) goes without them.
+    THttpHeaders Credentials;
+    int ConnectTimeoutMs = DefaultConnectTimeoutMs;
+    int TimeoutMs = DefaultTimeoutMs;  // the whole request, redirects included
+    // A transfer slower than StallBytesPerSec for this long fails (a server
+    // that takes the connection and sends nothing, or drips its reply).
+    int StallTimeoutSec = 15;
+    qint64 MaxReplyBytes = DefaultMaxReplyBytes;  // the reply body as it arrives
 };
+
+// The limits of a picture download: larger replies, more time.
+THttpRequest PictureRequest();
 
 struct THttpReply {
     int StatusCode = 0;
@@ -29,6 +49,7 @@ class THttpClient {
 public:
     static const char* UserAgent;
     static const char* DefaultAccept;
+    static constexpr int MaxRedirects = 5;
 
     THttpClient();
     ~THttpClient();
@@ -48,7 +69,10 @@ public:
     void SetRequestObserver(TRequestObserver observer);
 
 private:
+    struct TStep;
     THttpReply Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request);
+    TStep Transfer(const QString& url, const QByteArray* postBody, const THttpRequest& request, bool withCredentials,
+                   qint64 timeLeftMs);  // 0: no limit
     void* curl_;
     bool cookies_ = false;
     TRequestObserver observer_;

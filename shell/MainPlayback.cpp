@@ -8,16 +8,15 @@
 #include "platform/Processes.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
+#include "shell/Errors.h"
 #include "shell/HttpClient.h"
 #include "shell/Logging.h"
 #include "shell/Services.h"
+#include "shell/StatusPage.h"
 #include "shell/progress.h"
 
 #include <QListWidget>
-#include <QLocale>
 #include <QRegularExpression>
-#include <gumbo.h>
-#include <vector>
 
 namespace {
 // A movie counts as watched once less than this is left to play.
@@ -28,102 +27,6 @@ constexpr int PollDelayTicks = 5;
 bool Shows(const std::function<bool()>& visible) { return visible && visible(); }
 
 bool Shows(const QWidget* widget) { return widget && !widget->isHidden(); }
-
-// --- The status page ------------------------------------------------------------
-
-// The text of an element: its text and that of every element inside it, in order.
-QString ElementText(const GumboNode* element) {
-    QByteArray text;
-    std::vector<const GumboNode*> pending{element};
-    while (!pending.empty()) {
-        const GumboNode* node = pending.back();
-        pending.pop_back();
-        switch (node->type) {
-        case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE:
-        case GUMBO_NODE_CDATA:
-            text += node->v.text.text;
-            break;
-        case GUMBO_NODE_ELEMENT:
-        case GUMBO_NODE_TEMPLATE: {
-            const GumboVector& children = node->v.element.children;
-            for (unsigned int i = children.length; i > 0; --i)
-                pending.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return QString::fromUtf8(text);
-}
-
-qint64 IntegerOrZero(const QString& text, bool* read = nullptr) {
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok, 10);
-    if (read) *read = ok;
-    return ok ? value : 0;
-}
-
-void SetStatusField(TMPCStatus& status, const QString& id, const QString& text, bool& positionRead) {
-    if (id == "file") {
-        // The page is UTF-8, read as such: the name comes out as the player has it.
-        status.FileName = text;
-    } else if (id == "filepath") {
-        status.FilePath = text;
-    } else if (id == "filedir") {
-        status.FileDir = text;
-    } else if (id == "state") {
-        bool ok = false;
-        const int state = text.trimmed().toInt(&ok);
-        if (ok && state == 0) status.State = TMPCState::mpcStopped;
-        if (ok && state == 1) status.State = TMPCState::mpcPaused;
-        if (ok && state == 2) status.State = TMPCState::mpcPlaying;
-    } else if (id == "statestring") {
-        status.StateStr = text;
-    } else if (id == "position") {
-        status.PositionMS = IntegerOrZero(text, &positionRead);
-    } else if (id == "positionstring") {
-        status.PositionStr = text;
-    } else if (id == "duration") {
-        status.DurationMS = IntegerOrZero(text);
-    } else if (id == "durationstring") {
-        status.DurationStr = text;
-    } else if (id == "volume") {
-        status.Volume = int(IntegerOrZero(text));
-    } else if (id == "muted") {
-        status.Muted = text == "1";
-    } else if (id == "playbackrate") {
-        bool ok = false;
-        const double rate = QLocale().toDouble(text.trimmed(), &ok);
-        status.PlaybackRate = ok ? rate : 1;
-    } else if (id == "filesize") {
-        status.FileSize = text;
-    }
-}
-
-// Fills the record from every element of the page that has an id, in page order.
-void ReadStatusPage(const QByteArray& page, TMPCStatus& status, bool& positionRead) {
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.constData(), size_t(page.size()));
-    if (!output) return;
-    std::vector<const GumboNode*> pending{output->document};
-    while (!pending.empty()) {
-        const GumboNode* node = pending.back();
-        pending.pop_back();
-        const GumboVector* children = nullptr;
-        if (node->type == GUMBO_NODE_DOCUMENT) {
-            children = &node->v.document.children;
-        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            children = &node->v.element.children;
-            if (const GumboAttribute* id = gumbo_get_attribute(&node->v.element.attributes, "id"))
-                SetStatusField(status, QString::fromUtf8(id->value), ElementText(node), positionRead);
-        }
-        if (!children) continue;
-        for (unsigned int i = children->length; i > 0; --i)
-            pending.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-}
 
 // Last selected item of a list (the highest selected row), -1 when none is.
 int LastSelectedRow(const QListWidget* list) {
@@ -206,8 +109,9 @@ TMPCStatus Tfrm_main::GetMPCStatus(bool* positionRead) {
         THttpRequest request;
         request.ConnectTimeoutMs = MPCStatusTimeoutMs;
         request.TimeoutMs = MPCStatusTimeoutMs;
+        request.MaxReplyBytes = MaxStatusPageBytes;
         const THttpReply reply = IdHTTP().Get(ServiceSetting("player_status") + "/variables.html", request);
-        ReadStatusPage(reply.Body, status, position);
+        if (!ReadStatusPage(reply.Body, status, position)) throw EKorlumaxError("not a status page");
     } catch (const std::exception&) {
         logging("Error connecting to MPC-HC!");
     }

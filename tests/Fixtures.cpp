@@ -11,6 +11,7 @@
 #include <QUrlQuery>
 #include <arpa/inet.h>
 #include <chrono>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -209,6 +210,16 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
     if (reply.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
     res.status = reply.Status;
     for (const auto& [name, value] : reply.Headers) res.set_header(name.toStdString(), value.toStdString());
+    if (reply.RepeatEveryMs >= 0) {
+        // Ends only when the client goes away.
+        const std::string chunk = reply.Body.toStdString();
+        const auto pause = std::chrono::milliseconds(reply.RepeatEveryMs);
+        res.set_chunked_content_provider(reply.ContentType.toStdString(), [chunk, pause](size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(pause);
+            return sink.write(chunk.data(), chunk.size());
+        });
+        return;
+    }
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
 }
 
@@ -249,4 +260,27 @@ TMySqlServer TestMySqlServer() {
     server.User = url.userName();
     server.Password = url.password();
     return server;
+}
+
+THangingHost::THangingHost() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 0);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    for (int& filler : fillers_) {
+        filler = socket(AF_INET, SOCK_STREAM, 0);
+        fcntl(filler, F_SETFL, O_NONBLOCK);
+        ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    usleep(100000);
+}
+
+THangingHost::~THangingHost() {
+    for (int filler : fillers_) close(filler);
+    close(listener_);
 }

@@ -80,6 +80,9 @@ struct TFakeReply {
     QByteArray ContentType = "application/json";
     int DelayMs = 0;
     QList<QPair<QByteArray, QByteArray>> Headers;
+    // A reply that never ends: the body sent again and again as chunks, each
+    // after this pause in milliseconds. -1: the body once, as usual.
+    int RepeatEveryMs = -1;
 };
 
 // A web server on 127.0.0.1 with a free port. Routes are matched on the path;
@@ -114,6 +117,23 @@ private:
 
 // A port on 127.0.0.1 that nothing listens on.
 int FreePort();
+
+// A host that never completes a connection: a listening socket on 127.0.0.1
+// whose queue is full, so a new connection is never accepted and a connect
+// waits until the client gives up.
+class THangingHost {
+public:
+    THangingHost();
+    ~THangingHost();
+    THangingHost(const THangingHost&) = delete;
+    THangingHost& operator=(const THangingHost&) = delete;
+    QString BaseUrl() const { return QString("http://127.0.0.1:%1").arg(port_); }
+
+private:
+    int listener_ = -1;
+    int fillers_[3] = {-1, -1, -1};
+    int port_ = 0;
+};
 
 // A JPEG picture of the given size drawn with QImage, and a reply serving it as
 // an image host would.

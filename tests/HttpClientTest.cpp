@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -82,6 +83,210 @@ TEST(HttpClient, ServerThatNeverAnswersFailsTheRequest) {
         EXPECT_EQ(e.StatusCode, 0);
     }
 }
+
+// --- Hostile and broken hosts: every request ends within bounds ---------------------
+
+// A host that never completes the connection: the kernel would wait minutes.
+TEST(HttpClient, HostThatNeverConnectsFailsAtTheConnectTimeOut) {
+    THangingHost host;
+    THttpClient client;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        client.Get(host.BaseUrl() + "/3/search/movie");
+        FAIL() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_TRUE(e.Message.contains("Timeout", Qt::CaseInsensitive)) << e.Message.toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 60000);
+}
+
+// A reply that drips two bytes a second never ends; the stall limit ends it.
+TEST(HttpClient, DrippingReplyFailsAtTheStallLimit) {
+    FakeWebServer server;
+    TFakeReply drip{200, "{\"", "application/json"};
+    drip.RepeatEveryMs = 1000;
+    server.Route("/3/search/tv", drip);
+    THttpClient client;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/3/search/tv"), EHttpError);
+    EXPECT_LT(timer.elapsed(), 60000);
+}
+
+// A reply slower than the stall limit's rate fails, however steady.
+TEST(HttpClient, SlowReplyFailsWhenItStaysBelowTheStallRate) {
+    FakeWebServer server;
+    TFakeReply slow{200, "0123456789", "application/json"};
+    slow.RepeatEveryMs = 250;  // 40 bytes a second
+    server.Route("/slow", slow);
+    THttpClient client;
+    THttpRequest request;
+    request.StallTimeoutSec = 2;
+    request.TimeoutMs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/slow", request), EHttpError);
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+// The reply body is held to the size its kind may have.
+struct TSizeCase {
+    const char* Name;
+    qsizetype BodyBytes;
+    bool Endless;
+    std::function<THttpRequest()> Request;
+    bool Fits;
+};
+
+class ReplySize : public ::testing::TestWithParam<TSizeCase> {};
+
+TEST_P(ReplySize, LargerThanTheLimitFailsWithOneMessage) {
+    const TSizeCase& c = GetParam();
+    FakeWebServer server;
+    TFakeReply reply{200, QByteArray(c.BodyBytes, 'x'), "application/octet-stream"};
+    if (c.Endless) reply.RepeatEveryMs = 0;
+    server.Route("/reply", reply);
+    THttpClient client;
+    const THttpRequest request = c.Request();
+    try {
+        EXPECT_EQ(client.Get(server.BaseUrl() + "/reply", request).Body.size(), c.BodyBytes);
+        EXPECT_TRUE(c.Fits);
+    } catch (const EHttpError& e) {
+        EXPECT_FALSE(c.Fits) << e.Message.toStdString();
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_EQ(e.Message, QString("Reply larger than %1 bytes").arg(request.MaxReplyBytes));
+    }
+    // The client is good for the next request.
+    server.Route("/next", TFakeReply{200, "{}"});
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/next").Body, "{}");
+}
+
+THttpRequest LimitOf(qint64 bytes) {
+    THttpRequest request;
+    request.MaxReplyBytes = bytes;
+    return request;
+}
+constexpr qsizetype MiB = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ReplySize,
+    ::testing::Values(TSizeCase{"ExactlyTheLimit", 1000, false, [] { return LimitOf(1000); }, true},
+                      TSizeCase{"OneByteMore", 1001, false, [] { return LimitOf(1000); }, false},
+                      TSizeCase{"EndlessJson", 64 * 1024, true, [] { return THttpRequest(); }, false},
+                      TSizeCase{"LargePictureIsNoJson", 5 * MiB, false, [] { return THttpRequest(); }, false},
+                      TSizeCase{"LargePicture", 5 * MiB, false, PictureRequest, true},
+                      TSizeCase{"EndlessPicture", 256 * 1024, true, PictureRequest, false}),
+    CaseName());
+
+// --- Redirects ------------------------------------------------------------------------
+
+// A chain of redirects: /hop/N answers 302 to /hop/N-1, /hop/0 the page.
+void RouteHops(FakeWebServer& server) {
+    server.RoutePrefix("/hop/", [&server](const TRecordedRequest& r) {
+        const int n = r.Path.section('/', 2).toInt();
+        if (n == 0) return TFakeReply{200, "arrived", "text/plain"};
+        TFakeReply moved{302, "", "text/plain"};
+        moved.Headers = {{"Location", QString("/hop/%1").arg(n - 1).toUtf8()}};
+        return moved;
+    });
+}
+
+TEST(HttpClient, FollowsFiveRedirectsButNotSix) {
+    FakeWebServer server;
+    RouteHops(server);
+    THttpClient client;
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/hop/5").Body, "arrived");
+    server.ClearRequests();
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/hop/6"), EHttpError);
+    EXPECT_EQ(server.Requests().size(), 6u);
+}
+
+// A form posted to a page that moved: 303 (and 301, 302) fetch the new page,
+// 307 and 308 post the form to it again.
+struct TPostRedirectCase {
+    const char* Name;
+    int Status;
+    const char* Method;
+    QByteArray Body;
+};
+class PostRedirect : public ::testing::TestWithParam<TPostRedirectCase> {};
+
+TEST_P(PostRedirect, GoesOnAsABrowserWould) {
+    FakeWebServer server;
+    TFakeReply moved{GetParam().Status, "", "text/plain"};
+    moved.Headers = {{"Location", "/new"}};
+    server.Route("/old", moved);
+    server.Route("/new", TFakeReply{200, "ok", "text/plain"});
+    THttpClient client;
+    EXPECT_EQ(client.Post(server.BaseUrl() + "/old", "a=1").Body, "ok");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Method, GetParam().Method);
+    EXPECT_EQ(requests[1].Body, GetParam().Body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, PostRedirect,
+                         ::testing::Values(TPostRedirectCase{"MovedPermanently", 301, "GET", ""},
+                                           TPostRedirectCase{"Found", 302, "GET", ""},
+                                           TPostRedirectCase{"SeeOther", 303, "GET", ""},
+                                           TPostRedirectCase{"TemporaryRedirect", 307, "POST", "a=1"},
+                                           TPostRedirectCase{"PermanentRedirect", 308, "POST", "a=1"}),
+                         CaseName());
+
+// Service credentials go to their own host only: a redirect to another
+// host, port or scheme goes on without them; other headers go along.
+struct TCredentialCase {
+    const char* Name;
+    std::function<QString(const FakeWebServer& first, const FakeWebServer& second)> Target;
+    bool FirstAnswers;  // the target is the first server
+    bool Kept;
+};
+class CredentialRedirect : public ::testing::TestWithParam<TCredentialCase> {};
+
+TEST_P(CredentialRedirect, CredentialsStayWithTheirHost) {
+    const TCredentialCase& c = GetParam();
+    FakeWebServer first;
+    FakeWebServer second;
+    TFakeReply moved{302, "", "text/plain"};
+    moved.Headers = {{"Location", (c.Target(first, second) + "/end").toUtf8()}};
+    first.Route("/start", moved);
+    for (FakeWebServer* server : {&first, &second}) server->Route("/end", TFakeReply{200, "{}"});
+    THttpClient client;
+    THttpRequest request;
+    request.Headers = {{"Accept", "application/json"}};
+    request.Credentials = {{"Client-ID", "abcdefghijklmnopqrstuvwxyz01234"}, {"Authorization", "Bearer ya29.x"}};
+    EXPECT_EQ(client.Get(first.BaseUrl() + "/start", request).Body, "{}");
+    const FakeWebServer& target = c.FirstAnswers ? first : second;
+    ASSERT_EQ(target.RequestCount("/end"), 1);
+    TRecordedRequest end;
+    for (const auto& r : target.Requests()) {
+        if (r.Path == "/end") end = r;
+    }
+    EXPECT_EQ(end.Headers.contains("client-id"), c.Kept);
+    EXPECT_EQ(end.Headers.contains("authorization"), c.Kept);
+    EXPECT_EQ(end.Headers.value("accept"), "application/json");
+    const TRecordedRequest start = first.Requests().front();
+    EXPECT_EQ(start.Headers.value("client-id"), "abcdefghijklmnopqrstuvwxyz01234");
+    EXPECT_EQ(start.Headers.value("authorization"), "Bearer ya29.x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, CredentialRedirect,
+    ::testing::Values(
+        TCredentialCase{"SameHost", [](const FakeWebServer& a, const FakeWebServer&) { return a.BaseUrl(); }, true,
+                        true},
+        TCredentialCase{"SameHostPathOnly", [](const FakeWebServer&, const FakeWebServer&) { return QString(); },
+                        true, true},
+        TCredentialCase{"OtherPort", [](const FakeWebServer&, const FakeWebServer& b) { return b.BaseUrl(); }, false,
+                        false},
+        TCredentialCase{"OtherName",
+                        [](const FakeWebServer& a, const FakeWebServer&) {
+                            return QString("http://localhost:%1").arg(a.Port());
+                        },
+                        true, false}),
+    CaseName());
 
 TEST(HttpClient, RefusedConnectionRaisesWithoutStatus) {
     int port;

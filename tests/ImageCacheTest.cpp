@@ -194,6 +194,21 @@ TEST_F(ImageDownload, ImageHostDownLeavesNothing) {
     EXPECT_EQ(LogLines().size(), 1);
 }
 
+// A picture may be larger than a JSON reply, but not without end.
+TEST_F(ImageDownload, PictureLargerThanAJsonReplyIsKeptAnEndlessOneIsNot) {
+    const QByteArray large = MakeJpeg(40, 60) + QByteArray(6 * 1024 * 1024, '\0');
+    server.Route("/t/p/original/large.jpg", TFakeReply{200, large, "image/jpeg"});
+    TFakeReply endless{200, QByteArray(256 * 1024, '\xff'), "image/jpeg"};
+    endless.RepeatEveryMs = 0;
+    server.Route("/t/p/original/endless.jpg", endless);
+    DownloadImage("/large.jpg", "Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(FileBytes(CachedImageTempPath(TImageKind::SeriesBanner, "Lost")), large);
+    DownloadImage("/endless.jpg", "6384", TImageKind::ActorPhoto);
+    EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::ActorPhoto, "6384")));
+    EXPECT_EQ(LogLines(), QStringList{"Error Downloading image, path: /endless.jpg filename: 6384 location: " +
+                                      server.BaseUrl() + "/t/p/original/endless.jpg"});
+}
+
 TEST_F(ImageDownload, EmptyReplyLeavesNoFile) {
     server.Route("/t/p/original/empty.jpg", TFakeReply{200, "", "image/jpeg"});
     DownloadImage("/empty.jpg", "Lost", TImageKind::SeriesBanner);

@@ -375,6 +375,34 @@ TEST_F(TmdbClient, SearchSeriesStopsAtFailingPage) {
     EXPECT_EQ(LogLines(), QStringList{"Error getting series ID: Lost, failed: "});
 }
 
+// "total_pages" comes from the reply: a count past what TMDB serves does not
+// make the client ask for every page of it.
+TEST_F(TmdbClient, SearchSeriesAsksForNoPagePastWhatTmdbServes) {
+    server.Route("/3/search/tv", [](const TRecordedRequest& r) {
+        const QString page = r.Params.value("page");
+        return Reply(QString(R"({"page":%1,"results":[{"id":%1}],"total_pages":2000000000})").arg(page).toUtf8());
+    });
+    const TJsonObjectListPtr rest = SearchSeries("Lost", "all");
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(server.Requests().size(), size_t(TmdbMaxPages));
+    ASSERT_EQ(rest->size(), TmdbMaxPages - 1);
+    EXPECT_EQ(JsonText(rest->last(), "id"), QString::number(TmdbMaxPages));
+}
+
+TEST_F(TmdbClient, SearchSeriesEndsAtAPageWithoutResults) {
+    server.Route("/3/search/tv", [](const TRecordedRequest& r) {
+        const int page = r.Params.value("page").toInt();
+        const QString results = page == 3 ? "[]" : QString(R"([{"id":%1}])").arg(page);
+        return Reply(QString(R"({"page":%1,"results":%2,"total_pages":2000000000})").arg(page).arg(results).toUtf8());
+    });
+    const TJsonObjectListPtr rest = SearchSeries("Lost", "all");
+    ASSERT_TRUE(rest);
+    ASSERT_EQ(rest->size(), 1);
+    EXPECT_EQ(JsonText(rest->first(), "id"), "2");
+    EXPECT_EQ(server.Requests().size(), 3u);
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
 TEST_F(TmdbClient, SearchSeriesNilWhenFirstPageFails) {
     EXPECT_EQ(SearchSeries("Lost", "1"), nullptr);
     EXPECT_EQ(SearchSeries("Lost", "all"), nullptr);

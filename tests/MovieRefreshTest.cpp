@@ -12,10 +12,12 @@
 #include "tests/MovieFixtures.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -434,6 +436,7 @@ struct BadCase {
     bool NextTitle = true;                        // Blade Runner gets its row
     const char* ServicesKey = nullptr;            // another API key
     bool ApiDown = false;                         // nothing answers on the API host
+    bool ApiHangs = false;                        // the API host never completes a connection
 };
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -445,6 +448,18 @@ QStringList AllBut(const QStringList& kept) {
     QStringList columns = AllUpdated;
     for (const QString& column : kept) columns.removeAll(column);
     return columns;
+}
+
+// A JSON reply that never ends, and one that drips two bytes a second.
+TFakeReply EndlessReply() {
+    TFakeReply reply{200, "[" + QByteArray(64 * 1024, ' ')};
+    reply.RepeatEveryMs = 0;
+    return reply;
+}
+TFakeReply DripReply() {
+    TFakeReply reply{200, "{\""};
+    reply.RepeatEveryMs = 1000;
+    return reply;
 }
 
 TFakeReply Html() { return TFakeReply{200, "<html><body>Service Unavailable</body></html>", "text/html"}; }
@@ -480,11 +495,21 @@ TEST_P(MovieRefreshBadInput, TheRefreshGoesOnAndTheRowLosesNothing) {
         closed.reset();  // the port answers no more
         home->WriteServices({{"tmdb_api", url}, {"tmdb_images", url}, {"tmdb_key", FakeTmdb::ApiKey}});
     }
+    std::optional<THangingHost> hanging;
+    if (c.ApiHangs) {
+        hanging.emplace();
+        home->WriteServices({{"tmdb_api", hanging->BaseUrl()}, {"tmdb_images", hanging->BaseUrl()},
+                             {"tmdb_key", FakeTmdb::ApiKey}});
+    }
     Start();
     const TRowText before = Row("Arrival (2016)");
     ASSERT_EQ(before.value("Comment"), "Kept");
 
+    QElapsedTimer timer;
+    timer.start();
     RefreshAll();
+    // No host holds the refresh for minutes, however it answers.
+    EXPECT_LT(timer.elapsed(), 120000);
 
     const QMap<QString, QString> tmdbValues{
         {"Imdb", "tt2543164"},
@@ -566,7 +591,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "}, {}, false,
                 "ffffffffffffffffffffffffffffffff"},
         BadCase{"ApiDown", "", nullptr, {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "},
-                {}, false, nullptr, true}),
+                {}, false, nullptr, true},
+        BadCase{"ApiHangs", "", nullptr, {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "},
+                {}, false, nullptr, false, true},
+        BadCase{"SearchEndless", "", [](TFakeMovie& m) { m.SearchReply = EndlessReply(); }, {SearchFailed}, {}},
+        BadCase{"MovieEndless", "", [](TFakeMovie& m) { m.MovieReply = EndlessReply(); },
+                {"Error getting movie object: 329865, failed: "}, {}},
+        BadCase{"CreditsDrip", "", [](TFakeMovie& m) { m.CreditsReply = DripReply(); },
+                {"Error getting cast of MDB: 329865, error: "}, {}}),
     CaseName());
 
 // --- The update list ----------------------------------------------------------------

@@ -599,7 +599,15 @@ INSTANTIATE_TEST_SUITE_P(
                          w.Serve(page, "application/octet-stream");
                      },
                      false},
-        TBadPageCase{"Empty", [](TPlayerWorld& w, const TempAppFolder&) { w.Serve(QByteArray()); }, false}),
+        TBadPageCase{"Empty", [](TPlayerWorld& w, const TempAppFolder&) { w.Serve(QByteArray()); }, false},
+        // Half a megabyte of nested ids: no player's page; reading it would
+        // hold the screen's timer for most of a minute.
+        TBadPageCase{"LargerThanAPlayersPage",
+                     [](TPlayerWorld& w, const TempAppFolder&) {
+                         w.Serve(QByteArray("<span id=\"file\">").repeated(32000) + "a.mkv" +
+                                 "<p id=\"duration\">9</p><p id=\"position\">5</p>");
+                     },
+                     true}),
     CaseName());
 
 // --- TimerActive: keeping the right window in front -------------------------------------------

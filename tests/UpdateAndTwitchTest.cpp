@@ -7,12 +7,7 @@
 #include "tests/Fixtures.h"
 
 #include <QElapsedTimer>
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 const QByteArray ClientId = "abcdefghijklmnopqrstuvwxyz01234";
@@ -88,7 +83,7 @@ TEST_F(WebServiceTest, NoUpdateHostMeansNoCheck) {
     EXPECT_TRUE(LogLines().isEmpty());
 }
 
-TEST_F(WebServiceTest, ConnectTimeOutOnTheUpdateRequestOnly) {
+TEST_F(WebServiceTest, UpdateRequestHasItsOwnShortConnectTimeOut) {
     server.Route("/update", TFakeReply{200, R"({"status":"ok","message":"0"})"});
     server.RoutePrefix("/kraken/", [](const TRecordedRequest&) { return TFakeReply{200, R"({"users":[]})"}; });
     server.Route("/other", TFakeReply{200, "{}"});
@@ -101,45 +96,12 @@ TEST_F(WebServiceTest, ConnectTimeOutOnTheUpdateRequestOnly) {
     ASSERT_EQ(seen.size(), 3);
     EXPECT_TRUE(seen[0].first.contains("/update?"));
     EXPECT_EQ(seen[0].second, 3000);
-    EXPECT_EQ(seen[1].second, 0);
-    EXPECT_EQ(seen[2].second, 0);
+    EXPECT_EQ(seen[1].second, THttpRequest::DefaultConnectTimeoutMs);
+    EXPECT_EQ(seen[2].second, THttpRequest::DefaultConnectTimeoutMs);
 }
 
-// A listening socket whose queue is full: a new connection is never accepted,
-// so a connect waits until the client gives up.
-class HangingHost {
-public:
-    HangingHost() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 0);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        for (int& filler : fillers_) {
-            filler = socket(AF_INET, SOCK_STREAM, 0);
-            fcntl(filler, F_SETFL, O_NONBLOCK);
-            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        }
-        usleep(100000);
-    }
-    ~HangingHost() {
-        for (int filler : fillers_) close(filler);
-        close(listener_);
-    }
-    QString BaseUrl() const { return QString("http://127.0.0.1:%1").arg(port_); }
-
-private:
-    int listener_ = -1;
-    int fillers_[3] = {-1, -1, -1};
-    int port_ = 0;
-};
-
 TEST_F(WebServiceTest, UnreachableUpdateHostGivesUpAfterTheConnectTimeOut) {
-    HangingHost host;
+    THangingHost host;
     home.WriteServices({{"update_host", host.BaseUrl()}});
     QElapsedTimer timer;
     timer.start();
@@ -213,5 +175,19 @@ TEST_F(WebServiceTest, TwitchHeadersStayWithTwitchRequests) {
         EXPECT_EQ(requests[i].Headers.value("accept"), THttpClient::DefaultAccept);
     }
     EXPECT_EQ(requests[1].Headers.value("client-id"), QString::fromLatin1(ClientId));
+}
+
+// The client id is Twitch's: a redirect to another host goes without it.
+TEST_F(WebServiceTest, ClientIdDoesNotFollowARedirectToAnotherHost) {
+    FakeWebServer other;
+    other.Route("/kraken/users", TFakeReply{200, R"({"users":[{"_id":"7"}]})"});
+    TFakeReply moved{302, "", "text/plain"};
+    moved.Headers = {{"Location", QString("http://localhost:%1/kraken/users?login=dallas").arg(other.Port()).toUtf8()}};
+    server.Route("/kraken/users", moved);
+    EXPECT_EQ(GetTwitchUserId("dallas"), "7");
+    EXPECT_EQ(server.OnlyRequest().Headers.value("client-id"), QString::fromLatin1(ClientId));
+    const TRecordedRequest redirected = other.OnlyRequest();
+    EXPECT_FALSE(redirected.Headers.contains("client-id"));
+    EXPECT_EQ(redirected.Headers.value("accept"), "application/vnd.twitchtv.v5+json");
 }
 }  // namespace
