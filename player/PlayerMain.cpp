@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -47,8 +48,14 @@ int main(int argc, char** argv) {
     TPlayerWindow window([&core](int id) { core.Execute(id); });
     window.setTitle(QFileInfo(parsed->File).fileName());
     window.resize(1280, 720);
-    if (parsed->FullScreen) window.showFullScreen();
-    else window.show();
+    if (parsed->FullScreen) {
+        // Without a window manager nothing acts on the full-screen state: the
+        // window takes the whole screen itself.
+        window.setGeometry(window.screen()->geometry());
+        window.showFullScreen();
+    } else {
+        window.show();
+    }
 
     int exitCode = 0;
     QObject::connect(&core, &TPlayerCore::Finished, &app, [&](int code, const QString& message) {
