@@ -81,5 +81,7 @@ int main(int argc, char** argv) {
     }
     app.exec();
     web.reset();
+    // mpv draws into the window: it ends before the window goes.
+    core.Shutdown();
     return exitCode;
 }

@@ -23,6 +23,11 @@
 #include <httplib.h>
 #include <optional>
 
+// Xlib last: its macros (None, Bool, Status ...) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace {
 constexpr qint64 ClipMs = 30000;
 
@@ -93,9 +98,9 @@ public:
 
     QString Folder() const { return folder_.path(); }
 
-    void Start(const QStringList& arguments) {
+    void Start(const QStringList& arguments, const QString& display = TestDisplay()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", TestDisplay());
+        env.insert("DISPLAY", display);
         env.insert("KORLUMAX_PLAYER_MPV_OPTIONS", "vo=null ao=null");
         process_.setProcessEnvironment(env);
         process_.start(program_, arguments);
@@ -129,12 +134,12 @@ public:
         client_.set_connection_timeout(2, 0);
         client_.set_read_timeout(5, 0);
     }
-    std::map<QString, QString> Status() {
+    std::map<QString, QString> Values() {
         const httplib::Result result = client_.Get("/variables.html");
         if (!result || result->status != 200) return {};
         return StatusElements(QString::fromStdString(result->body));
     }
-    qint64 Number(const QString& id) { return Status()[id].toLongLong(); }
+    qint64 Number(const QString& id) { return Values()[id].toLongLong(); }
     bool Answers() { return bool(client_.Get("/variables.html")); }
     int CommandByQuery(int id) {
         const httplib::Result result = client_.Get(("/command.html?wm_command=" + std::to_string(id)).c_str());
@@ -167,7 +172,7 @@ protected:
     // waits until it plays.
     void StartPlaying(TPlayerRun& run, QStringList extra = {}) {
         ASSERT_NO_FATAL_FAILURE(run.Start(QStringList{TestClip(), "/fullscreen"} + extra));
-        ASSERT_TRUE(WaitUntil([&] { return web->Status()["state"] == "2"; })) << run.Errors().toStdString();
+        ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; })) << run.Errors().toStdString();
     }
 
     // The player's window, found as the media centre finds MPC-HC's.
@@ -192,7 +197,7 @@ TEST_F(PlayerProgram, StartsAtTheGivenPositionAndReportsItAdvancingInRealTime) {
     TPlayerRun run(TPlayerRun::WebIni(port));
     ASSERT_NO_FATAL_FAILURE(StartPlaying(run, {"/start", "12000"}));
 
-    std::map<QString, QString> status = web->Status();
+    std::map<QString, QString> status = web->Values();
     EXPECT_EQ(status["file"], "clip.mp4");
     EXPECT_EQ(status["filepath"], TestClip());
     EXPECT_EQ(status["filedir"], QFileInfo(TestClip()).absolutePath());
@@ -229,9 +234,9 @@ TEST_F(PlayerProgram, PlaysFileNamesWithBlanksQuotesMarkupAndNonAscii) {
     ASSERT_TRUE(QFile::copy(TestClip(), path));
     TPlayerRun run(TPlayerRun::WebIni(port));
     ASSERT_NO_FATAL_FAILURE(run.Start({path, "/fullscreen"}));
-    ASSERT_TRUE(WaitUntil([&] { return web->Status()["state"] == "2"; })) << run.Errors().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; })) << run.Errors().toStdString();
 
-    std::map<QString, QString> status = web->Status();
+    std::map<QString, QString> status = web->Values();
     EXPECT_EQ(status["file"], name);
     EXPECT_EQ(status["filepath"], path);
     EXPECT_EQ(status["filedir"], folder);
@@ -267,8 +272,8 @@ TEST_P(PlayerCommands, EachPadCommandActs) {
     ASSERT_NE(window, NoWindow);
 
     Send(889);  // play/pause
-    ASSERT_TRUE(WaitUntil([&] { return web->Status()["state"] == "1"; }));
-    EXPECT_EQ(web->Status()["statestring"], "Paused");
+    ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "1"; }));
+    EXPECT_EQ(web->Values()["statestring"], "Paused");
     const qint64 paused = web->Number("position");
 
     Send(900);  // jump forward
@@ -285,7 +290,7 @@ TEST_P(PlayerCommands, EachPadCommandActs) {
     // does not know: each is taken and playing goes on.
     for (const int id : {905, 906, 952, 953, 954, 955, 32784, 12345}) Send(id);
     Send(889);
-    ASSERT_TRUE(WaitUntil([&] { return web->Status()["state"] == "2"; }));
+    ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; }));
     EXPECT_TRUE(run.Running());
 
     Send(816);  // exit
@@ -321,6 +326,39 @@ TEST_F(PlayerProgram, TheWindowSearchFindsTheWindowAndClosingItEndsThePlayer) {
     AskWindowToClose(window);
     EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
 }
+
+// The player's own close keys, pressed on an X server of the test's own where
+// the player's window is the only one and so gets the keys.
+struct CloseKeyCase {
+    const char* Name;
+    std::vector<KeySym> Keys;  // pressed in order, released in reverse
+};
+
+class PlayerCloseKeys : public PlayerProgram, public ::testing::WithParamInterface<CloseKeyCase> {};
+
+TEST_P(PlayerCloseKeys, EndThePlayer) {
+    TPrivateXServer server;
+    ASSERT_TRUE(server.Start());
+    SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    TPlayerRun run(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(run.Start({TestClip(), "/fullscreen"}, server.Display()));
+    ASSERT_NE(PlayerWindowOf(run), NoWindow);
+    ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; }));
+
+    TDisplay x(server.Display());
+    ASSERT_TRUE(x.get());
+    XWarpPointer(x.get(), 0, DefaultRootWindow(x.get()), 0, 0, 0, 0, 100, 100);
+    for (const KeySym key : GetParam().Keys) XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), key), True, 0);
+    for (auto key = GetParam().Keys.rbegin(); key != GetParam().Keys.rend(); ++key)
+        XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), *key), False, 0);
+    XSync(x.get(), False);
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerProgram, PlayerCloseKeys,
+                         ::testing::Values(CloseKeyCase{"Escape", {XK_Escape}},
+                                           CloseKeyCase{"AltF4", {XK_Alt_L, XK_F4}}),
+                         CaseName());
 
 // --- Command line ------------------------------------------------------------------
 
@@ -389,7 +427,7 @@ TEST_P(PlayerWebSettings, TheWebInterfaceListensOnlyWhenTurnedOn) {
     const TWindowHandle window = PlayerWindowOf(run);
     ASSERT_NE(window, NoWindow) << run.Errors().toStdString();
     if (GetParam().Listens) {
-        EXPECT_TRUE(WaitUntil([&] { return web->Status()["state"] == "2"; }));
+        EXPECT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; }));
     } else {
         QThread::msleep(500);
         EXPECT_FALSE(web->Answers());
@@ -436,7 +474,7 @@ TEST_F(PlayerProgram, SlowGarbageAndHugeRequestsDoNotHoldUpTheStatusPage) {
     const qint64 before = web->Number("position");
     QElapsedTimer clock;
     clock.start();
-    std::map<QString, QString> status = web->Status();
+    std::map<QString, QString> status = web->Values();
     EXPECT_LT(clock.elapsed(), 1500);  // answered at once, not after the slow request's time-out
     EXPECT_EQ(status["state"], "2");  // the oversized command was not carried out
     EXPECT_TRUE(WaitUntil([&] { return web->Number("position") > before + 500; }));
