@@ -15,13 +15,16 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringEncoder>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <optional>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Xlib last: its macros (None, Bool, Status ...) would break the headers above.
 #include <X11/Xlib.h>
@@ -49,7 +52,7 @@ const QString& TestClip() {
 
 // The text of each <p id="..."> element of a status page, entities decoded.
 std::map<QString, QString> StatusElements(const QString& page) {
-    static const QRegularExpression element(R"(<p id="([a-z]+)">(.*?)</p>)");
+    static const QRegularExpression element(R"re(<p id="([a-z]+)">(.*?)</p>)re");
     std::map<QString, QString> result;
     for (const auto& match : element.globalMatch(page)) {
         QString text = match.captured(2);
@@ -153,6 +156,24 @@ public:
 
 private:
     httplib::Client client_;
+};
+
+// A plain TCP connection to the player's port, for requests no client would send.
+class TRawConnection {
+public:
+    explicit TRawConnection(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    }
+    ~TRawConnection() { close(socket_); }
+    // Sends what the peer takes without blocking; the rest is dropped.
+    void Send(const QByteArray& bytes) const { send(socket_, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL); }
+
+private:
+    int socket_;
 };
 
 class PlayerProgram : public ::testing::Test {
@@ -457,19 +478,14 @@ TEST_F(PlayerProgram, SlowGarbageAndHugeRequestsDoNotHoldUpTheStatusPage) {
     TPlayerRun run(TPlayerRun::WebIni(port));
     ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
 
-    QTcpSocket slow, garbage, huge;
-    for (QTcpSocket* socket : {&slow, &garbage, &huge}) {
-        socket->connectToHost("127.0.0.1", quint16(port));
-        ASSERT_TRUE(socket->waitForConnected(2000));
-    }
-    slow.write("GET /variables.ht");  // and never more
+    const TRawConnection slow(port), garbage(port), huge(port);
+    slow.Send("GET /variables.ht");  // and never more
     QByteArray noise(64 * 1024, '\0');
     for (char& c : noise) c = char(QRandomGenerator::global()->bounded(256));
-    garbage.write(noise);
-    huge.write("POST /command.html HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-               "Content-Length: 1000000000\r\n\r\nwm_command=889&");
-    huge.write(QByteArray(1024 * 1024, 'a'));
-    for (QTcpSocket* socket : {&slow, &garbage, &huge}) socket->waitForBytesWritten(1000);
+    garbage.Send(noise);
+    huge.Send("POST /command.html HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+              "Content-Length: 1000000000\r\n\r\nwm_command=889&");
+    huge.Send(QByteArray(1024 * 1024, 'a'));
 
     const qint64 before = web->Number("position");
     QElapsedTimer clock;
