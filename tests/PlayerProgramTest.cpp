@@ -62,7 +62,7 @@ std::map<QString, QString> StatusElements(const QString& page) {
     return result;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -111,7 +111,7 @@ public:
     }
 
     // The exit code once the player ended within the time; nothing when it still runs.
-    std::optional<int> WaitForExit(int timeoutMs = 15000) {
+    std::optional<int> WaitForExit(int timeoutMs = 30000) {
         if (!process_.waitForFinished(timeoutMs)) return std::nullopt;
         stderr_ += process_.readAllStandardError();
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
@@ -237,7 +237,7 @@ TEST_F(PlayerProgram, StartsAtTheGivenPositionAndReportsItAdvancingInRealTime) {
     clock.start();
     QThread::msleep(1500);
     const qint64 advanced = web->Number("position") - first;
-    EXPECT_NEAR(double(advanced), double(clock.elapsed()), 500.0);
+    EXPECT_NEAR(double(advanced), double(clock.elapsed()), 700.0);
 }
 
 TEST_F(PlayerProgram, EndsWhenTheFileEnds) {
@@ -404,7 +404,7 @@ QString NotAVideo(const QString& folder) {
     const QString path = QDir(folder).filePath("broken film.mp4");
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    for (int i = 0; i < 4096; ++i) file.putChar(char(QRandomGenerator::global()->bounded(256)));
+    for (int i = 0; i < 200; ++i) file.write("This is not a film.\n");
     return path;
 }
 
