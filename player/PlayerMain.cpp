@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // mpv draws into the window and commands arrive as X11 messages: the
+    // window is an X11 one whatever platform the caller's Qt programs use.
+    qputenv("QT_QPA_PLATFORM", "xcb");
     // Qt reads no switch of ours: a file name starting with "-" stays a file name.
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
