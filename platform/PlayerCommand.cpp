@@ -1,0 +1,39 @@
+#include "platform/PlayerCommand.h"
+
+#include <QByteArray>
+#include <cstdlib>
+
+// Xlib last: its macros (None, Bool, Status ...) would break the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+// A window that is gone by now gives a BadWindow error, which Xlib's default
+// handler would answer by ending the program.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int commandId) {
+    if (window == NoWindow) return false;
+    const QByteArray name = displayName.toLocal8Bit();
+    Display* display = XOpenDisplay(name.constData());
+    if (!display) return false;
+    const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(display, PlayerCommandAtomName, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = commandId;
+    // No event mask: the message goes to the program that made the window.
+    const Status sent = XSendEvent(display, Window(window), False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    XSetErrorHandler(previous);
+    return sent != 0;
+}
+
+bool SendPlayerCommand(TWindowHandle window, int commandId) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    return SendPlayerCommand(QString::fromLocal8Bit(display), window, commandId);
+}

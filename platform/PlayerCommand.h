@@ -1,0 +1,16 @@
+#pragma once
+// Commands to the bundled player without its web interface: an X11 client
+// message of type PlayerCommandAtomName, format 32, whose first item is the
+// player command id (MPC-HC's WM_COMMAND ids), sent to the player's top-level
+// window. The player acts on it as on a command of its web interface.
+#include "platform/WindowSearch.h"
+
+#include <QString>
+
+inline constexpr char PlayerCommandAtomName[] = "KORLUMAX_PLAYER_COMMAND";
+
+// Sends the command to `window` on the X server `displayName` (such as ":0").
+// False when the server cannot be reached or the window is NoWindow.
+bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int commandId);
+// The same on $DISPLAY.
+bool SendPlayerCommand(TWindowHandle window, int commandId);

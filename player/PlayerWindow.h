@@ -1,0 +1,24 @@
+#pragma once
+// The player's top-level window, of class "MediaPlayerClassicW" so that the
+// media centre and the pad find it as they find MPC-HC's. It takes the
+// player's own keys and the command messages sent to it (see
+// platform/PlayerCommand.h) and hands both on as MPC-HC command ids.
+#include <QAbstractNativeEventFilter>
+#include <QWindow>
+#include <functional>
+
+class TPlayerWindow : public QWindow, public QAbstractNativeEventFilter {
+public:
+    using TCommandSink = std::function<void(int commandId)>;
+    explicit TPlayerWindow(TCommandSink command);
+    ~TPlayerWindow() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TCommandSink command_;
+    quint32 commandAtom_ = 0;
+};
