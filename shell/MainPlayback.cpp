@@ -143,8 +143,24 @@ QString StripPlayedMark(const QString& caption) {
 // --- Launch ----------------------------------------------------------------------
 
 QString Tfrm_main::PlayerProgram(bool alternate) {
-    return GetOption(alternate ? "Exceptionprogram" : "mediaprogram", "");
+    if (alternate) return GetOption("Exceptionprogram", "");
+    const QString program = GetOption("mediaprogram", "");
+    return program.isEmpty() ? BundledPlayer() : program;
 }
+
+namespace {
+QString& BundledPlayerFolder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+QString Tfrm_main::BundledPlayer() {
+    const QString& folder = BundledPlayerFolder();
+    return PathJoin(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder, BundledPlayerName);
+}
+
+void Tfrm_main::SetBundledPlayerFolder(const QString& folder) { BundledPlayerFolder() = folder; }
 
 void Tfrm_main::SetProgramName(const QString& PrLocation) {
     const qsizetype slash = std::max(PrLocation.lastIndexOf('/'), PrLocation.lastIndexOf('\\'));

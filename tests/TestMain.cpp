@@ -3,6 +3,7 @@
 #include "shell/Main.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
@@ -10,6 +11,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitKorlumaxResources();
     InstallFontSubstitutes();
+    // The bundled player's mpc-hc.ini is written when resume is switched on:
+    // never the one in the build folder. Tests that start the player copy it here.
+    QTemporaryDir bundledPlayer;
+    Tfrm_main::SetBundledPlayerFolder(bundledPlayer.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
