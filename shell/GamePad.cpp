@@ -362,6 +362,11 @@ void SendLayoutKey(TKey& key, TShiftState shift) {
 }
 
 void SendMpcCommand(int commandId) {
+    // korlumax-player takes the command at its window, with its web interface on or off.
+    if (TakesPlayerCommands(PadTargetWindow)) {
+        if (!SendCommandToPlayer(PadTargetWindow, commandId)) logging("Error sending command to MPC-HC!");
+        return;
+    }
     THttpRequest request;
     request.ConnectTimeoutMs = MpcCommandTimeoutMs;
     request.TimeoutMs = MpcCommandTimeoutMs;
