@@ -8,6 +8,7 @@
 #include "platform/Secrets.h"
 #include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
+#include "shell/BundledPlayer.h"
 #include "shell/FileSorting.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"

@@ -1,6 +1,5 @@
 #include "platform/WindowSearch.h"
 
-#include "platform/PlayerCommand.h"
 #include "platform/Processes.h"
 
 #include <QByteArray>
@@ -325,10 +324,6 @@ public:
         XSync(display, False);
     }
 
-    bool SendPlayerCommand(TWindowHandle window, int commandId) override {
-        return ::SendPlayerCommand(QString::fromLocal8Bit(name_), window, commandId);
-    }
-
     std::vector<TWindowInfo> TopLevelWindows() override {
         std::vector<TWindowInfo> result;
         TXConnection connection(name_);
@@ -397,16 +392,10 @@ TWindowHandle FindWindowByClassName(const QString& className) {
     return NoWindow;
 }
 
-namespace {
-bool HasPlayerClass(const TWindowInfo& window) {
-    return window.ClassName.compare("MediaPlayerClassicW", Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
 TWindowHandle FindMpcWindow() {
     const std::vector<TWindowInfo> windows = WindowBackend()->TopLevelWindows();
     for (const TWindowInfo& window : windows) {
-        if (HasPlayerClass(window)) return window.Handle;
+        if (window.ClassName.compare("MediaPlayerClassicW", Qt::CaseInsensitive) == 0) return window.Handle;
     }
     for (const TWindowInfo& window : windows) {
         if (!window.Visible || window.Owned) continue;
@@ -416,18 +405,6 @@ TWindowHandle FindMpcWindow() {
         }
     }
     return NoWindow;
-}
-
-bool TakesPlayerCommands(TWindowHandle window) {
-    if (window == NoWindow) return false;
-    for (const TWindowInfo& info : WindowBackend()->TopLevelWindows()) {
-        if (info.Handle == window) return HasPlayerClass(info);
-    }
-    return false;
-}
-
-bool SendCommandToPlayer(TWindowHandle window, int commandId) {
-    return window != NoWindow && WindowBackend()->SendPlayerCommand(window, commandId);
 }
 
 TWindowHandle FindWindowByTitle(const QString& title) {

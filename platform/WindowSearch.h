@@ -37,9 +37,6 @@ public:
     // Asks the window to close, as its own close button would; the program
     // may still refuse. Never ends the program by force.
     virtual void Close(TWindowHandle window) {}
-    // Hands one of MPC-HC's command ids to korlumax-player's window;
-    // false when it could not be sent.
-    virtual bool SendPlayerCommand(TWindowHandle window, int commandId) { return false; }
 };
 
 // The X server named by `displayName` (such as ":0"). Each call connects
@@ -72,13 +69,6 @@ TWindowHandle FindWindowByClassName(const QString& className);
 // the player runs under Wine (which names a window's class after its
 // executable), a shown main window of "mpc-hc.exe" or "mpc-hc64.exe".
 TWindowHandle FindMpcWindow();
-// Whether a player window is korlumax-player's, which takes MPC-HC's command
-// ids as client messages: its class is "MediaPlayerClassicW" (Wine names
-// MPC-HC's windows after its executable instead).
-bool TakesPlayerCommands(TWindowHandle window);
-// Sends one of MPC-HC's command ids to korlumax-player's window; false when
-// it could not be sent (nothing for NoWindow).
-bool SendCommandToPlayer(TWindowHandle window, int commandId);
 
 // The first top-level window with this title (case ignored), shown or not.
 TWindowHandle FindWindowByTitle(const QString& title);

@@ -4,6 +4,7 @@
 #include "platform/Display.h"
 #include "platform/Joystick.h"
 #include "platform/KeyInput.h"
+#include "platform/PlayerControl.h"
 #include "shell/AppTheme.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"

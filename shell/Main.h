@@ -200,14 +200,8 @@ public:
     void joystickButtonDown(QObject* Sender, quint32 Buttons);
     void joystickDPad(QObject* Sender, double Degrees);
     // Player launch. `program` is the player to start: the value of the
-    // option "mediaprogram" (the bundled player when it is empty), or
-    // "Exceptionprogram" for the alternative one.
+    // option "mediaprogram", or "Exceptionprogram" for the alternative one.
     static QString PlayerProgram(bool alternate);
-    // The player built with the program: "korlumax-player" beside the executable.
-    static QString BundledPlayer();
-    // Tests keep the bundled player (and so its mpc-hc.ini) in a folder of
-    // their own; an empty folder returns to the executable's.
-    static void SetBundledPlayerFolder(const QString& folder);
     // PlayerExeName := the file name of the program (after its last "/" or "\").
     void SetProgramName(const QString& PrLocation);
     // The launch every player start follows: the player's name noted, the
@@ -360,8 +354,6 @@ extern TYoutubeHandler* YoutubeHandlerInst;
 // the user-interface thread every second, so a player that hangs must not
 // hold the window for long.
 constexpr int MPCStatusTimeoutMs = 500;
-// The player built with the program; it speaks MPC-HC's interface.
-inline constexpr char BundledPlayerName[] = "korlumax-player";
 // The file name of a file-list caption: the caption less the played mark
 // that may end it (" <dd-mm-yyyy>" or " <*>"); a "<" elsewhere is the name's.
 QString StripPlayedMark(const QString& caption);

@@ -6,6 +6,7 @@
 #include "library/Database.h"
 #include "platform/AppFolder.h"
 #include "platform/Processes.h"
+#include "shell/BundledPlayer.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
@@ -142,6 +143,8 @@ QString StripPlayedMark(const QString& caption) {
 
 // --- Launch ----------------------------------------------------------------------
 
+// An empty "mediaprogram" (the default) plays with the bundled player; the
+// stored value stays empty.
 QString Tfrm_main::PlayerProgram(bool alternate) {
     if (alternate) return GetOption("Exceptionprogram", "");
     const QString program = GetOption("mediaprogram", "");
@@ -155,12 +158,12 @@ QString& BundledPlayerFolder() {
 }
 }  // namespace
 
-QString Tfrm_main::BundledPlayer() {
+QString BundledPlayer() {
     const QString& folder = BundledPlayerFolder();
     return PathJoin(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder, BundledPlayerName);
 }
 
-void Tfrm_main::SetBundledPlayerFolder(const QString& folder) { BundledPlayerFolder() = folder; }
+void SetBundledPlayerFolder(const QString& folder) { BundledPlayerFolder() = folder; }
 
 void Tfrm_main::SetProgramName(const QString& PrLocation) {
     const qsizetype slash = std::max(PrLocation.lastIndexOf('/'), PrLocation.lastIndexOf('\\'));

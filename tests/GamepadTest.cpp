@@ -8,6 +8,7 @@
 #include "platform/Joystick.h"
 #include "platform/KeyInput.h"
 #include "platform/Launcher.h"
+#include "platform/PlayerControl.h"
 #include "platform/Processes.h"
 #include "platform/WindowSearch.h"
 #include "shell/AppTheme.h"
@@ -130,12 +131,6 @@ public:
         return windows;
     }
     void Close(TWindowHandle window) override { journal_.push_back(QString("close %1").arg(window)); }
-    bool SendPlayerCommand(TWindowHandle window, int commandId) override {
-        if (CommandsFail) return false;
-        journal_.push_back(window == OwnPlayerWindow ? QString("player %1").arg(commandId)
-                                                     : QString("command %1 to %2").arg(commandId).arg(window));
-        return true;
-    }
 
 private:
     TJournal& journal_;
@@ -170,6 +165,12 @@ protected:
         desktop = std::make_shared<TFakeDesktop>(journal);
         SetWindowBackend(desktop);
         SetKeyInputBackend(std::make_shared<TKeyRecorder>(journal));
+        SetPlayerCommandHook([this](TWindowHandle window, int commandId) {
+            if (desktop->CommandsFail) return false;
+            journal.push_back(window == OwnPlayerWindow ? QString("player %1").arg(commandId)
+                                                        : QString("command %1 to %2").arg(commandId).arg(window));
+            return true;
+        });
         SetProcessSearchHook([this](const QString& exe) -> qint64 {
             return desktop->BrowserRunning && SameExecutableName(exe, "chrome") ? BrowserPid : 0;
         });
@@ -212,6 +213,7 @@ protected:
     void TearDown() override {
         SetWindowBackend(nullptr);
         SetKeyInputBackend(nullptr);
+        SetPlayerCommandHook({});
         SetProcessSearchHook({});
         SetLauncherHook({});
         SetExecuteOutputHook({});
@@ -1015,6 +1017,8 @@ TEST_F(RealXServer, PadCommandIsAClientMessageToOurPlayersWindow) {
     XSetClassHint(d, wine, &wineClass);
     XSync(d, False);
     SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.Display().toLocal8Bit());  // where the commands go
     home.WriteServices({{"player_status", "http://127.0.0.1:1"}});  // no web interface answers
     qint64 clock = 0;
     SetPadTickSource([&clock] { return clock; });
@@ -1043,6 +1047,8 @@ TEST_F(RealXServer, PadCommandIsAClientMessageToOurPlayersWindow) {
         EXPECT_EQ(m.format, 32);
         EXPECT_EQ(m.data.l[0], ids[i]);
     }
+    if (oldDisplay.isNull()) qunsetenv("DISPLAY");
+    else qputenv("DISPLAY", oldDisplay);
 }
 
 // --- The main window's gamepad component ----------------------------------------------

@@ -20,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringEncoder>
+#include "shell/BundledPlayer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -588,9 +590,9 @@ TEST_F(OtherPageTest, MpcOnlyNoteFollowsTheMediaProgram) {
 // note, and the resume switch turns the web interface on and off in the
 // mpc-hc.ini beside it, made when it is missing.
 TEST_F(OtherPageTest, ResumeWithTheBundledPlayerSwitchesItsWebInterface) {
-    const QString testFolder = QFileInfo(Tfrm_main::BundledPlayer()).path();
+    const QString testFolder = QFileInfo(BundledPlayer()).path();
     QTemporaryDir bundled;
-    Tfrm_main::SetBundledPlayerFolder(bundled.path());
+    SetBundledPlayerFolder(bundled.path());
     const QString ini = bundled.filePath("mpc-hc.ini");
     Start({{"mediaprogram", ""}});
     EXPECT_TRUE(page->lbl_mpconly->isHidden());
@@ -601,7 +603,7 @@ TEST_F(OtherPageTest, ResumeWithTheBundledPlayerSwitchesItsWebInterface) {
     EXPECT_EQ(StoredValue("useresume"), "0");
     EXPECT_EQ(ReadBytes(ini), "[Settings]\nEnableWebServer=0\nWebServerLocalhostOnly=0\nWebServerPort=13579\n");
     EXPECT_EQ(StoredValue("mediaprogram"), "");
-    Tfrm_main::SetBundledPlayerFolder(testFolder);
+    SetBundledPlayerFolder(testFolder);
 }
 
 TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
@@ -617,8 +619,8 @@ TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
     frm_main = nullptr;
 
     // The bundled player (no media program chosen): its own file.
-    const QString testFolder = QFileInfo(Tfrm_main::BundledPlayer()).path();
-    Tfrm_main::SetBundledPlayerFolder(player.path());
+    const QString testFolder = QFileInfo(BundledPlayer()).path();
+    SetBundledPlayerFolder(player.path());
     WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));
     home.WriteSettings({{"useresume", "1"}, {"mediaprogram", ""}});
     frm_main = new Tfrm_main();
@@ -626,7 +628,7 @@ TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
     EXPECT_EQ(ReadBytes(ini), Encoded(Enabled(MpcSample), TProfileEncoding::Utf16LE));
     delete frm_main;
     frm_main = nullptr;
-    Tfrm_main::SetBundledPlayerFolder(testFolder);
+    SetBundledPlayerFolder(testFolder);
 
     // Resume off: the file is not touched.
     WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));

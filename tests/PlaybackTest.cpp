@@ -7,6 +7,7 @@
 #include "platform/Launcher.h"
 #include "platform/Processes.h"
 #include "platform/WindowSearch.h"
+#include "shell/BundledPlayer.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
 #include "shell/Logging.h"
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Playback, AnEmptyMediaProgramIsTheBundledPlayer) {
     Tfr_options::setOption("mediaprogram", "");
     Tfr_options::setOption("Exceptionprogram", "");
-    EXPECT_EQ(Tfrm_main::PlayerProgram(false), Tfrm_main::BundledPlayer());
+    EXPECT_EQ(Tfrm_main::PlayerProgram(false), BundledPlayer());
     EXPECT_EQ(QFileInfo(Tfrm_main::PlayerProgram(false)).fileName(), "korlumax-player");
     EXPECT_EQ(Tfrm_main::PlayerProgram(true), "");  // the alternative program has no stand-in
     EXPECT_EQ(Tfrm_main::GetOption("mediaprogram", "x"), "");
@@ -316,10 +317,10 @@ TEST_F(Playback, AnEmptyMediaProgramIsTheBundledPlayer) {
     EXPECT_EQ(Tfrm_main::PlayerProgram(false), "/usr/bin/mpv");
 
     // The program's own: beside its executable.
-    const QString testFolder = QFileInfo(Tfrm_main::BundledPlayer()).path();
-    Tfrm_main::SetBundledPlayerFolder(QString());
-    EXPECT_EQ(Tfrm_main::BundledPlayer(), QCoreApplication::applicationDirPath() + "/korlumax-player");
-    Tfrm_main::SetBundledPlayerFolder(testFolder);
+    const QString testFolder = QFileInfo(BundledPlayer()).path();
+    SetBundledPlayerFolder(QString());
+    EXPECT_EQ(BundledPlayer(), QCoreApplication::applicationDirPath() + "/korlumax-player");
+    SetBundledPlayerFolder(testFolder);
 }
 
 TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {

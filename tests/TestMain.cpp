@@ -1,4 +1,5 @@
 // Test program: one application object for all suites, offscreen by default.
+#include "shell/BundledPlayer.h"
 #include "shell/Controls.h"
 #include "shell/Main.h"
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     // The bundled player's mpc-hc.ini is written when resume is switched on:
     // never the one in the build folder. Tests that start the player copy it here.
     QTemporaryDir bundledPlayer;
-    Tfrm_main::SetBundledPlayerFolder(bundledPlayer.path());
+    SetBundledPlayerFolder(bundledPlayer.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
