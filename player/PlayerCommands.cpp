@@ -12,8 +12,8 @@ std::optional<TPlayerCommand> PlayerCommandFor(int commandId) {
     using namespace PlayerCommandId;
     static const std::map<int, std::vector<std::string>> commands{
         {PlayPause, {"cycle", "pause"}},
-        {JumpBackwardSmall, {"seek", std::string("-") + JumpSeconds, "relative"}},
-        {JumpForwardSmall, {"seek", JumpSeconds, "relative"}},
+        {JumpBackwardSmall, {"seek", std::string("-") + JumpSeconds, "relative+exact"}},
+        {JumpForwardSmall, {"seek", JumpSeconds, "relative+exact"}},
         {AudioDelayPlus10ms, {"add", "audio-delay", "0.010"}},
         {AudioDelayMinus10ms, {"add", "audio-delay", "-0.010"}},
         {VolumeUp, {"add", "volume", VolumeStep}},

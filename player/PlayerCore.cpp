@@ -35,8 +35,12 @@ void WakeUp(void* context) {
 
 TPlayerCore::TPlayerCore(QObject* parent) : QObject(parent) {}
 
-TPlayerCore::~TPlayerCore() {
-    if (mpv_) mpv_terminate_destroy(mpv_);
+TPlayerCore::~TPlayerCore() { Shutdown(); }
+
+void TPlayerCore::Shutdown() {
+    if (!mpv_) return;
+    mpv_terminate_destroy(mpv_);
+    mpv_ = nullptr;
 }
 
 bool TPlayerCore::Start(const TPlayerArguments& arguments, quint64 windowId, const QString& extraOptions,
@@ -112,7 +116,7 @@ void TPlayerCore::HandleEvent(const mpv_event& event) {
         case MPV_EVENT_FILE_LOADED: {
             loaded_ = true;
             std::lock_guard lock(statusLock_);
-            if (status_.State == TPlayState::None) status_.State = TPlayState::Playing;
+            status_.State = paused_ ? TPlayState::Paused : TPlayState::Playing;
             break;
         }
         case MPV_EVENT_PROPERTY_CHANGE: {
@@ -123,8 +127,8 @@ void TPlayerCore::HandleEvent(const mpv_event& event) {
                 case TimePos: status_.PositionMs = Milliseconds(*static_cast<double*>(property->data)); break;
                 case Duration: status_.DurationMs = Milliseconds(*static_cast<double*>(property->data)); break;
                 case Pause:
-                    if (status_.State != TPlayState::None)
-                        status_.State = *static_cast<int*>(property->data) ? TPlayState::Paused : TPlayState::Playing;
+                    paused_ = *static_cast<int*>(property->data) != 0;
+                    if (loaded_) status_.State = paused_ ? TPlayState::Paused : TPlayState::Playing;
                     break;
                 case Volume: status_.Volume = int(*static_cast<double*>(property->data) + 0.5); break;
                 case Mute: status_.Muted = *static_cast<int*>(property->data) != 0; break;

@@ -23,6 +23,10 @@ public:
     // mpv cannot start or refuses an option.
     bool Start(const TPlayerArguments& arguments, quint64 windowId, const QString& extraOptions, QString& error);
 
+    // Ends mpv; its picture leaves the window. Nothing may use the core
+    // from other threads any more.
+    void Shutdown();
+
     TPlayerStatus Status() const;
     // Carries out a command by its MPC-HC id; an unknown id does nothing.
     void Execute(int commandId);
@@ -43,6 +47,7 @@ private:
     QString file_;
     mutable std::mutex statusLock_;
     TPlayerStatus status_;
-    bool loaded_ = false;
+    bool loaded_ = false;  // the file is open and playing or paused
+    bool paused_ = false;
     bool finished_ = false;
 };

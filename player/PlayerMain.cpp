@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScreen>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // mpv draws into the window and commands arrive as X11 messages: the
+    // window is an X11 one whatever platform the caller's Qt programs use.
+    qputenv("QT_QPA_PLATFORM", "xcb");
     // Qt reads no switch of ours: a file name starting with "-" stays a file name.
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
@@ -47,8 +51,14 @@ int main(int argc, char** argv) {
     TPlayerWindow window([&core](int id) { core.Execute(id); });
     window.setTitle(QFileInfo(parsed->File).fileName());
     window.resize(1280, 720);
-    if (parsed->FullScreen) window.showFullScreen();
-    else window.show();
+    if (parsed->FullScreen) {
+        // Without a window manager nothing acts on the full-screen state: the
+        // window takes the whole screen itself.
+        window.setGeometry(window.screen()->geometry());
+        window.showFullScreen();
+    } else {
+        window.show();
+    }
 
     int exitCode = 0;
     QObject::connect(&core, &TPlayerCore::Finished, &app, [&](int code, const QString& message) {
@@ -74,5 +84,7 @@ int main(int argc, char** argv) {
     }
     app.exec();
     web.reset();
+    // mpv draws into the window: it ends before the window goes.
+    core.Shutdown();
     return exitCode;
 }
