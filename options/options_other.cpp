@@ -8,6 +8,7 @@
 #include "platform/Secrets.h"
 #include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
+#include "shell/BundledPlayer.h"
 #include "shell/FileSorting.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
@@ -47,9 +48,26 @@ void StoreOption(const QString& key, const QString& value) {
 
 // ---------------------------------------------------------------- mpc-hc.ini
 
+namespace {
+QString ProgramFileName(const QString& programPath) { return programPath.mid(LastSeparator(programPath) + 1); }
+
+bool IsBundledPlayer(const QString& programPath) {
+    return SameExecutableName(ProgramFileName(programPath), BundledPlayerName);
+}
+
+// Our own player's settings file is ours: when it is missing it is made with
+// an empty section, so the resume switch works from the first start.
+void CreateBundledPlayerSettings(const QString& programPath, const QString& file) {
+    if (!IsBundledPlayer(programPath) || QFileInfo::exists(file)) return;
+    QFile ini(file);
+    if (ini.open(QIODevice::WriteOnly | QIODevice::NewOnly)) ini.write("[Settings]\n");
+}
+}  // namespace
+
 bool IsMPCProgram(const QString& programPath) {
-    const QString name = programPath.mid(LastSeparator(programPath) + 1);
-    return SameExecutableName(name, "mpc-hc.exe") || SameExecutableName(name, "mpc-hc64.exe");
+    const QString name = ProgramFileName(programPath);
+    return SameExecutableName(name, "mpc-hc.exe") || SameExecutableName(name, "mpc-hc64.exe") ||
+           IsBundledPlayer(programPath);
 }
 
 QString MPCSettingsFile(const QString& programPath) {
@@ -67,6 +85,7 @@ TMPCSettingsResult WriteMPCSettings(const QString& programPath, bool enable) {
     if (!IsMPCProgram(programPath)) return TMPCSettingsResult::NotMPC;
     const QString file = MPCSettingsFile(programPath);
     if (file.isEmpty()) return TMPCSettingsResult::NoSettings;
+    CreateBundledPlayerSettings(programPath, file);
     const auto profile = TProfileFile::Load(file);
     if (!profile || !profile->HasSection("Settings")) return TMPCSettingsResult::NoSettings;
     QList<QPair<QString, QString>> values{{"EnableWebServer", enable ? "1" : "0"},
@@ -230,7 +249,7 @@ void Tfr_optionsOther::ShowMPCOnly() {
     lbl_mpconly->move(lbl_mpconly->x(), 19);
     SetFontColor(lbl_mpconly, clRed);
     lbl_mpconly->ShadowColor = clRed;
-    lbl_mpconly->setHidden(IsMPCProgram(GetOption("mediaprogram")));
+    lbl_mpconly->setHidden(IsMPCProgram(Tfrm_main::PlayerProgram(false)));
 }
 
 void Tfr_optionsOther::ShowPassword(const QString& password) {
@@ -516,7 +535,7 @@ void Tfr_optionsOther::BrowserSelectFile() {
 }
 
 void Tfr_optionsOther::SetMPCSettings(bool enable) {
-    const QString program = GetOption("mediaprogram");
+    const QString program = Tfrm_main::PlayerProgram(false);
     switch (WriteMPCSettings(program, enable)) {
         case TMPCSettingsResult::NotMPC:
             lbl_mpconly->show();

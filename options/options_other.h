@@ -22,6 +22,7 @@ class Tfr_options;
 
 // MPC-HC's settings file beside the player. Under Wine the player keeps its
 // Windows name ("mpc-hc.exe", "mpc-hc64.exe"); a native build is "mpc-hc".
+// The bundled korlumax-player speaks MPC-HC's interface and counts as it.
 bool IsMPCProgram(const QString& programPath);
 // The player's "mpc-hc.ini" (its name compared without case, as Windows
 // does); empty when the path names no folder.
@@ -36,7 +37,8 @@ enum class TMPCSettingsResult {
 };
 // Switches MPC-HC's web interface on (with the port the status poll reads)
 // or off in the player's mpc-hc.ini. Only the entries of section "Settings"
-// change; the file keeps its encoding; a missing file is never created.
+// change; the file keeps its encoding; MPC-HC's missing file is never created
+// (the bundled player's is).
 TMPCSettingsResult WriteMPCSettings(const QString& programPath, bool enable);
 
 // What the page asks of the Modern layout; its unit fills these. While they

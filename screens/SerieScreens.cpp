@@ -127,7 +127,7 @@ void TSerieHandler::Init(Tfrm_main* mainWindow) {
         } else if (serie && GetCurrentSeason(*serie) && DisplayMode == TDisplayMode::Seasons) {
             PlayFolder = PathJoin(PlayFolder, GetCurrentSeason(*serie)->Name);
         } else if (serie && GetCurrentEpisode(*serie) && DisplayMode == TDisplayMode::Episodes) {
-            PlayEpisode(Tfrm_main::GetOption(alternate ? "Exceptionprogram" : "mediaprogram", ""));
+            PlayEpisode(Tfrm_main::PlayerProgram(alternate));
         }
     };
     mainWindow->EnterLinks.SerieEpisodeChosen = [this] {
@@ -410,7 +410,7 @@ void TSerieHandler::PressedEnter(bool alt) {
     } else if (DisplayMode == TDisplayMode::Seasons && GetCurrentSeason(*serie)) {
         PlayFolder = PathJoin(PlayFolder, GetCurrentSeason(*serie)->Name);
     } else if (DisplayMode == TDisplayMode::Episodes && GetCurrentEpisode(*serie)) {
-        PlayEpisode(Tfrm_main::GetOption(alt ? "Exceptionprogram" : "mediaprogram", ""));
+        PlayEpisode(Tfrm_main::PlayerProgram(alt));
         return;
     }
     // 2.

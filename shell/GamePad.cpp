@@ -4,6 +4,7 @@
 #include "platform/Display.h"
 #include "platform/Joystick.h"
 #include "platform/KeyInput.h"
+#include "platform/PlayerControl.h"
 #include "shell/AppTheme.h"
 #include "shell/Debug.h"
 #include "shell/HttpClient.h"
@@ -362,6 +363,11 @@ void SendLayoutKey(TKey& key, TShiftState shift) {
 }
 
 void SendMpcCommand(int commandId) {
+    // korlumax-player takes the command at its window, with its web interface on or off.
+    if (TakesPlayerCommands(PadTargetWindow)) {
+        if (!SendCommandToPlayer(PadTargetWindow, commandId)) logging("Error sending command to MPC-HC!");
+        return;
+    }
     THttpRequest request;
     request.ConnectTimeoutMs = MpcCommandTimeoutMs;
     request.TimeoutMs = MpcCommandTimeoutMs;

@@ -73,9 +73,11 @@ void PostAppKey(TKey key, TShiftState shift);
 // The key handler of the layout in use (Classic: the home list's key-up;
 // Modern: the menu's key routing).
 void SendLayoutKey(TKey& key, TShiftState shift);
-// One of MPC-HC's command ids, sent through its web interface (the page
-// "/command.html" of the service "player_status" takes the ids MPC-HC's window
-// takes as WM_COMMAND). A failure is logged.
+// One of MPC-HC's command ids for the player window of the event
+// (PadTargetWindow): korlumax-player's window takes it as a client message;
+// MPC-HC under Wine through its web interface (the page "/command.html" of
+// the service "player_status" takes the ids MPC-HC's window takes as
+// WM_COMMAND). A failure is logged.
 void SendMpcCommand(int commandId);
 // Switches the display to the given refresh rate at the screen's size.
 void SetRefreshRate(int rate);

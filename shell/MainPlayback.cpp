@@ -6,6 +6,7 @@
 #include "library/Database.h"
 #include "platform/AppFolder.h"
 #include "platform/Processes.h"
+#include "shell/BundledPlayer.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
 #include "shell/Errors.h"
@@ -45,9 +46,27 @@ QString StripPlayedMark(const QString& caption) {
 
 // --- Launch ----------------------------------------------------------------------
 
+// An empty "mediaprogram" (the default) plays with the bundled player; the
+// stored value stays empty.
 QString Tfrm_main::PlayerProgram(bool alternate) {
-    return GetOption(alternate ? "Exceptionprogram" : "mediaprogram", "");
+    if (alternate) return GetOption("Exceptionprogram", "");
+    const QString program = GetOption("mediaprogram", "");
+    return program.isEmpty() ? BundledPlayer() : program;
 }
+
+namespace {
+QString& BundledPlayerFolder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+QString BundledPlayer() {
+    const QString& folder = BundledPlayerFolder();
+    return PathJoin(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder, BundledPlayerName);
+}
+
+void SetBundledPlayerFolder(const QString& folder) { BundledPlayerFolder() = folder; }
 
 void Tfrm_main::SetProgramName(const QString& PrLocation) {
     const qsizetype slash = std::max(PrLocation.lastIndexOf('/'), PrLocation.lastIndexOf('\\'));

@@ -8,6 +8,7 @@
 #include "platform/Joystick.h"
 #include "platform/KeyInput.h"
 #include "platform/Launcher.h"
+#include "platform/PlayerControl.h"
 #include "platform/Processes.h"
 #include "platform/WindowSearch.h"
 #include "shell/AppTheme.h"
@@ -86,26 +87,38 @@ private:
 };
 
 constexpr TWindowHandle MpcWindow = 101;
+constexpr TWindowHandle OwnPlayerWindow = 102;
 constexpr TWindowHandle BrowserWindow = 202;
 constexpr qint64 BrowserPid = 4711;
 
-// A desktop where MPC-HC and a web browser (Chrome) run or not; close
-// requests are recorded.
+// A desktop where MPC-HC (under Wine, which names its window after the
+// executable), korlumax-player and a web browser (Chrome) run or not; close
+// requests and commands to korlumax-player's window ("player 889") are recorded.
 class TFakeDesktop : public TWindowBackend {
 public:
     explicit TFakeDesktop(TJournal& journal) : journal_(journal) {}
     bool MpcRunning = false;
+    bool OwnPlayerRunning = false;
     bool BrowserRunning = false;
+    bool CommandsFail = false;
 
     std::vector<TWindowInfo> TopLevelWindows() override {
         std::vector<TWindowInfo> windows;
         if (MpcRunning) {
             TWindowInfo mpc;
             mpc.Handle = MpcWindow;
-            mpc.ClassName = "MediaPlayerClassicW";
+            mpc.ClassName = "mpc-hc64.exe";
             mpc.InstanceName = "mpc-hc64.exe";
             mpc.Visible = true;
             windows.push_back(mpc);
+        }
+        if (OwnPlayerRunning) {
+            TWindowInfo player;
+            player.Handle = OwnPlayerWindow;
+            player.ClassName = "MediaPlayerClassicW";
+            player.InstanceName = "korlumax-player";
+            player.Visible = true;
+            windows.push_back(player);
         }
         if (BrowserRunning) {
             TWindowInfo browser;
@@ -152,6 +165,12 @@ protected:
         desktop = std::make_shared<TFakeDesktop>(journal);
         SetWindowBackend(desktop);
         SetKeyInputBackend(std::make_shared<TKeyRecorder>(journal));
+        SetPlayerCommandHook([this](TWindowHandle window, int commandId) {
+            if (desktop->CommandsFail) return false;
+            journal.push_back(window == OwnPlayerWindow ? QString("player %1").arg(commandId)
+                                                        : QString("command %1 to %2").arg(commandId).arg(window));
+            return true;
+        });
         SetProcessSearchHook([this](const QString& exe) -> qint64 {
             return desktop->BrowserRunning && SameExecutableName(exe, "chrome") ? BrowserPid : 0;
         });
@@ -194,6 +213,7 @@ protected:
     void TearDown() override {
         SetWindowBackend(nullptr);
         SetKeyInputBackend(nullptr);
+        SetPlayerCommandHook({});
         SetProcessSearchHook({});
         SetLauncherHook({});
         SetExecuteOutputHook({});
@@ -453,29 +473,54 @@ TEST_P(MpcTable, CommandIdsThroughTheWebInterface) {
     EXPECT_EQ(seen, c.Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MpcTable,
-    ::testing::Values(ButtonCase{"DirectStats", "direct", {{18}}, {"mpc 32784", "log Sending stats command"}},
-                      ButtonCase{"XInputStats", "xinput", {{17}}, {"mpc 32784", "log Sending stats command"}},
-                      ButtonCase{"Direct905", "direct", {{40}}, {"mpc 905"}},
-                      ButtonCase{"XInput905", "xinput", {{40}}, {"mpc 905"}},
-                      ButtonCase{"Direct906", "direct", {{34}}, {"mpc 906"}},
-                      ButtonCase{"XInput906", "xinput", {{33}}, {"mpc 906"}},
-                      ButtonCase{"Direct953", "direct", {{1}}, {"mpc 953"}},
-                      ButtonCase{"XInput953", "xinput", {{4}}, {"mpc 953"}},
-                      ButtonCase{"Direct889", "direct", {{2}}, {"mpc 889"}},
-                      ButtonCase{"XInput889", "xinput", {{1}}, {"mpc 889"}},
-                      ButtonCase{"Direct952", "direct", {{4}}, {"mpc 952"}},
-                      ButtonCase{"XInput952", "xinput", {{2}}, {"mpc 952"}},
-                      ButtonCase{"Direct816", "direct", {{1024}}, {"mpc 816"}},
-                      ButtonCase{"XInput816", "xinput", {{256}}, {"mpc 816"}},
-                      ButtonCase{"DirectButton9Nothing", "direct", {{256}}, {}},
-                      ButtonCase{"Button4ToMemo", "direct", {{8}}, {"memo btn4"}},
-                      ButtonCase{"XInputButton11ToMemoNotQuit", "xinput", {{1024}}, {"memo btn11"}},
-                      ButtonCase{"XInputButton12ToMemo", "xinput", {{2048}}, {"memo btn12"}},
-                      ButtonCase{"NoRefreshRateWhilePlaying", "xinput", {{136}}, {}},
-                      ButtonCase{"Debounced", "xinput", {{1}, {1, 50}}, {"mpc 889"}}),
-    CaseName());
+// Under Wine the ids go to MPC-HC's web interface.
+const std::vector<ButtonCase> MpcCases{
+    ButtonCase{"DirectStats", "direct", {{18}}, {"mpc 32784", "log Sending stats command"}},
+    ButtonCase{"XInputStats", "xinput", {{17}}, {"mpc 32784", "log Sending stats command"}},
+    ButtonCase{"Direct905", "direct", {{40}}, {"mpc 905"}},
+    ButtonCase{"XInput905", "xinput", {{40}}, {"mpc 905"}},
+    ButtonCase{"Direct906", "direct", {{34}}, {"mpc 906"}},
+    ButtonCase{"XInput906", "xinput", {{33}}, {"mpc 906"}},
+    ButtonCase{"Direct953", "direct", {{1}}, {"mpc 953"}},
+    ButtonCase{"XInput953", "xinput", {{4}}, {"mpc 953"}},
+    ButtonCase{"Direct889", "direct", {{2}}, {"mpc 889"}},
+    ButtonCase{"XInput889", "xinput", {{1}}, {"mpc 889"}},
+    ButtonCase{"Direct952", "direct", {{4}}, {"mpc 952"}},
+    ButtonCase{"XInput952", "xinput", {{2}}, {"mpc 952"}},
+    ButtonCase{"Direct816", "direct", {{1024}}, {"mpc 816"}},
+    ButtonCase{"XInput816", "xinput", {{256}}, {"mpc 816"}},
+    ButtonCase{"DirectButton9Nothing", "direct", {{256}}, {}},
+    ButtonCase{"Button4ToMemo", "direct", {{8}}, {"memo btn4"}},
+    ButtonCase{"XInputButton11ToMemoNotQuit", "xinput", {{1024}}, {"memo btn11"}},
+    ButtonCase{"XInputButton12ToMemo", "xinput", {{2048}}, {"memo btn12"}},
+    ButtonCase{"NoRefreshRateWhilePlaying", "xinput", {{136}}, {}},
+    ButtonCase{"Debounced", "xinput", {{1}, {1, 50}}, {"mpc 889"}}};
+
+INSTANTIATE_TEST_SUITE_P(Table, MpcTable, ::testing::ValuesIn(MpcCases), CaseName());
+
+// korlumax-player takes the same ids at its window, with resume off (no web
+// interface to reach).
+class OwnPlayerTable : public GamepadTest, public ::testing::WithParamInterface<ButtonCase> {
+protected:
+    void SetUp() override {
+        GamepadTest::SetUp();
+        home.WriteServices({{"player_status", "http://127.0.0.1:1"}});
+        desktop->OwnPlayerRunning = true;
+    }
+};
+
+TEST_P(OwnPlayerTable, CommandIdsAsClientMessagesToItsWindow) {
+    const ButtonCase& c = GetParam();
+    Controller(c.Controller);
+    QStringList seen;
+    for (const PadEvent& event : c.Events) seen << Pad(event.Held, event.AfterMs);
+    QStringList expected;
+    for (QString line : c.Expected) expected << line.replace(QRegularExpression("^mpc "), "player ");
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(PadTargetWindow, OwnPlayerWindow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnPlayerTable, ::testing::ValuesIn(MpcCases), CaseName());
 
 TEST_F(GamepadTest, MpcCommandIsAFormPostToTheCommandPage) {
     desktop->MpcRunning = true;
@@ -518,6 +563,17 @@ TEST_F(GamepadTest, PlayerHatWaitsForARecordedKeyThenSendsCommands) {
     EXPECT_EQ(Hat(45), QStringList{});
     EXPECT_FALSE(PadPovLock);  // a diagonal does not act
     EXPECT_EQ(PadTargetWindow, MpcWindow);
+}
+
+TEST_F(GamepadTest, OwnPlayerHatSendsCommandsToItsWindowAndAFailureIsLogged) {
+    home.WriteServices({{"player_status", "http://127.0.0.1:1"}});
+    desktop->OwnPlayerRunning = true;
+    LastPadKey = VK_UP;
+    EXPECT_EQ(Hat(90), QStringList{"player 900"});
+    EXPECT_EQ(Hat(PovCentred), QStringList{});
+    EXPECT_EQ(Hat(270), QStringList{"player 899"});
+    desktop->CommandsFail = true;
+    EXPECT_EQ(Pad(1), QStringList{"log Error sending command to MPC-HC!"});
 }
 
 // --- Web browsers ------------------------------------------------------------------
@@ -949,6 +1005,50 @@ TEST_F(RealXServer, CloseRequestGoesToTheWindowManager) {
     EXPECT_EQ(m.message_type, closeWindow);
     EXPECT_EQ(m.window, browser);
     EXPECT_EQ(m.data.l[1], 2);  // on the user's behalf
+}
+
+// korlumax-player's window (class "MediaPlayerClassicW") gets the pad's
+// command ids as client messages of its own type; a window of MPC-HC under
+// Wine (named after its executable) gets none, its ids go to the web interface.
+TEST_F(RealXServer, PadCommandIsAClientMessageToOurPlayersWindow) {
+    Display* d = x->get();
+    const Window wine = MakeWindow(NoEventMask);
+    XClassHint wineClass{const_cast<char*>("mpc-hc64.exe"), const_cast<char*>("mpc-hc64.exe")};
+    XSetClassHint(d, wine, &wineClass);
+    XSync(d, False);
+    SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    const QByteArray oldDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", server.Display().toLocal8Bit());  // where the commands go
+    home.WriteServices({{"player_status", "http://127.0.0.1:1"}});  // no web interface answers
+    qint64 clock = 0;
+    SetPadTickSource([&clock] { return clock; });
+    ResetPadLocks();
+    GamepadButtonDown(nullptr, 1);  // X-Input button 1: play/pause
+    EXPECT_EQ(PadTargetWindow, wine);
+    EXPECT_FALSE(TakesPlayerCommands(wine));
+    EXPECT_TRUE(EventsOf(d, ClientMessage, 1).empty());
+
+    const Window player = MakeWindow(NoEventMask);
+    XClassHint playerClass{const_cast<char*>("korlumax-player"), const_cast<char*>("MediaPlayerClassicW")};
+    XSetClassHint(d, player, &playerClass);
+    XSync(d, False);
+    clock += 300;
+    GamepadButtonDown(nullptr, 1);
+    LastPadKey = VK_UP;
+    GamepadDPad(nullptr, 90);  // right: jump forward
+    EXPECT_EQ(PadTargetWindow, player);
+    const auto messages = EventsOf(d, ClientMessage, 3);
+    ASSERT_EQ(messages.size(), 2u);
+    const long ids[] = {889, 900};
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const XClientMessageEvent& m = messages[i].xclient;
+        EXPECT_EQ(m.window, player);
+        EXPECT_EQ(m.message_type, XInternAtom(d, "KORLUMAX_PLAYER_COMMAND", False));
+        EXPECT_EQ(m.format, 32);
+        EXPECT_EQ(m.data.l[0], ids[i]);
+    }
+    if (oldDisplay.isNull()) qunsetenv("DISPLAY");
+    else qputenv("DISPLAY", oldDisplay);
 }
 
 // --- The main window's gamepad component ----------------------------------------------

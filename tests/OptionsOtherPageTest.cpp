@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringEncoder>
+#include "shell/BundledPlayer.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -608,7 +610,22 @@ TEST(MpcSettings, OnlyMpcHcIsAsked) {
     EXPECT_TRUE(IsMPCProgram("/home/joe/.wine/drive_c/MPC-HC/mpc-hc64.exe"));
     EXPECT_TRUE(IsMPCProgram("C:\\Program Files\\MPC-HC\\mpc-hc.exe"));
     EXPECT_TRUE(IsMPCProgram("/usr/bin/mpc-hc"));
+    EXPECT_TRUE(IsMPCProgram("/opt/korlumax/korlumax-player"));
+    EXPECT_FALSE(IsMPCProgram("/opt/korlumax/korlumax-player-old"));
+    EXPECT_FALSE(IsMPCProgram("/opt/korlumax-player/mpv"));
     EXPECT_EQ(WriteMPCSettings("mpc-hc.exe", true), TMPCSettingsResult::NoSettings);  // no folder
+}
+
+// The bundled player's own file is made when missing; an existing one is
+// edited like MPC-HC's.
+TEST(MpcSettings, TheBundledPlayersMissingFileIsMade) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("mpc-hc.ini");
+    EXPECT_EQ(WriteMPCSettings(dir.filePath("korlumax-player"), false), TMPCSettingsResult::Written);
+    EXPECT_EQ(ReadBytes(ini), "[Settings]\nEnableWebServer=0\nWebServerLocalhostOnly=0\n");
+    WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));
+    EXPECT_EQ(WriteMPCSettings(dir.filePath("korlumax-player"), true), TMPCSettingsResult::Written);
+    EXPECT_EQ(ReadBytes(ini), Encoded(Enabled(MpcSample), TProfileEncoding::Utf16LE));
 }
 
 TEST_F(OtherPageTest, ResumeSwitchesThePlayersWebInterface) {
@@ -642,11 +659,31 @@ TEST_F(OtherPageTest, ResumeWithAnotherPlayerSaysMpcOnlyAndChangesNothing) {
 
 // The note follows the player chosen on the media page since the page was built.
 TEST_F(OtherPageTest, MpcOnlyNoteFollowsTheMediaProgram) {
-    Start({{"mediaprogram", ""}});
+    Start({{"mediaprogram", "/usr/bin/vlc"}});
     EXPECT_FALSE(page->lbl_mpconly->isHidden());
     Tfr_options::setOption("mediaprogram", "/opt/mpc/mpc-hc.exe");
     Press({VK_LEFT, VK_UP, VK_DOWN});  // away and back
     EXPECT_TRUE(page->lbl_mpconly->isHidden());
+}
+
+// The bundled player (an empty media program) speaks MPC-HC's interface: no
+// note, and the resume switch turns the web interface on and off in the
+// mpc-hc.ini beside it, made when it is missing.
+TEST_F(OtherPageTest, ResumeWithTheBundledPlayerSwitchesItsWebInterface) {
+    const QString testFolder = QFileInfo(BundledPlayer()).path();
+    QTemporaryDir bundled;
+    SetBundledPlayerFolder(bundled.path());
+    const QString ini = bundled.filePath("mpc-hc.ini");
+    Start({{"mediaprogram", ""}});
+    EXPECT_TRUE(page->lbl_mpconly->isHidden());
+    Press(VK_RETURN);
+    EXPECT_EQ(StoredValue("useresume"), "1");
+    EXPECT_EQ(ReadBytes(ini), "[Settings]\nEnableWebServer=1\nWebServerLocalhostOnly=1\nWebServerPort=13579\n");
+    Press(VK_RETURN);
+    EXPECT_EQ(StoredValue("useresume"), "0");
+    EXPECT_EQ(ReadBytes(ini), "[Settings]\nEnableWebServer=0\nWebServerLocalhostOnly=0\nWebServerPort=13579\n");
+    EXPECT_EQ(StoredValue("mediaprogram"), "");
+    SetBundledPlayerFolder(testFolder);
 }
 
 TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
@@ -660,6 +697,18 @@ TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
     EXPECT_EQ(ReadBytes(ini), Encoded(Enabled(MpcSample), TProfileEncoding::Utf16LE));
     delete frm_main;
     frm_main = nullptr;
+
+    // The bundled player (no media program chosen): its own file.
+    const QString testFolder = QFileInfo(BundledPlayer()).path();
+    SetBundledPlayerFolder(player.path());
+    WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));
+    home.WriteSettings({{"useresume", "1"}, {"mediaprogram", ""}});
+    frm_main = new Tfrm_main();
+    frm_main->FormShow();
+    EXPECT_EQ(ReadBytes(ini), Encoded(Enabled(MpcSample), TProfileEncoding::Utf16LE));
+    delete frm_main;
+    frm_main = nullptr;
+    SetBundledPlayerFolder(testFolder);
 
     // Resume off: the file is not touched.
     WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));

@@ -7,6 +7,7 @@
 #include "platform/Launcher.h"
 #include "platform/Processes.h"
 #include "platform/WindowSearch.h"
+#include "shell/BundledPlayer.h"
 #include "shell/Dates.h"
 #include "shell/Debug.h"
 #include "shell/Logging.h"
@@ -15,6 +16,8 @@
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -301,6 +304,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TProgramNameCase{"WineUnderLinux", "/opt/wine/drive_c/MPC-HC\\mpc-hc64.exe", "mpc-hc64.exe"},
                       TProgramNameCase{"Empty", "", ""}),
     CaseName());
+
+// No media program chosen: the bundled player plays; the stored value stays empty.
+TEST_F(Playback, AnEmptyMediaProgramIsTheBundledPlayer) {
+    Tfr_options::setOption("mediaprogram", "");
+    Tfr_options::setOption("Exceptionprogram", "");
+    EXPECT_EQ(Tfrm_main::PlayerProgram(false), BundledPlayer());
+    EXPECT_EQ(QFileInfo(Tfrm_main::PlayerProgram(false)).fileName(), "korlumax-player");
+    EXPECT_EQ(Tfrm_main::PlayerProgram(true), "");  // the alternative program has no stand-in
+    EXPECT_EQ(Tfrm_main::GetOption("mediaprogram", "x"), "");
+    Tfr_options::setOption("mediaprogram", "/usr/bin/mpv");
+    EXPECT_EQ(Tfrm_main::PlayerProgram(false), "/usr/bin/mpv");
+
+    // The program's own: beside its executable.
+    const QString testFolder = QFileInfo(BundledPlayer()).path();
+    SetBundledPlayerFolder(QString());
+    EXPECT_EQ(BundledPlayer(), QCoreApplication::applicationDirPath() + "/korlumax-player");
+    SetBundledPlayerFolder(testFolder);
+}
 
 TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {
     const QString folder = "/media/films/Tom & Jerry; \"$(x)\"";
