@@ -29,6 +29,7 @@
 #include <QPair>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <cmath>
 #include <httplib.h>
 
 TYoutubeHandler* YoutubeHandlerInst = nullptr;
@@ -42,6 +43,9 @@ const char* const AnswerType = "text/plain; charset=utf-8";
 const char* const RejectedText = "Sign-in request not recognised.";
 // The access token is refreshed from this long before it expires.
 constexpr int RefreshMarginSecs = 5 * 60;
+// A lifetime beyond this is no lifetime (Google's last an hour): the expiry
+// must stay a moment the clock and the stored date-time number can hold.
+constexpr double LongestTokenLifetimeSecs = 100.0 * 365 * 24 * 3600;
 
 using TFormFields = QList<QPair<QString, QString>>;
 
@@ -89,6 +93,7 @@ TTokenReply PostTokenForm(const TFormFields& fields) {
     tokens.AccessToken = JsonText(object, "access_token");
     bool secondsRead = false;
     const double seconds = JsonText(object, "expires_in").toDouble(&secondsRead);
+    secondsRead = secondsRead && std::isfinite(seconds) && std::abs(seconds) <= LongestTokenLifetimeSecs;
     if (!IsGivenText(tokens.AccessToken) || !secondsRead) {
         throw EKorlumaxError("the token reply lacks access_token or expires_in");
     }

@@ -504,7 +504,9 @@ INSTANTIATE_TEST_SUITE_P(
         TFailedReplyCase{"Refused400", JsonReply({{"error", "invalid_grant"}}, 400)},
         TFailedReplyCase{"ServerError500", TFakeReply{500, "internal error", "text/plain"}},
         TFailedReplyCase{"HtmlPage", TFakeReply{200, "<html><body>Sign in</body></html>", "text/html"}},
-        TFailedReplyCase{"WithoutAccessToken", JsonReply({{"expires_in", 3599}})}),
+        TFailedReplyCase{"WithoutAccessToken", JsonReply({{"expires_in", 3599}})},
+        TFailedReplyCase{"LifetimeBeyondAnyDate", JsonReply({{"access_token", "ya29.new"}, {"expires_in", 4.4e40}})},
+        TFailedReplyCase{"LifetimeNotANumber", JsonReply({{"access_token", "ya29.new"}, {"expires_in", "nan"}})}),
     CaseName());
 
 TEST_F(YoutubeSignIn, ExpiryThatIsNotANumberRaises) {
