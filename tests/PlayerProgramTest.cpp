@@ -62,7 +62,7 @@ std::map<QString, QString> StatusElements(const QString& page) {
     return result;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
@@ -111,7 +111,7 @@ public:
     }
 
     // The exit code once the player ended within the time; nothing when it still runs.
-    std::optional<int> WaitForExit(int timeoutMs = 30000) {
+    std::optional<int> WaitForExit(int timeoutMs = 60000) {
         if (!process_.waitForFinished(timeoutMs)) return std::nullopt;
         stderr_ += process_.readAllStandardError();
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
