@@ -59,6 +59,19 @@ TEST_P(ClassicRows, FileListMarksComeFromThePlayRecordsWhateverTheirCase) {
               (QStringList{"..", "dated.mkv <05-03-2024>", "Hand.mkv", "never.mkv", "odd.mkv <*>", "Seen.MKV <*>"}));
 }
 
+// The marks are read from the table when the folder opens: a file played on
+// another machine sharing the database since start-up shows its mark.
+TEST_P(ClassicRows, FileListMarksPlayedElsewhereSinceStartUp) {
+    media->File("Docs/Elsewhere.mkv");
+    media->File("Docs/Undated.MKV");
+    Start();
+    db->Run({"INSERT INTO played (Filename, LastPlayed) VALUES ('elsewhere.mkv', '21-06-2024')",
+             "INSERT INTO played (Filename, LastPlayed) VALUES ('undated.mkv', '1')"});
+    SelectHome("Docs");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Files(), (QStringList{"..", "Elsewhere.mkv <21-06-2024>", "Undated.MKV <*>"}));
+}
+
 TEST_P(ClassicRows, NewestEpisodesAiredInSixtyDaysComeFirstThenTheLatestRows) {
     db->Run({"INSERT INTO series (Id, Name, Ident, Ended) VALUES (1, 'Andor', '0', 0)",
              "INSERT INTO seasons (Id, Series, Name) VALUES (1, 1, 'Season 01')"});
