@@ -187,6 +187,25 @@ TEST_P(ClassicRows, NewestTilesLeaveWithTheHomeListAndComeBackWithIt) {
     EXPECT_EQ(SerieHandlerInst->newestEpisodes.size(), 1u);
 }
 
+// Without newest-movie tiles the way home looks at the movie folders again:
+// a film whose file came after start-up gets its tile.
+TEST_P(ClassicRows, NewestMoviesPickUpFilmsAddedSinceStartUp) {
+    media->File("Docs/clip.mkv");
+    media->File("Films/Brazil.1985.1080p.mkv");  // no row: no tile
+    db->Run({MovieRowSql(1, "Alien (1979)", "Alien (1979)")});
+    Start({{"moviespath", media->Path("Films") + ";"}});
+    ASSERT_EQ(MovieHandlerInst->movieList.size(), 1u);
+    ASSERT_TRUE(MovieHandlerInst->movieNewestList.empty());
+    media->File("Films/Alien.1979.1080p.mkv");
+    SelectHome("Docs");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);  // ".."
+    ASSERT_FALSE(fr_layoutClassic->isHidden());
+    ASSERT_EQ(MovieHandlerInst->movieNewestList.size(), 1u);
+    EXPECT_EQ(MovieHandlerInst->movieNewestList.front()->DBId, 1);
+    EXPECT_EQ(MovieHandlerInst->movieList.size(), 2u);
+}
+
 INSTANTIATE_DATABASE_TEST(ClassicRows);
 
 }  // namespace
