@@ -662,7 +662,7 @@ TEST_P(OtherPageDatabase, SavingTheTypeReconnectsAndRebuildsTheLists) {
 // A settings.ini that cannot be written costs no connection: the new type is
 // logged, holds for this run and is connected.
 TEST_P(OtherPageDatabase, UnwritableSettingsStillReconnectWithTheNewType) {
-    Start({{"dbdriver", IsMySql() ? "0" : "1"}, {"dbhost", "127.0.0.1:1"}});
+    Start({{"dbdriver", IsMySql() ? "0" : "1"}});
     const QString settings = home->File("settings.ini");
     ASSERT_TRUE(QFile::remove(settings));
     ASSERT_TRUE(QDir().mkpath(settings));  // a folder in its place: it can be neither read nor written
