@@ -842,6 +842,13 @@ int FindPlayedRowId(const QString& filename) {
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+QString ReadLastPlayed(const QString& filename) {
+    // Rows whose names differ only in case: the later row, as the load keeps it.
+    QSqlQuery query = OpenQuery("SELECT Lastplayed FROM played WHERE LOWER(Filename) = LOWER(:filename) ORDER BY Id DESC",
+                                {{"filename", PlayedKey(filename)}});
+    return query.next() ? query.value(0).toString() : QString();
+}
+
 void MarkFilePlayed(const QString& filename) {
     TPlayed_DtoPtr record = GetPlayedDto(filename);
     if (!record) {

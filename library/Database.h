@@ -285,6 +285,10 @@ void InsertPlayedDto(const TPlayed_Dto& dto);
 // The Id of the row of a file, its name compared without regard to case; 0
 // when there is none.
 int FindPlayedRowId(const QString& filename);
+// The last-played text of a file's row read from the table now (another
+// program sharing the database may have written it since the load), the name
+// compared without regard to case; empty when the file has no row.
+QString ReadLastPlayed(const QString& filename);
 
 // Where SavePlayPosition stores a resume position.
 constexpr int ResumeKindMovie = 0;   // table movies

@@ -435,6 +435,8 @@ void UpdateAllMovies() {
 void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId) {
     LetMessagesRun();
     const QString cleaned = MovieKey(fileName, false);
+    // A name without a resolution tag has no title to look for.
+    if (cleaned == "0") return;
     const QString year = cleaned.right(4);
     const QString title = TrimControls(cleaned.left(cleaned.size() - 4));
 

@@ -40,7 +40,8 @@ void UpdateAllMovies();
 // say, the media details of the file. A failed request ends the refresh of
 // the movie with its row unchanged; a member the reply lacks (or gives as
 // null) leaves the row's value as it was. Raises when the reply cannot be
-// read (a release date that does not parse), before the row is written.
+// read (a release date that does not parse), before the row is written. A
+// name without a resolution tag (cleaned to "0") asks TMDB nothing.
 void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId);
 // Downloads the poster of the row named cleanedName into
 // "movies/<dbIdText>-tmp.jpg" and repairs a failed download once.

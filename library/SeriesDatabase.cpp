@@ -124,11 +124,13 @@ void LoadEpisodeDtos() {
         record->AirDate = rows.Text(airdate);
         record->LastPlayed = rows.Text(lastPlayed);
         record->AddDate = rows.Text(addDate);
+        // The row holds a mark, so the home rows' queries count the episode
+        // watched: here it counts alike, on no known day.
         if (!IsReadableLastPlayed(record->LastPlayed)) {
-            logging(QString("Unreadable last-played date '%1' of episode row %2, read as not watched")
+            logging(QString("Unreadable last-played date '%1' of episode row %2, read as watched on no known date")
                         .arg(record->LastPlayed)
                         .arg(record->Id));
-            record->LastPlayed.clear();
+            record->LastPlayed = "1";
         }
         if (withoutSeason) {
             bySerie.valueOrInsert(record->Serie, NewEpisodeList)->push_back(std::move(record));

@@ -9,6 +9,7 @@
 #include "screens/YoutubeHandler.h"
 #include "shell/AppTheme.h"
 #include "shell/BundledPlayer.h"
+#include "shell/Errors.h"
 #include "shell/FileSorting.h"
 #include "shell/Logging.h"
 #include "shell/Main.h"
@@ -26,24 +27,25 @@ const QStringList LayoutNames{"Classic", "Modern"};
 
 // Protected in the file, plain in memory. Without a user key to protect it
 // the file keeps its old value rather than an empty one, so the password is
-// not lost at the next start.
+// not lost at the next start; it holds for this run also when settings.ini
+// cannot be written.
 void SaveDatabasePassword(const QString& password) {
     const QString stored = password.isEmpty() ? QString() : ProtectData(password);
-    if (!password.isEmpty() && stored.isEmpty())
+    if (!password.isEmpty() && stored.isEmpty()) {
         logging("Error saving the database password: it cannot be protected");
-    else
-        Tfr_options::SaveIniOption("settings", "dbpass", stored);
+    } else {
+        try {
+            Tfr_options::SaveIniOption("settings", "dbpass", stored);
+        } catch (const std::exception& e) {
+            logging("Error saving dbpass: " + ExceptionMessage(e));
+        }
+    }
     Tfr_options::setOption("dbpass", password);
 }
 
 // Where the path's folder ends: the last "/" or "\" (a path taken over from
 // Windows keeps its backslashes).
 qsizetype LastSeparator(const QString& path) { return qMax(path.lastIndexOf('/'), path.lastIndexOf('\\')); }
-
-void StoreOption(const QString& key, const QString& value) {
-    Tfr_options::SaveIniOption("settings", key, value);
-    Tfr_options::setOption(key, value);
-}
 }  // namespace
 
 // ---------------------------------------------------------------- mpc-hc.ini
@@ -224,7 +226,9 @@ void Tfr_optionsOther::CreateFrame() {
         PlaceRightOf(lbl_layoutright, option_layout, 6);
         // 6.
         const QString driver = GetOption("dbdriver");
-        if (driver == "sqlite" || driver == "mysql") StoreOption("dbdriver", driver == "sqlite" ? "0" : "1");
+        if (driver == "sqlite" || driver == "mysql") {
+            Tfr_options::StoreOption("dbdriver", driver == "sqlite" ? "0" : "1");
+        }
         DatabaseKind = GetOptionInt("dbdriver", 0) == 1 ? 1 : 0;
         ShowDatabaseType(DatabaseKind);
         // 7.
@@ -486,31 +490,17 @@ void Tfr_optionsOther::SaveDatabaseSettings() {
         ~TResetFlag() { flag = false; }
     } reset{savingDatabase_};
 
+    // Read before messages run: a key meanwhile may move the focus or change the type shown.
+    const TDatabaseSetting setting = FocusedDatabaseSetting();
     myCon().Close();
     SetLabelText(lbl_dbconnected, "Checking connection...");
     LetMessagesRun();
-    // A row that shows "<not set>" stores the empty value, never the placeholder.
-    const TJvLabel* stop = FocusedStop();
-    if (stop == lbl_dbhost) {
-        const QString host = SettingLabelValue(setting_dbhost);
-        StoreOption("dbhost", host);
-        ShowRowValue(setting_dbhost, host);
-    } else if (stop == lbl_dbuser) {
-        const QString user = SettingLabelValue(setting_dbuser);
-        StoreOption("dblogin", user);
-        ShowRowValue(setting_dbuser, user);
-    } else if (stop == lbl_dbpass) {
-        const QString password = SettingLabelValue(setting_dbpass);
-        SaveDatabasePassword(password);
-        ShowRowValue(setting_dbpass, password);
-    } else if (stop == lbl_option_dbtype) {
-        DatabaseKind = typeIndex_;
-        StoreOption("dbdriver", QString::number(typeIndex_));
-    }
+    StoreDatabaseSetting(setting);
     if (frm_main) {
         frm_main->CheckDatabase();
         ShowConnectionState();
         LetMessagesRun();
+        frm_main->ReplaceDatabaseContent();
         frm_main->LoadOptionsTVandMovie();
         LetMessagesRun();
         frm_main->SetCounters();
@@ -518,6 +508,26 @@ void Tfr_optionsOther::SaveDatabaseSettings() {
         frm_main->SetSearchModes();
     }
     ShowConnectionState();
+}
+
+Tfr_optionsOther::TDatabaseSetting Tfr_optionsOther::FocusedDatabaseSetting() const {
+    // A row that shows "<not set>" stores the empty value, never the placeholder.
+    const TJvLabel* stop = FocusedStop();
+    if (stop == lbl_dbhost) return {"dbhost", SettingLabelValue(setting_dbhost), setting_dbhost};
+    if (stop == lbl_dbuser) return {"dblogin", SettingLabelValue(setting_dbuser), setting_dbuser};
+    if (stop == lbl_dbpass) return {"dbpass", SettingLabelValue(setting_dbpass), setting_dbpass};
+    if (stop == lbl_option_dbtype) return {"dbdriver", QString::number(typeIndex_), nullptr};
+    return {};
+}
+
+void Tfr_optionsOther::StoreDatabaseSetting(const TDatabaseSetting& setting) {
+    if (setting.Option == "dbpass") {
+        SaveDatabasePassword(setting.Value);
+    } else if (!setting.Option.isEmpty()) {
+        Tfr_options::StoreOption(setting.Option, setting.Value);
+    }
+    if (setting.Option == "dbdriver") DatabaseKind = setting.Value.toInt();
+    if (setting.Row) ShowRowValue(setting.Row, setting.Value);
 }
 
 void Tfr_optionsOther::BrowserSelectFile() {
@@ -528,7 +538,7 @@ void Tfr_optionsOther::BrowserSelectFile() {
     if (stop == lbl_dblocation && row >= 0 && Tfr_options::BrowserEntryIsFile(row)) {
         const QString file = Tfr_options::BrowserEntryPath(browser->item(row)->text());
         SetLabelText(setting_dblocation, file);
-        StoreOption("dblocation", file);
+        Tfr_options::StoreOption("dblocation", file);
         SaveDatabaseSettings();
     }
     if (browser) browser->hide();

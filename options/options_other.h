@@ -64,8 +64,9 @@ public:
     // MPC-HC's web interface on or off in its mpc-hc.ini; shows
     // lbl_mpconly when the media program is another player.
     void SetMPCSettings(bool enable);
-    // Stores the database setting of the focused stop, reconnects and
-    // rebuilds the library lists.
+    // Stores the database setting of the focused stop (for this run also when
+    // settings.ini cannot be written), reconnects and rebuilds everything that
+    // came from the database: row caches, collections, lists and home rows.
     void SaveDatabaseSettings();
     // The value label of the focused stop whose name contains `lbltype`
     // ("setting" or "option"); null when it has none.
@@ -121,8 +122,18 @@ public:
     TValueEdit ValueEditing() const { return editing_; }
 
 private:
+    // What a database save stores: the option of the focused row, its value
+    // and the label that shows it.
+    struct TDatabaseSetting {
+        QString Option;  // empty: the focused stop stores nothing
+        QString Value;
+        TJvLabel* Row = nullptr;
+    };
+
     Tfr_options* Options() const;
     TJvLabel* FocusedStop() const;
+    TDatabaseSetting FocusedDatabaseSetting() const;
+    void StoreDatabaseSetting(const TDatabaseSetting& setting);
     void ShowDatabaseType(int kind);
     void ShowDatabaseGroup(int kind);
     void ShowConnectionState();

@@ -6,6 +6,8 @@
 #include "screens/layoutClassic.h"
 #include "shell/AppTheme.h"
 #include "shell/Controls.h"
+#include "shell/Errors.h"
+#include "shell/Logging.h"
 #include "shell/Main.h"
 #include "shell/OptionsMenu.h"
 
@@ -73,15 +75,22 @@ QString FolderCaption(const QString& path, const QString& name, bool (*captionTa
 }
 
 QString FileListCaption(const QString& fileName) {
-    // The play records are keyed by the lower-case name: a file played under
-    // another case of its name still shows its mark.
-    const TPlayed_DtoPtr record = myCon().Connected() ? GetPlayedDto(fileName) : nullptr;
-    if (!record || record->LastPlayed.isEmpty()) return fileName;
+    if (!myCon().Connected()) return fileName;
+    // Read from the table, not the cache: a database shared with other
+    // machines has their marks too. A file played under another case of its
+    // name still shows its mark.
+    QString lastPlayed;
+    try {
+        lastPlayed = ReadLastPlayed(fileName);
+    } catch (const std::exception& e) {
+        logging("Error reading the played mark of " + fileName + ": " + ExceptionMessage(e));
+    }
+    if (lastPlayed.isEmpty()) return fileName;
     // "Unknown" is how the movie list keeps a record marked by hand ("1" in the table).
-    if (record->LastPlayed == "1" || record->LastPlayed == "Unknown") return fileName + " <*>";
+    if (lastPlayed == "1" || lastPlayed == "Unknown") return fileName + " <*>";
     // A value that is no "dd-mm-yyyy" date shows as a mark without date: the
     // launch takes off only the marks it knows, and would play "name <value>".
-    const QString dated = fileName + " <" + record->LastPlayed + ">";
+    const QString dated = fileName + " <" + lastPlayed + ">";
     return StripPlayedMark(dated) == fileName ? dated : fileName + " <*>";
 }
 

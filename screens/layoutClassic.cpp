@@ -315,9 +315,8 @@ void Tfr_layoutClassic::LoadNewest() {
     TMovieHandler* movies = MovieHandlerInst;
     if (!movies) return;
     if (movies->movieNewestList.empty()) {
-        // The movie list is only missing after DestroyNewest; a list that is
-        // there already holds every movie of the folders.
-        if (movies->movieList.empty() && !MovieFolderList.isEmpty()) movies->BuildMovieList();
+        // Adds only what the list lacks: films whose files came since it was built.
+        if (!MovieFolderList.isEmpty()) movies->BuildMovieList();
         movies->AddMovieNewest(GetNewestMovieDtos());
     } else {
         for (const TMoviePtr& tile : movies->movieNewestList) {

@@ -458,6 +458,21 @@ void Tfrm_main::LoadDtos() {
     LoadPlayedDtos();
 }
 
+void Tfrm_main::ClearDtos() {
+    SerieDtos.clear();
+    SeasonDtos.clear();
+    SeasonEpisodeDtos.clear();
+    SerieEpisodeDtos.clear();
+    MovieDtos.clear();
+    PlayedDtos.clear();
+}
+
+void Tfrm_main::ReplaceDatabaseContent() {
+    LoadCollections();
+    fr_layoutClassic->DestroyNewest();
+    if (Playback.HomeDestroy) Playback.HomeDestroy();
+}
+
 void Tfrm_main::LoadOptionsTVandMovie() {
     if (!myCon().Connected()) return;
     if (!GetOption("moviespath", "").isEmpty()) {
@@ -554,16 +569,10 @@ void Tfrm_main::FormShow() {
 void Tfrm_main::CheckDatabase() {
     const QString driver = GetOption("dbdriver", "0");
     if (driver == "sqlite" || driver == "mysql") {
-        const QString value = driver == "sqlite" ? "0" : "1";
         // A settings.ini that cannot be written (a read-only program folder)
         // must not keep the library from connecting: the new value holds for
         // this run and the rewrite is tried again at the next start.
-        try {
-            Tfr_options::SaveIniOption("settings", "dbdriver", value);
-        } catch (const std::exception& e) {
-            logging("Error saving dbdriver: " + ExceptionMessage(e));
-        }
-        Tfr_options::setOption("dbdriver", value);
+        Tfr_options::StoreOption("dbdriver", driver == "sqlite" ? "0" : "1");
     }
     // A value that is no number (a hand-edited file) means SQLite.
     DatabaseKind = GetOptionInt("dbdriver", 0) == 1 ? 1 : 0;
@@ -574,6 +583,8 @@ void Tfrm_main::CheckDatabase() {
         if (frm_splash) frm_splash->SetupProgress("Loading Database", 6);
         LoadDtos();
     } else {
+        // Nothing of a database connected before stays.
+        ClearDtos();
         ShowNoDatabase();
     }
     LetMessagesRun();

@@ -143,8 +143,14 @@ public:
     void FormCreate();
     void FormShow();
 
+    // Connects and loads the row caches; without a database they are empty.
     void CheckDatabase();
     void LoadDtos();
+    // After a switch of database, before the lists are rebuilt: the
+    // collections of the database now connected (none without one); the
+    // newest tiles and the Modern home rows, made from the old database, go
+    // (with the movie and series lists) and are made anew when home shows.
+    void ReplaceDatabaseContent();
     void LoadOptionsTVandMovie();
     void SetSearchModes();
     void LoadMain();
@@ -294,6 +300,7 @@ private:
     void RunMigrations();
     void CreateGamepad();
     void LoadCollections();
+    void ClearDtos();
     void CreateLayout();
     void CheckImages();
     bool CheckForUpdate();

@@ -594,6 +594,15 @@ void Tfr_options::SaveIniOption(const QString& section, const QString& option, c
     SaveIniFile(ini, path);
 }
 
+void Tfr_options::StoreOption(const QString& option, const QString& value) {
+    try {
+        SaveIniOption("settings", option, value);
+    } catch (const std::exception& e) {
+        logging("Error saving " + option + ": " + ExceptionMessage(e));
+    }
+    setOption(option, value);
+}
+
 QString Tfr_options::FolderListKey(const QString& category) {
     if (category == "Media") return MediaRowKey;
     if (category == "TV Show") return "seriespath";

@@ -59,6 +59,19 @@ TEST_P(ClassicRows, FileListMarksComeFromThePlayRecordsWhateverTheirCase) {
               (QStringList{"..", "dated.mkv <05-03-2024>", "Hand.mkv", "never.mkv", "odd.mkv <*>", "Seen.MKV <*>"}));
 }
 
+// The marks are read from the table when the folder opens: a file played on
+// another machine sharing the database since start-up shows its mark.
+TEST_P(ClassicRows, FileListMarksPlayedElsewhereSinceStartUp) {
+    media->File("Docs/Elsewhere.mkv");
+    media->File("Docs/Undated.MKV");
+    Start();
+    db->Run({"INSERT INTO played (Filename, LastPlayed) VALUES ('elsewhere.mkv', '21-06-2024')",
+             "INSERT INTO played (Filename, LastPlayed) VALUES ('undated.mkv', '1')"});
+    SelectHome("Docs");
+    Key(Qt::Key_Return);
+    EXPECT_EQ(Files(), (QStringList{"..", "Elsewhere.mkv <21-06-2024>", "Undated.MKV <*>"}));
+}
+
 TEST_P(ClassicRows, NewestEpisodesAiredInSixtyDaysComeFirstThenTheLatestRows) {
     db->Run({"INSERT INTO series (Id, Name, Ident, Ended) VALUES (1, 'Andor', '0', 0)",
              "INSERT INTO seasons (Id, Series, Name) VALUES (1, 1, 'Season 01')"});
@@ -172,6 +185,25 @@ TEST_P(ClassicRows, NewestTilesLeaveWithTheHomeListAndComeBackWithIt) {
     EXPECT_EQ(Home(), (QStringList{"Options", "Docs", "Movies"}));
     EXPECT_EQ(MovieHandlerInst->movieNewestList.size(), 1u);
     EXPECT_EQ(SerieHandlerInst->newestEpisodes.size(), 1u);
+}
+
+// Without newest-movie tiles the way home looks at the movie folders again:
+// a film whose file came after start-up gets its tile.
+TEST_P(ClassicRows, NewestMoviesPickUpFilmsAddedSinceStartUp) {
+    media->File("Docs/clip.mkv");
+    media->File("Films/Brazil.1985.1080p.mkv");  // no row: no tile
+    db->Run({MovieRowSql(1, "Alien (1979)", "Alien (1979)")});
+    Start({{"moviespath", media->Path("Films") + ";"}});
+    ASSERT_EQ(MovieHandlerInst->movieList.size(), 1u);
+    ASSERT_TRUE(MovieHandlerInst->movieNewestList.empty());
+    media->File("Films/Alien.1979.1080p.mkv");
+    SelectHome("Docs");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);  // ".."
+    ASSERT_FALSE(fr_layoutClassic->isHidden());
+    ASSERT_EQ(MovieHandlerInst->movieNewestList.size(), 1u);
+    EXPECT_EQ(MovieHandlerInst->movieNewestList.front()->DBId, 1);
+    EXPECT_EQ(MovieHandlerInst->movieList.size(), 2u);
 }
 
 INSTANTIATE_DATABASE_TEST(ClassicRows);

@@ -307,6 +307,19 @@ TEST_P(MovieRefresh, RowWithoutPosterGetsThePosterAlone) {
     EXPECT_EQ(PictureSize(Poster(3)), QSize(262, 393));
 }
 
+// A movie whose only file has no tag the name cleans by (360p is no best
+// format, a name without tag has none) has nothing to search TMDB for.
+TEST_P(MovieRefresh, NamesWithoutTitleAskTmdbNothing) {
+    tree->File("a", "Alien.1979.360p.mkv");
+    tree->File("a", "Home.Video.mkv");
+    tmdb.Add(Simple(348, "Alien", "1979-05-25", "tt0078748"));
+    Start();
+    RefreshAll();
+    EXPECT_EQ(tmdb.Searches(), QStringList());
+    EXPECT_EQ(tmdb.Paths(), QStringList());
+    EXPECT_EQ(db->Rows("SELECT COUNT(*) FROM movies"), (TRows{{0}}));
+}
+
 TEST_P(MovieRefresh, NothingToDoWithoutFolders) {
     qputenv("KORLUMAX_NOTHING_TO_DO_MS", "150");
     Start();

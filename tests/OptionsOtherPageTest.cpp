@@ -3,19 +3,27 @@
 // file, host and password with the reconnection on both back-ends, the text
 // rows the keyboard edits, and MPC-HC's settings file on our own samples.
 #include "library/Database.h"
+#include "library/MoviesDatabase.h"
+#include "library/SeriesDatabase.h"
+#include "options/options_movie_collections.h"
 #include "options/options_other.h"
 #include "platform/AppFolder.h"
 #include "platform/Launcher.h"
 #include "platform/PrivateProfile.h"
 #include "platform/Secrets.h"
 #include "screens/MovieHandler.h"
+#include "screens/homeModern.h"
 #include "shell/Dates.h"
 #include "shell/FileSorting.h"
 #include "shell/HttpServer.h"
 #include "tests/DatabaseFixture.h"
+#include "tests/MovieFixtures.h"
 #include "tests/OptionPagesFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollArea>
@@ -746,6 +754,16 @@ protected:
         for (int i = 0; i < 12 && page->Stops.value(CurrentStop)->objectName() != name; ++i) Press(VK_DOWN);
         ASSERT_EQ(page->Stops.value(CurrentStop)->objectName(), name);
     }
+    // Enter on the database type, the type named `kind` chosen, Enter to
+    // save it, 'B' to leave the value.
+    void SaveType(const QString& kind) {
+        FocusStop("lbl_option_dbtype");
+        Press(VK_RETURN);
+        if (page->option_dbtype->text() != kind) Press(VK_RIGHT);
+        ASSERT_EQ(page->option_dbtype->text(), kind);
+        Press(VK_RETURN);
+        Press('B');
+    }
     QString Kind() const { return IsMySql() ? "MySQL" : "SQLite"; }
     std::optional<QString> StoredValue(const QString& key) const { return StoredSetting(home->File("settings.ini"), key); }
 
@@ -768,6 +786,102 @@ TEST_P(OtherPageDatabase, SavingTheTypeReconnectsAndRebuildsTheLists) {
     EXPECT_EQ(MovieHandlerInst->movieList.size(), 1u);
     EXPECT_EQ(frm_main->lbl_moviecount->text(), "1");
     EXPECT_EQ(db->Tables().contains("movies"), true);
+}
+
+// A settings.ini that cannot be written costs no connection: the new type is
+// logged, holds for this run and is connected.
+TEST_P(OtherPageDatabase, UnwritableSettingsStillReconnectWithTheNewType) {
+    Start({{"dbdriver", IsMySql() ? "0" : "1"}});
+    const QString settings = home->File("settings.ini");
+    ASSERT_TRUE(QFile::remove(settings));
+    ASSERT_TRUE(QDir().mkpath(settings));  // a folder in its place: it can be neither read nor written
+    SaveType(Kind());
+    EXPECT_TRUE(myCon().Connected()) << LogLines().join('\n').toStdString();
+    EXPECT_EQ(page->lbl_dbconnected->text(), "Connected! (" + Kind() + ")");
+    EXPECT_EQ(GetOption("dbdriver"), IsMySql() ? "1" : "0");
+    EXPECT_EQ(DatabaseKind, IsMySql() ? 1 : 0);
+    EXPECT_EQ(LogLines().filter("Error saving dbdriver: ").size(), 1) << LogLines().join('\n').toStdString();
+}
+
+QStringList CollectionNames() {
+    QStringList names;
+    for (const TCollectionItemPtr& item : CollectionList) names << item->Name;
+    return names;
+}
+
+// Switching to another database leaves nothing of the old one: its
+// collections (the editor's rows, the home row), its row caches; a database
+// that cannot be reached leaves them all empty.
+TEST_P(OtherPageDatabase, SwitchingTheDatabaseLeavesNothingOfTheOldOne) {
+    const auto reset = qScopeGuard([] {
+        LayoutKind = TKorluLayout::Classic;
+        MovieFolderList.clear();
+        CollectionList.clear();
+    });
+    QTemporaryDir movies;
+    for (const char* file : {"Alien.1979.1080p.mkv", "Aliens.1986.1080p.mkv"}) {
+        ASSERT_TRUE(QFile(movies.filePath(file)).open(QIODevice::WriteOnly));
+    }
+    const QStringList films = {MovieRowSql(1, "Alien (1979)", "Alien (1979)"),
+                               MovieRowSql(2, "Aliens (1986)", "Aliens (1986)"),
+                               "UPDATE movies SET ReleaseDate = '1979-05-25' WHERE Id = 1",
+                               "UPDATE movies SET ReleaseDate = '1986-07-18' WHERE Id = 2"};
+    // The new database: the test's back-end.
+    Connect();
+    myCon().Close();
+    db->Run(films + QStringList{"INSERT INTO collections (Id, Name) VALUES (7, 'New saga')",
+                                "INSERT INTO collection_movie (Collection, Movie) VALUES (7, 1)",
+                                "INSERT INTO collection_movie (Collection, Movie) VALUES (7, 2)"});
+    // The old one: a SQLite file with other collections, rows and play records.
+    QTemporaryDir oldFolder;
+    TTestDatabase old(TTestBackend::SQLite, oldFolder.path());
+    WriteSettings({{"dbdriver", "0"}, {"dblocation", old.Name()}});
+    ASSERT_TRUE(ConnectDatabase());
+    myCon().Close();
+    old.Run(films + QStringList{MovieRowSql(9, "Old only (2001)", "Old only (2001)"),
+                                "INSERT INTO collections (Id, Name) VALUES (1, 'Old saga')",
+                                "INSERT INTO collection_movie (Collection, Movie) VALUES (1, 1)",
+                                "INSERT INTO collection_movie (Collection, Movie) VALUES (1, 2)",
+                                "INSERT INTO series (Id, Name, Ident, Ended) VALUES (1, 'Old show', '0', 0)",
+                                "INSERT INTO played (Filename, Lastplayed) VALUES ('old.mkv', '1')"});
+
+    WriteSettings({{"dbdriver", "0"}, {"dblocation", old.Name()}, {"moviespath", movies.path() + ";"},
+                   {"layout", "modern"}});
+    frm_main = new Tfrm_main();
+    frm_main->FormShow();
+    ASSERT_EQ(CollectionNames(), QStringList{"Old saga"});
+    ASSERT_TRUE(fr_homeModern && fr_homeModern->CollectionTiles);
+    ASSERT_EQ(fr_homeModern->CollectionTiles->size(), 1u);
+    options = frm_main->fr_options;
+    options->show();
+    page = qobject_cast<Tfr_optionsOther*>(options->fr_optionsOther);
+    Press({VK_UP, VK_RIGHT});
+
+    Tfr_options::setOption("dblocation", db->Name());  // as the browser leaves it
+    SaveType(Kind());
+    ASSERT_TRUE(myCon().Connected()) << LogLines().join('\n').toStdString();
+    EXPECT_EQ(CollectionNames(), QStringList{"New saga"});
+    auto* editor = qobject_cast<Tfr_optionsMovieCollections*>(options->fr_optionsMovieCollections);
+    ASSERT_TRUE(editor);
+    for (const QLabel* label : editor->findChildren<QLabel*>()) EXPECT_NE(label->text(), "Old saga");
+    ASSERT_EQ(MovieHandlerInst->MovieCollections.size(), 1u);
+    EXPECT_EQ(MovieHandlerInst->MovieCollections.front()->Id, 7);
+    fr_homeModern->HomeCreate();  // the home page shows again
+    ASSERT_EQ(fr_homeModern->CollectionTiles->size(), 1u);
+    EXPECT_EQ(fr_homeModern->CollectionTiles->front()->CollectionId, 7);
+    EXPECT_FALSE(GetMovieDtoById(9));
+    EXPECT_FALSE(GetPlayedDto("old.mkv"));
+    EXPECT_TRUE(SerieDtos.empty());
+
+    // A database that cannot be reached: nothing of the last one stays either.
+    Tfr_options::setOption("dbhost", "127.0.0.1:1");
+    SaveType("MySQL");
+    ASSERT_FALSE(myCon().Connected());
+    EXPECT_EQ(page->lbl_dbconnected->text(), "Not connected!");
+    EXPECT_TRUE(CollectionList.empty());
+    EXPECT_TRUE(MovieDtos.empty());
+    EXPECT_TRUE(PlayedDtos.empty());
+    for (const QLabel* label : editor->findChildren<QLabel*>()) EXPECT_NE(label->text(), "New saga");
 }
 
 INSTANTIATE_DATABASE_TEST(OtherPageDatabase);
@@ -830,6 +944,25 @@ TEST_P(OtherPageMySql, UserTypedOnTheKeyboardIsStoredAndUsed) {
     EXPECT_EQ(page->setting_dbuser->text(), user);
     EXPECT_TRUE(myCon().Connected()) << LogLines().join('\n').toStdString();
     EXPECT_EQ(page->lbl_dbconnected->text(), "Connected! (MySQL)");
+}
+
+// The row is read before the save lets messages run: a Down queued behind
+// the key that closes the keyboard still moves on, but the host is stored.
+TEST_P(OtherPageMySql, AKeyDuringTheSaveDoesNotChangeWhatIsStored) {
+    const QString host = db->Settings().value("dbhost");
+    const QString user = db->Settings().value("dblogin");
+    Start({{"dbhost", ""}});
+    FocusStop("lbl_dbhost");
+    Press(VK_RETURN);
+    ShowSettingLabelValue(frm_main->fr_filesort->SettingsPage.GetSettingLabel(), host);
+    Press({VK_DOWN, VK_DOWN});
+    QCoreApplication::postEvent(frm_main, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    Press(VK_DOWN);
+    EXPECT_EQ(StoredValue("dbhost"), host);
+    EXPECT_EQ(GetOption("dbhost"), host);
+    EXPECT_EQ(StoredValue("dblogin"), user);
+    EXPECT_TRUE(myCon().Connected());
+    EXPECT_EQ(page->Stops.value(CurrentStop), page->lbl_dbuser);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, OtherPageMySql, ::testing::Values(TTestBackend::MariaDB), DatabaseBackendName);

@@ -157,7 +157,7 @@ TEST_P(SeriesRowsTest, EpisodesGoBySeasonOrBySeriesInNameOrder) {
     EXPECT_TRUE(GetEpisodeDtos(99, false)->empty());
 }
 
-TEST_P(SeriesRowsTest, AnUnreadableLastPlayedReadsAsNotWatchedAndTheLoadGoesOn) {
+TEST_P(SeriesRowsTest, AnUnreadableLastPlayedReadsAsWatchedOnNoKnownDayAndTheLoadGoesOn) {
     db->Run({SeasonRow(10, 1, "Season 1"), EpisodeRow(1, 10, "01. A", "03-03-2024"), EpisodeRow(2, 10, "02. B", "yes"),
              EpisodeRow(3, 10, "03. C", "1"), EpisodeRow(4, 10, "04. D", "31-02-2024")});
     ResetLog();
@@ -165,9 +165,9 @@ TEST_P(SeriesRowsTest, AnUnreadableLastPlayedReadsAsNotWatchedAndTheLoadGoesOn) 
     const TEpisode_DtoListPtr list = GetEpisodeDtos(10, false);
     ASSERT_EQ(list->size(), 4u);
     EXPECT_EQ(list->at(0)->LastPlayed, "03-03-2024");
-    EXPECT_EQ(list->at(1)->LastPlayed, "");
+    EXPECT_EQ(list->at(1)->LastPlayed, "1");
     EXPECT_EQ(list->at(2)->LastPlayed, "1");
-    EXPECT_EQ(list->at(3)->LastPlayed, "");
+    EXPECT_EQ(list->at(3)->LastPlayed, "1");
     EXPECT_EQ(LogLines().filter("episode row 2,").size(), 1);
     EXPECT_EQ(LogLines().filter("episode row 4,").size(), 1);
     EXPECT_EQ(LogLines().filter("Unreadable last-played").size(), 2);
@@ -620,6 +620,16 @@ TEST_P(SeriesRowsTest, UnwatchedCountsEveryUnwatchedEpisodeOfASeriesOnce) {
     // Same latest day: the higher series id first.
     EXPECT_EQ(HomeRows(OpenUnwatchedSeriesQuery()),
               (std::vector<THomeRow>{{2, Today().addDays(-3), 2}, {1, Today().addDays(-3), 3}}));
+}
+
+// The row holds a text, so the unwatched row counts the episode watched; in
+// memory it counts alike.
+TEST_P(SeriesRowsTest, AnUnreadableLastPlayedIsWatchedInMemoryAsInTheUnwatchedQuery) {
+    db->Run({SerieRow(1, "Odd", "1"), SeasonRow(10, 1, "Season 1"), EpisodeRow(1, 10, "01. A", "03-03-2024", DaysAgo(3)),
+             EpisodeRow(2, 10, "02. B", "yes", DaysAgo(3))});
+    LoadAll();
+    EXPECT_FALSE(SerieHasUnwatched(1));
+    EXPECT_TRUE(HomeRows(OpenUnwatchedSeriesQuery()).empty());
 }
 
 TEST_P(SeriesRowsTest, HomeQueriesOfAnEmptyLibraryHaveNoRows) {
