@@ -871,7 +871,7 @@ TEST_P(OtherPageDatabase, SwitchingTheDatabaseLeavesNothingOfTheOldOne) {
     EXPECT_EQ(fr_homeModern->CollectionTiles->front()->CollectionId, 7);
     EXPECT_FALSE(GetMovieDtoById(9));
     EXPECT_FALSE(GetPlayedDto("old.mkv"));
-    EXPECT_TRUE(SerieDtos.empty());
+    EXPECT_TRUE(SerieDtos.isEmpty());
 
     // A database that cannot be reached: nothing of the last one stays either.
     Tfr_options::setOption("dbhost", "127.0.0.1:1");
@@ -879,7 +879,7 @@ TEST_P(OtherPageDatabase, SwitchingTheDatabaseLeavesNothingOfTheOldOne) {
     ASSERT_FALSE(myCon().Connected());
     EXPECT_EQ(page->lbl_dbconnected->text(), "Not connected!");
     EXPECT_TRUE(CollectionList.empty());
-    EXPECT_TRUE(MovieDtos.empty());
+    EXPECT_TRUE(MovieDtos.isEmpty());
     EXPECT_TRUE(PlayedDtos.empty());
     for (const QLabel* label : editor->findChildren<QLabel*>()) EXPECT_NE(label->text(), "New saga");
 }
