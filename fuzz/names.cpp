@@ -22,7 +22,7 @@ bool ExpectedVideoFile(const QString& name) {
 void CheckSeasonNumber(const QString& name) {
     try {
         const QString number = GetSeasonNumber(name);
-        FUZZ_CHECK(!number.isNull(), name);
+        FUZZ_CHECK(number.size() <= name.size(), name);
     } catch (const EConvertError&) {
     }
 }

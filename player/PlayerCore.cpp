@@ -113,9 +113,17 @@ void TPlayerCore::HandleEvents() {
 
 void TPlayerCore::HandleEvent(const mpv_event& event) {
     switch (event.event_id) {
-        case MPV_EVENT_FILE_LOADED: {
+        case MPV_EVENT_FILE_LOADED:
             loaded_ = true;
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART: {
+            // Only now is the start position reached: a caller reading the
+            // page while the file opens must not take 0 for where it stands.
+            double position = 0;
+            const bool known = mpv_get_property(mpv_, "time-pos", MPV_FORMAT_DOUBLE, &position) >= 0;
             std::lock_guard lock(statusLock_);
+            if (known) status_.PositionMs = Milliseconds(position);
+            started_ = true;
             status_.State = paused_ ? TPlayState::Paused : TPlayState::Playing;
             break;
         }
@@ -128,7 +136,7 @@ void TPlayerCore::HandleEvent(const mpv_event& event) {
                 case Duration: status_.DurationMs = Milliseconds(*static_cast<double*>(property->data)); break;
                 case Pause:
                     paused_ = *static_cast<int*>(property->data) != 0;
-                    if (loaded_) status_.State = paused_ ? TPlayState::Paused : TPlayState::Playing;
+                    if (started_) status_.State = paused_ ? TPlayState::Paused : TPlayState::Playing;
                     break;
                 case Volume: status_.Volume = int(*static_cast<double*>(property->data) + 0.5); break;
                 case Mute: status_.Muted = *static_cast<int*>(property->data) != 0; break;

@@ -48,6 +48,7 @@ private:
     mutable std::mutex statusLock_;
     TPlayerStatus status_;
     bool loaded_ = false;  // the file is open and playing or paused
+    bool started_ = false;  // the first frame after the start position is due
     bool paused_ = false;
     bool finished_ = false;
 };

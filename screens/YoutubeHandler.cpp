@@ -533,8 +533,7 @@ void TYoutubeHandler::CreateUploadsPlaylist(const TYoutubeChannelPtr& channel) {
 
 // --- The YouTube Data API ----------------------------------------------------------
 
-TYoutubeChannelList ReadSubscriptions(const QByteArray& body) {
-    TYoutubeChannelList channels;
+void ReadSubscriptions(const QByteArray& body, TYoutubeChannelList& channels) {
     for (const QJsonValue& item : MemberArray(ReplyObject(body), "items")) {
         const QJsonValue snippet = Member(item, "snippet");
         auto channel = std::make_shared<TYoutubeChannel>();
@@ -544,11 +543,15 @@ TYoutubeChannelList ReadSubscriptions(const QByteArray& body) {
         channel->ThumbnailUrl = MemberText(snippet, "thumbnails.medium.url");
         channels.push_back(channel);
     }
+}
+
+TYoutubeChannelList ReadSubscriptions(const QByteArray& body) {
+    TYoutubeChannelList channels;
+    ReadSubscriptions(body, channels);
     return channels;
 }
 
-TYoutubeVideoList ReadPlaylistItems(const QByteArray& body) {
-    TYoutubeVideoList videos;
+void ReadPlaylistItems(const QByteArray& body, TYoutubeVideoList& videos) {
     for (const QJsonValue& item : MemberArray(ReplyObject(body), "items")) {
         const QJsonValue snippet = Member(item, "snippet");
         auto video = std::make_shared<TYoutubeVideo>();
@@ -558,6 +561,11 @@ TYoutubeVideoList ReadPlaylistItems(const QByteArray& body) {
         video->ThumbnailUrl = MemberText(snippet, "thumbnails.standard.url");
         videos.push_back(video);
     }
+}
+
+TYoutubeVideoList ReadPlaylistItems(const QByteArray& body) {
+    TYoutubeVideoList videos;
+    ReadPlaylistItems(body, videos);
     return videos;
 }
 
@@ -569,7 +577,7 @@ TYoutubeChannelList TYoutubeHandler::GetSubscribedChannels() {
         RefreshAccessToken();
         const QString token = GetOption("ytaccess");
         if (token.isEmpty()) return channels;
-        channels = ReadSubscriptions(YoutubeGet(SubscriptionsPath, token));
+        ReadSubscriptions(YoutubeGet(SubscriptionsPath, token), channels);
     } catch (const std::exception& e) {
         logging("Error getting subscribed channels: " + ExceptionMessage(e));
     }
@@ -585,7 +593,7 @@ TYoutubeVideoList TYoutubeHandler::GetChannelVideos(const TYoutubeChannelPtr& ch
         const QString path = "/youtube/v3/playlistItems?part=snippet&playlistId=" +
                              QString::fromLatin1(QUrl::toPercentEncoding(channel->PlaylistId)) +
                              "&maxResults=" + QString::number(PlaylistPageSize);
-        videos = ReadPlaylistItems(YoutubeGet(path, token));
+        ReadPlaylistItems(YoutubeGet(path, token), videos);
     } catch (const std::exception& e) {
         logging("Error getting channel videos: " + ExceptionMessage(e));
     }

@@ -70,6 +70,10 @@ using TYoutubeVideoList = std::vector<TYoutubeVideoPtr>;
 // JSON object or lacks a member they read.
 TYoutubeChannelList ReadSubscriptions(const QByteArray& body);
 TYoutubeVideoList ReadPlaylistItems(const QByteArray& body);
+// As above, appending to a list as each item is read: an item that cannot be
+// read raises with the items before it kept.
+void ReadSubscriptions(const QByteArray& body, TYoutubeChannelList& channels);
+void ReadPlaylistItems(const QByteArray& body, TYoutubeVideoList& videos);
 
 // A row of table ytchannels.
 struct TDBChannel {

@@ -238,7 +238,9 @@ protected:
         return rows.isEmpty() || rows[0][0].isNull() ? 0 : rows[0][0].toLongLong();
     }
     qint64 StoredFilePosition(const QString& fileName) const {
-        const TRows rows = db->Rows("SELECT PlayPosition FROM played WHERE filename = :name", {{"name", fileName}});
+        // The play record keeps the name as its case-blind key.
+        const TRows rows =
+            db->Rows("SELECT PlayPosition FROM played WHERE LOWER(filename) = LOWER(:name)", {{"name", fileName}});
         return rows.isEmpty() || rows[0][0].isNull() ? 0 : rows[0][0].toLongLong();
     }
 

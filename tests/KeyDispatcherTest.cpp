@@ -261,6 +261,7 @@ void KeyArrivesMeanwhile(QWidget* target, Qt::Key key) {
 
 TEST_F(DispatchFromKeyboard, KeyArrivingWhileTheFocusedControlLetsMessagesRunLeavesTheOuterKeyDispatchedOnce) {
     auto* list = new TKorluList(outer);
+    list->show();
     list->setFocus();
     bool first = true;
     list->OnKeyDown = [&](TKey&, TShiftState) {
@@ -275,6 +276,7 @@ TEST_F(DispatchFromKeyboard, KeyArrivingWhileTheFocusedControlLetsMessagesRunLea
 TEST_F(DispatchFromKeyboard, CtrlEnterOpensTheEntryOnceWhenAKeyArrivesWhileItOpens) {
     visible[MovieHandler] = false;
     auto* list = new TKorluList(outer);
+    list->show();
     list->setFocus();
     std::vector<bool> listEnters;
     list->OnKeyDown = [&](TKey& key, TShiftState shift) {

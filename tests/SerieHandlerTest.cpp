@@ -916,10 +916,10 @@ TEST_F(EpisodeStillFiles, AFailedGrabIsOneLogLine) {
         const char* Name;
         const char* Still;
         const char* SearchPath;  // nullptr: as it is
-        const char* Reason;
+        const char* Reason;     // nullptr: ffmpeg's own last error line, worded by its version
     };
     const TFailCase cases[] = {
-        {"NoFolderForTheStill", "nowhere/2.jpg", nullptr, "No such file or directory"},
+        {"NoFolderForTheStill", "nowhere/2.jpg", nullptr, nullptr},
         {"NoFfmpeg", "episodes/2.jpg", "/nonexistent", "file not found"},
     };
     const QByteArray path = qgetenv("PATH");
@@ -934,8 +934,10 @@ TEST_F(EpisodeStillFiles, AFailedGrabIsOneLogLine) {
         const QByteArray written = output.Restore();
         EXPECT_TRUE(written.isEmpty()) << written.toStdString();
         ASSERT_EQ(LogLines().size(), 1) << LogLines().join('\n').toStdString();
-        EXPECT_TRUE(LogLines()[0].startsWith("Error making a still of " + video + ": ")) << LogLines()[0].toStdString();
-        EXPECT_TRUE(LogLines()[0].contains(c.Reason)) << LogLines()[0].toStdString();
+        const QString prefix = "Error making a still of " + video + ": ";
+        EXPECT_TRUE(LogLines()[0].startsWith(prefix)) << LogLines()[0].toStdString();
+        EXPECT_GT(LogLines()[0].size(), prefix.size()) << LogLines()[0].toStdString();
+        if (c.Reason) EXPECT_TRUE(LogLines()[0].contains(c.Reason)) << LogLines()[0].toStdString();
         EXPECT_FALSE(QFile::exists(home.File(c.Still)));
     }
 }

@@ -145,7 +145,8 @@ TEST(Startup, TheIdEditorsFillUnderTheirOwnStepsAfterTheirLists) {
 
 TEST(Startup, LinesLoggedDuringCreateReachDebugWindowAtShow) {
     TempAppFolder home;
-    home.WriteFile("settings.ini", QByteArray("\x01\x02\x03", 3));
+    // A folder where settings.ini belongs cannot be read: logged while the forms are made.
+    ASSERT_TRUE(QDir().mkpath(home.File("settings.ini")));
     ProgramRun run;
     logging("after show");
     // The settings line was logged before the debug window was made: only
