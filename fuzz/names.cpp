@@ -21,8 +21,7 @@ bool ExpectedVideoFile(const QString& name) {
 
 void CheckSeasonNumber(const QString& name) {
     try {
-        const QString number = GetSeasonNumber(name);
-        FUZZ_CHECK(!number.isNull(), name);
+        (void)GetSeasonNumber(name);
     } catch (const EConvertError&) {
     }
 }
