@@ -19,9 +19,10 @@
 namespace {
 int Port = 0;
 
-// Sends the bytes on a new connection, closes its sending side and reads the
-// answer until the server closes or the time is up.
-QByteArray Exchange(const QByteArray& bytes, int seconds) {
+// Sends the bytes on a new connection, closes its sending side when asked
+// (a client that sends no more) and reads the answer until the server closes
+// or the time is up.
+QByteArray Exchange(const QByteArray& bytes, int seconds, bool closeSending) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -35,7 +36,7 @@ QByteArray Exchange(const QByteArray& bytes, int seconds) {
         if (n <= 0) break;  // the server may close early on a request it refuses
         sent += n;
     }
-    shutdown(fd, SHUT_WR);
+    if (closeSending) shutdown(fd, SHUT_WR);
     QByteArray answer;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     char buffer[4096];
@@ -69,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
 
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray answer = Exchange(input, 10);
+    const QByteArray answer = Exchange(input, 10, true);
     FUZZ_CHECK(!answer.contains(TYoutubeHandler::SignInCompleteText), "a redirect without the state was taken");
 
     const QByteArray redirect = Exchange("GET /?code=4%2F0Aab&state=not-this-one HTTP/1.1\r\n"
                                          "Host: 127.0.0.1\r\nConnection: close\r\n\r\n",
-                                         10);
+                                         10, false);
     FUZZ_CHECK(redirect.startsWith("HTTP/1.1 400"), "a redirect after the input got: " + QString::fromLatin1(redirect.left(200)));
     return 0;
 }

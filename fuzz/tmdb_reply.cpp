@@ -38,9 +38,11 @@ void ReadEveryReply(const QByteArray& reply) {
         }
     }
     TEpisodeAnswer answer = TEpisodeAnswer::Failed;
-    if (const TJSEpisodePtr episode = GetEpisodeInfo("1399", "1", "2", &answer)) {
-        FUZZ_CHECK(answer == TEpisodeAnswer::Found, "an episode that was not found");
-    }
+    const TJSEpisodePtr episode = GetEpisodeInfo("1399", "1", "2", &answer);
+    if (answer == TEpisodeAnswer::Found) FUZZ_CHECK(episode, "an episode found without its answer");
+    const int requests = TReplyServer::Instance().Requests();
+    FUZZ_CHECK(!GetEpisodeInfo("1399", "1", "0") && TReplyServer::Instance().Requests() == requests,
+               "episode 0 was asked for");
     (void)GetMovieJSON("603");
     (void)SearchMovie("The Matrix", "1999");
     if (const TJsonArrayPtr movies = SearchMovies("The Matrix", "1999")) {
