@@ -1,6 +1,6 @@
 // Benchmark program: one application object for all benchmarks, offscreen by default.
-#include "shell/Controls.h"
-#include "shell/Main.h"
+#include "app/Controls.h"
+#include "app/Main.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

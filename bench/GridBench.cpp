@@ -8,11 +8,11 @@
 // image cache stores), a movie folder media/ of 10,000 empty movie files, and
 // the library database Korlumax.db with a row per movie whose texts are as
 // long as the movie refresh makes them.
+#include "app/Main.h"
+#include "app/NavigationHandler.h"
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "screens/MovieHandler.h"
-#include "shell/Main.h"
-#include "shell/NavigationHandler.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,11 +6,11 @@
 // The library: 1,000 series, 5,000 seasons, 50,000 episodes, 10,000 movies
 // (ten cast lines each) and 20,000 play records, written once per run into a
 // file in /tmp in one transaction and removed at the end.
+#include "app/Main.h"
 #include "bench/BenchLibrary.h"
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
-#include "shell/Main.h"
 
 #include <QElapsedTimer>
 #include <QSqlDatabase>

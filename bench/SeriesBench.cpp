@@ -4,11 +4,11 @@
 // and every watched mark stay quick.
 //
 // The folders are made once in /tmp/korlumax-series-bench/tv.
+#include "app/OptionsMenu.h"
+#include "core/Dates.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
 #include "screens/SerieHandler.h"
-#include "shell/Dates.h"
-#include "shell/OptionsMenu.h"
 
 #include <QDir>
 #include <QFile>

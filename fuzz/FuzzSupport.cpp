@@ -1,12 +1,12 @@
 #include "fuzz/FuzzSupport.h"
 
+#include "app/Confirm.h"
+#include "app/Controls.h"
+#include "app/Debug.h"
+#include "app/Main.h"
+#include "app/Progress.h"
+#include "app/SplashScreen.h"
 #include "platform/Launcher.h"
-#include "shell/Confirm.h"
-#include "shell/Controls.h"
-#include "shell/Debug.h"
-#include "shell/Main.h"
-#include "shell/SplashScreen.h"
-#include "shell/progress.h"
 #include "screens/MovieInfo.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // and file times. Each answers or raises the conversion error it documents.
 #include "fuzz/FuzzSupport.h"
 
+#include "core/Errors.h"
 #include "library/AppTypes.h"
-#include "shell/Errors.h"
 
 #include <QSet>
 #include <cstring>

@@ -3,8 +3,8 @@
 // reset as not marked; neither changes the mark of the other name.
 #include "fuzz/FuzzSupport.h"
 
+#include "core/IniFile.h"
 #include "library/SeriesUpdate.h"
-#include "shell/IniFile.h"
 
 namespace {
 bool FileReads() {

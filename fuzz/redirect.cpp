@@ -4,10 +4,10 @@
 // state), and after each the server still answers a redirect.
 #include "fuzz/FuzzSupport.h"
 
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "core/HttpServer.h"
 #include "screens/YoutubeHandler.h"
-#include "shell/HttpServer.h"
-#include "shell/Main.h"
-#include "shell/OptionsMenu.h"
 
 #include <arpa/inet.h>
 #include <chrono>

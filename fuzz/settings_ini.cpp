@@ -5,7 +5,7 @@
 // the file as it was.
 #include "fuzz/FuzzSupport.h"
 
-#include "shell/OptionsMenu.h"
+#include "app/OptionsMenu.h"
 
 #include <QMap>
 
@@ -25,8 +25,6 @@ QMap<QString, QString> LoadedOptions() {
     for (const TOptionKey& key : OptionKeyTable()) values.insert(key.Name, GetOption(key.Name));
     return values;
 }
-
-bool IsProtectedKey(const QString& key) { return key == "ytaccess" || key == "ytrefresh" || key == "dbpass"; }
 
 // A value the file can hold as it stands: one line, no blanks at its ends.
 bool IsPlainValue(const QString& value) {

@@ -2,7 +2,7 @@
 // every second while a film plays: the input is the page.
 #include "fuzz/FuzzSupport.h"
 
-#include "shell/Main.h"
+#include "app/Main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {

@@ -3,8 +3,8 @@
 // asks for no more pages than TMDB serves.
 #include "fuzz/FuzzSupport.h"
 
+#include "core/Errors.h"
 #include "library/JSONRequests.h"
-#include "shell/Errors.h"
 
 namespace {
 // TMDB serves at most this many pages of a search.

@@ -3,11 +3,11 @@
 // user look-up's, the followed channels' and every live state's.
 #include "fuzz/FuzzSupport.h"
 
+#include "app/Controls.h"
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "core/Messages.h"
 #include "library/JSONRequests.h"
-#include "shell/Controls.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/OptionsMenu.h"
 
 #include <QListWidget>
 

@@ -3,10 +3,10 @@
 // holds these four parts separated by PartSeparator.
 #include "fuzz/FuzzSupport.h"
 
+#include "app/OptionsMenu.h"
+#include "core/Dates.h"
+#include "core/Errors.h"
 #include "screens/YoutubeHandler.h"
-#include "shell/Dates.h"
-#include "shell/Errors.h"
-#include "shell/OptionsMenu.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "library/AppTypes.h"
 
+#include "core/Errors.h"
+#include "core/Logging.h"
 #include "platform/Processes.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -130,4 +130,98 @@ TWindowHandle FindBrowserWindow() {
         }
     }
     return NoWindow;
+}
+
+bool IsDigits(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (const QChar c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// A number text without its leading zeros ("05" gives "5").
+QString WithoutLeadingZeros(const QString& digits) {
+    int i = 0;
+    while (i < digits.size() - 1 && digits[i] == '0') ++i;
+    return digits.mid(i);
+}
+
+// Copy(text, position, count) with positions counted from 1.
+QString Copy(const QString& text, qsizetype position, qsizetype count) {
+    if (position < 1 || position > text.size()) return {};
+    return text.mid(position - 1, count);
+}
+
+
+QString GetEpisodeString(const QString& EpiName, const QString& season) {
+    const QString name = EpiName.toLower();
+    if (!season.isEmpty()) {
+        struct TPattern {
+            QString Text;
+            int Offset;
+            int Count;
+        };
+        const TPattern patterns[] = {{"s0" + season, 4, 2}, {"s" + season, 4, 2}, {season + "x", 2, 2},
+                                     {"episode", 8, 2},     {"ep-", 3, 1},        {"ep.", 3, 2}};
+        QString e;
+        for (const TPattern& pattern : patterns) {
+            const qsizetype at = name.indexOf(pattern.Text);
+            if (at < 0) continue;
+            e = Copy(name, at + 1 + pattern.Offset, pattern.Count);
+            break;
+        }
+        if (!IsDigits(e) && e.size() == 2) {
+            if (e[1] == '.') {
+                e = e.left(1);
+            } else if (e[0] == ' ') {
+                e = e.mid(1);
+            }
+        }
+        return IsDigits(e) ? WithoutLeadingZeros(e) : QString("null");
+    }
+
+    if (!IsVideoFile(EpiName)) return "null";
+    static const char* const tokens[] = {"s0", "s1", "s2", "s3", "s4", "x0", "x1",
+                                         "x2", "x3", "x4", "episode", "ep-", "ep."};
+    QString seasonText;
+    QString episodeText;
+    QString rest = name;
+    while (rest.contains(' ') || rest.contains('.')) {
+        const qsizetype cut = rest.contains(' ') ? rest.indexOf(' ') : rest.indexOf('.');
+        const QString word = rest.left(cut);
+        rest = rest.mid(cut + 1);
+        for (const char* token : tokens) {
+            const QString t = QString::fromLatin1(token);
+            if (!word.contains(t)) continue;
+            if (t.startsWith('s')) {
+                seasonText = Copy(word, 2, 2);
+                episodeText = Copy(word, 5, 2);
+            } else if (t.startsWith('x')) {
+                seasonText = Copy(word, 1, 1);
+                episodeText = Copy(word, 3, 2);
+            } else if (t == "episode") {
+                seasonText = "1";
+                if (word == "episode") {
+                    episodeText = rest.left(2);
+                } else if (word.size() >= 11) {
+                    episodeText = Copy(word, 9, 2);
+                } else {
+                    episodeText = rest.left(1);
+                }
+            } else {
+                seasonText = "1";
+                episodeText = Copy(word, 4, 1);
+            }
+        }
+        if (!episodeText.isEmpty()) break;
+    }
+    if (!IsDigits(seasonText) || !IsDigits(episodeText)) return "null";
+    return WithoutLeadingZeros(seasonText) + "," + WithoutLeadingZeros(episodeText);
+}
+
+const QString CrLf = QStringLiteral("\r\n");
+QString ListFileName(const QString& fileName) {
+    if (fileName.left(4).compare("the.", Qt::CaseInsensitive) == 0) return "The." + fileName.mid(4);
+    return fileName;
 }

@@ -67,6 +67,23 @@ QString GetSeasonNumber(const QString& name);
 // .m4v .m2ts, in any case.
 bool IsVideoFile(const QString& name);
 
+// A file name as the movie list shows it: a leading "the." written "The.".
+QString ListFileName(const QString& fileName);
+
+// The line break of texts shown in several lines.
+extern const QString CrLf;
+
+// Whether the text is one or more decimal digits.
+bool IsDigits(const QString& text);
+// A number text without its leading zeros ("05" gives "5").
+QString WithoutLeadingZeros(const QString& digits);
+// Copy(text, position, count) with positions counted from 1.
+QString Copy(const QString& text, qsizetype position, qsizetype count);
+// The episode number an episode file name holds for the given season
+// number ("5"), or with no season given the text "season,episode" ("1,5");
+// "null" when the name holds none.
+QString GetEpisodeString(const QString& EpiName, const QString& season);
+
 // The language of a locale name such as "en-US" ("English"); "Unknown
 // Language" for a name the locale table does not know.
 QString GetLanguageName(const QString& localeName);

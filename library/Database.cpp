@@ -1,13 +1,12 @@
 #include "library/Database.h"
 
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/OptionsStore.h"
+#include "library/LibraryLinks.h"
 #include "platform/AppFolder.h"
-#include "shell/Dates.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/OptionsMenu.h"
-#include "shell/SplashScreen.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -779,12 +778,10 @@ void InsertYoutubeChannel(const QString& channelId, const QString& playlistId) {
 // -------------------------------------------------------------- play records
 
 TPlayedDtoMap PlayedDtos;
+int DatabaseKind = 0;
 
 void ShowLoadingStep(const QString& text) {
-    if (!frm_splash || frm_splash->isHidden()) return;
-    frm_splash->StepProgress();
-    frm_splash->SetText(text);
-    LetMessagesRun();
+    if (LibraryLinks.ShowLoadingStep) LibraryLinks.ShowLoadingStep(text);
 }
 
 namespace {
@@ -894,5 +891,18 @@ void SavePlayPosition(int kind, int id, qint64 position, qint64 length) {
     AddQueryParam(TQueryParam("playposition", position));
     AddQueryParam(TQueryParam("playlength", length));
     AddQueryParam(TQueryParam("id", id));
+    ExecutePending();
+}
+
+void SaveSQLOption(const QString& Table, const QString& Field, const QString& Value, const QString& Id,
+                   const QString& IdValue) {
+    static const QRegularExpression plainName("^[A-Za-z_][A-Za-z0-9_]*$");
+    for (const QString& name : {Table, Field, Id}) {
+        if (!plainName.match(name).hasMatch()) throw EDatabaseError("Not a table or column name: " + name);
+    }
+    StatementBuilder().Reset();
+    AddSql("UPDATE " + Table.toLower() + " SET " + Field + " = :value WHERE " + Id + " = :idValue");
+    AddQueryParam(TQueryParam("value", Value));
+    AddQueryParam(TQueryParam("idValue", IdValue));
     ExecutePending();
 }

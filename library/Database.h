@@ -32,7 +32,7 @@
 // case; literals use single quotes; every statement runs on both dialects.
 // Failures raise EDatabaseError, whose text never holds the password.
 // Everything here runs on the user-interface thread.
-#include "shell/Colors.h"
+#include "core/Colors.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -228,6 +228,15 @@ void AddSql(const QString& line);
 void AddQueryParam(TQueryParam param);
 void ExecutePending();
 int LastInsertId(const QString& table);
+
+// Sets column `Field` of the rows of `Table` whose column `Id` equals
+// `IdValue`. Table and column names come from the calling code; both values
+// are bound. A failing statement raises EDatabaseError.
+// The kind of the library database in use: 0 SQLite, 1 MySQL.
+extern int DatabaseKind;
+
+void SaveSQLOption(const QString& Table, const QString& Field, const QString& Value, const QString& Id,
+                   const QString& IdValue);
 
 // Saves a YouTube channel (anything with the channel's `Id` and `PlaylistId`).
 void InsertYoutubeChannel(const QString& channelId, const QString& playlistId);

@@ -1,8 +1,8 @@
 #include "library/FolderScan.h"
 
+#include "core/Errors.h"
+#include "core/Logging.h"
 #include "platform/AppFolder.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,12 +1,12 @@
 #include "library/ImageCache.h"
 
+#include "core/Errors.h"
+#include "core/HttpClient.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/Services.h"
 #include "library/JSONRequests.h"
 #include "platform/AppFolder.h"
-#include "shell/Errors.h"
-#include "shell/HttpClient.h"
-#include "shell/Logging.h"
-#include "shell/Messages.h"
-#include "shell/Services.h"
 
 #include <QDir>
 #include <QFile>

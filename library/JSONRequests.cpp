@@ -1,10 +1,10 @@
 #include "library/JSONRequests.h"
 
-#include "shell/Dates.h"
-#include "shell/Errors.h"
-#include "shell/HttpClient.h"
-#include "shell/Logging.h"
-#include "shell/Services.h"
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/HttpClient.h"
+#include "core/Logging.h"
+#include "core/Services.h"
 
 #include <QJsonDocument>
 #include <QUrl>

@@ -7,7 +7,7 @@
 //
 // Reply members are read as text (JsonText): a string gives its characters, a
 // number its decimal text, a JSON null "null" and a missing member "".
-#include "shell/HttpClient.h"
+#include "core/HttpClient.h"
 
 #include <QDate>
 #include <QJsonArray>

@@ -2,7 +2,6 @@
 // Movies of the library: one movie with a file per resolution, its cast, and
 // the collection it belongs to.
 #include "library/Picture.h"
-#include "shell/NavigationHandler.h"
 
 #include <QDate>
 #include <QMap>
@@ -56,16 +55,6 @@ public:
 };
 using TMoviePtr = std::shared_ptr<TMovie>;
 using TMovieList = std::vector<TMoviePtr>;
-
-// A tile of the movie grid: the movie it shows (none on an empty tile) and
-// that movie's position in the list shown.
-class TVisMovie : public TNavigationItem {
-public:
-    TMoviePtr Movie;
-    int Index = 0;
-    bool Selected = false;
-};
-using TVisMoviePtr = std::shared_ptr<TVisMovie>;
 
 // One pending entry of the movie refresh.
 struct TMovieUp {

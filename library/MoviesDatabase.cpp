@@ -1,9 +1,9 @@
 #include "library/MoviesDatabase.h"
 
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
 #include "library/Database.h"
-#include "shell/Dates.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
 
 #include <algorithm>
 

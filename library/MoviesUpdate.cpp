@@ -1,18 +1,18 @@
 #include "library/MoviesUpdate.h"
 
+#include "core/Errors.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/OptionsStore.h"
+#include "library/AppTypes.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
 #include "library/JSONRequests.h"
+#include "library/LibraryLinks.h"
+#include "library/MediaDetails.h"
 #include "library/MoviesDatabase.h"
+#include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
-#include "screens/MediaDetails.h"
-#include "screens/MovieHandler.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/OptionsMenu.h"
-#include "shell/progress.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +54,7 @@ int NothingToDoMs() {
 
 // The movie's key and its row's name, as the movie list makes them.
 QString MovieKey(const QString& fileName, bool withYear) {
-    return CleanMovieName(TMovieHandler::ListFileName(fileName), withYear);
+    return CleanMovieName(ListFileName(fileName), withYear);
 }
 
 QString PosterTempPath(const QString& dbIdText) { return CachedImageTempPath(TImageKind::MoviePoster, dbIdText); }
@@ -343,7 +343,7 @@ void CreateMediaLists() {
         if (QFileInfo(folder).isDir()) total += CountFolderFiles(PathJoin(folder, "*.*"));
     }
     if (SeriesFolderList.isEmpty() && MovieFolderList.isEmpty()) {
-        if (prog) prog->lbl_show->setText("Nothing to do...");
+        ShowRefreshText("Nothing to do...");
         WaitLettingMessagesRun(NothingToDoMs());
         return;
     }
@@ -351,32 +351,27 @@ void CreateMediaLists() {
         SeriesRefreshLinks.CreateSeriesUpdateList();
     }
     if (!MovieFolderList.isEmpty()) {
-        if (prog) prog->SetupProgress("Creating Movies List...", total);
+        SetupRefreshProgress("Creating Movies List...", total);
         CreateMoviesUpdateList();
     }
 }
 
 bool IsInMovieUpdateList(const QString& movieStr) {
-    if (!MovieHandlerInst) return false;
-    for (const TMovieUpPtr& entry : MovieHandlerInst->moviesUpdateList) {
+    const TMovieLists* lists = MovieListsInst();
+    if (!lists) return false;
+    for (const TMovieUpPtr& entry : lists->moviesUpdateList) {
         if (entry->MovieStr == movieStr) return true;
     }
     return false;
 }
 
 void CreateMoviesUpdateList() {
-    TMovieHandler* handler = MovieHandlerInst;
-    if (!handler) return;
-    if (frm_main) {
-        frm_main->ReloadMovieList();
-    } else {
-        handler->ClearMovieList();
-        handler->BuildMovieList();
-    }
-    if (!MovieHandlerInst) return;
-    const TMovieList movies = MovieHandlerInst->movieList;
+    if (!MovieListsInst()) return;
+    if (LibraryLinks.MoviesChanged) LibraryLinks.MoviesChanged();
+    if (!MovieListsInst()) return;
+    const TMovieList movies = MovieListsInst()->movieList;
     for (const TMoviePtr& movie : movies) {
-        if (prog) prog->StepProgress();
+        StepRefreshProgress();
         if (IsInMovieUpdateList(movie->moviestr)) continue;
         auto entry = std::make_shared<TMovieUp>();
         entry->MovieStr = movie->moviestr;
@@ -397,19 +392,17 @@ void CreateMoviesUpdateList() {
         entry->getPicture = movie->DBId == 0 ||
                             (movie->DBId > 0 &&
                              !IsFile(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId))));
-        if (entry->getInfo || entry->getPicture) MovieHandlerInst->moviesUpdateList.push_back(entry);
+        if (entry->getInfo || entry->getPicture) MovieListsInst()->moviesUpdateList.push_back(entry);
     }
 }
 
 void UpdateAllMovies() {
-    if (!MovieHandlerInst) return;
-    const std::vector<TMovieUpPtr> entries = MovieHandlerInst->moviesUpdateList;
-    if (prog) prog->SetupProgress("Updating Movies", int(entries.size()) - 1);
+    if (!MovieListsInst()) return;
+    const std::vector<TMovieUpPtr> entries = MovieListsInst()->moviesUpdateList;
+    SetupRefreshProgress("Updating Movies", int(entries.size()) - 1);
     for (const TMovieUpPtr& entry : entries) {
-        if (prog) {
-            prog->StepProgress();
-            prog->ShowItem(ShownMovieName(entry->MovieName));
-        }
+        StepRefreshProgress();
+        ShowRefreshItem(ShownMovieName(entry->MovieName));
         LetMessagesRun();
         if (entry->getInfo) {
             try {
@@ -426,8 +419,8 @@ void UpdateAllMovies() {
             }
         }
     }
-    // The handler is asked for again: messages ran since.
-    if (MovieHandlerInst) MovieHandlerInst->moviesUpdateList.clear();
+    // The owner is asked for again: messages ran since.
+    if (TMovieLists* lists = MovieListsInst()) lists->moviesUpdateList.clear();
 }
 
 // One movie.
@@ -473,7 +466,8 @@ void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId) {
     ReadMediaDetails(fileName, values);
 
     // The list may have changed while messages ran: the movie is looked up now.
-    const TMoviePtr owner = MovieHandlerInst ? MovieHandlerInst->GetMovieByFileName(fileName) : nullptr;
+    const TMovieLists* lists = MovieListsInst();
+    const TMoviePtr owner = lists ? lists->GetMovieByFileName(fileName) : nullptr;
     if (!owner) return;
     const TMovie_DtoPtr row = WriteMovieRow(owner, fileName, values);
 
@@ -522,27 +516,6 @@ void DownloadMoviePoster(int dbId, const QString& movieName) {
     QFile::remove(temp);
 }
 
-void DeleteMovie() {
-    TMovieHandler* handler = MovieHandlerInst;
-    if (!handler) return;
-    const int slot = handler->GetSelectedVisMovie();
-    if (slot < 0 || !handler->VisMovies || slot >= int(handler->VisMovies->size())) return;
-    const auto tile = std::dynamic_pointer_cast<TVisMovie>((*handler->VisMovies)[slot]);
-    if (!tile || !tile->Movie) return;
-    const TMoviePtr movie = tile->Movie;
-    DeleteMovieDtoById(movie->DBId);
-    QFile::remove(CachedImagePath(TImageKind::MoviePoster, movie->GetHighestFormatFilename()));
-    // The pictures by row id go too: a later row may be given the same id.
-    if (movie->DBId > 0) {
-        QFile::remove(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId)));
-        QFile::remove(CachedImagePath(TImageKind::MovieBackdrop, QString::number(movie->DBId)));
-    }
-    // Nothing may write to the deleted row any more.
-    movie->DBId = 0;
-    movie->banner = NewPicture();
-    handler->ShowPlaceholder(*tile);
-}
-
 // The whole library.
 
 bool RefreshRunning() { return refreshRunning; }
@@ -553,14 +526,22 @@ TRefreshScope::~TRefreshScope() {
     if (started_) refreshRunning = false;
 }
 
+void ReloadRowCaches() {
+    LoadSerieDtos();
+    LoadSeasonDtos();
+    LoadEpisodeDtos();
+    LoadMovieDtos();
+    LoadPlayedDtos();
+}
+
 bool RefreshLibrary(const std::function<void()>& rebuildScreens, bool showWithoutActivating) {
     TRefreshScope scope;
     if (!scope.Started()) return false;
-    TProgShown box(showWithoutActivating);
+    TProgressShown box(showWithoutActivating);
     CreateMediaLists();
     if (SeriesRefreshLinks.UpdateAllSeries) SeriesRefreshLinks.UpdateAllSeries();
-    if (MovieHandlerInst && !MovieHandlerInst->moviesUpdateList.empty()) UpdateAllMovies();
-    if (frm_main) frm_main->LoadDtos();
+    if (MovieListsInst() && !MovieListsInst()->moviesUpdateList.empty()) UpdateAllMovies();
+    ReloadRowCaches();
     LetMessagesRun();
     if (rebuildScreens) rebuildScreens();
     return true;

@@ -50,11 +50,6 @@ void VerifyMoviePoster(const QString& dbIdText, const QString& cleanedName);
 // temporary file; movieName serves the log line.
 void DownloadMoviePoster(int dbId, const QString& movieName);
 
-// Ctrl+D in the movie grid: deletes the row of the movie on the highlighted
-// tile and its poster; the movie stays in the list (its files stay) and its
-// tile shows the placeholder.
-void DeleteMovie();
-
 // Whether a refresh (of the library or of one title) runs. Messages run in
 // the middle of one, so a refresh key can arrive then: it starts nothing.
 bool RefreshRunning();
@@ -89,3 +84,6 @@ extern TSeriesRefreshLinks SeriesRefreshLinks;
 // pages); the box is hidden and reset however this ends. False, doing
 // nothing, while another refresh runs.
 bool RefreshLibrary(const std::function<void()>& rebuildScreens, bool showWithoutActivating = false);
+
+// Loads every row cache anew: series, seasons, episodes, movies, play records.
+void ReloadRowCaches();

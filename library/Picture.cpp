@@ -45,3 +45,6 @@ QPixmap TPicture::ToPixmap(const QSize& size) const {
     if (!size.isValid() || image.size() == size) return QPixmap::fromImage(image);
     return QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
+
+QHash<QString, QImage> ResourceImages;
+QImage ResourceImage(const QString& name) { return ResourceImages.value(name); }

@@ -4,6 +4,7 @@
 // poster decoded in memory. Shared by std::shared_ptr between an item and its
 // clones.
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QString>
@@ -42,3 +43,7 @@ private:
 
 using TPicturePtr = std::shared_ptr<TPicture>;
 inline TPicturePtr NewPicture() { return std::make_shared<TPicture>(); }
+
+// The pictures of the program's resources by name, loaded at start-up.
+extern QHash<QString, QImage> ResourceImages;
+QImage ResourceImage(const QString& name);  // a null image for a name not loaded

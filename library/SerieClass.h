@@ -2,7 +2,6 @@
 // Series of the library with their seasons and episodes, the refresh flags,
 // and the routines that read the current selection of the series screens.
 #include "library/Picture.h"
-#include "shell/NavigationHandler.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -121,15 +120,6 @@ struct TVisEpisode {
     int Index = 0;
 };
 using TVisEpisodePtr = std::shared_ptr<TVisEpisode>;
-
-// A series tile of the banner grid.
-class TVisSerie : public TNavigationItem {
-public:
-    TSeriePtr Serie;  // null on an empty tile
-    int Index = 0;    // position of the series in the series list
-    bool Selected = false;
-};
-using TVisSeriePtr = std::shared_ptr<TVisSerie>;
 
 // A series tile of the home rows.
 struct TNewSerie {

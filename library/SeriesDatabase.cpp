@@ -1,10 +1,9 @@
 #include "library/SeriesDatabase.h"
 
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
 #include "library/AppTypes.h"
-#include "shell/Dates.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
-#include "shell/OptionsMenu.h"
 
 #include <QHash>
 #include "library/JSONRequests.h"
@@ -311,7 +310,7 @@ void SaveSerieIdent(const TSerie& serie) {
         return;
     }
     const QString ident = QString::number(serie.Id);
-    Tfr_options::SaveSQLOption("Series", "ident", ident, "Id", QString::number(serie.DbId));
+    SaveSQLOption("Series", "ident", ident, "Id", QString::number(serie.DbId));
     GetSerieDto(serie.DbId)->Ident = ident;
 }
 

@@ -1,20 +1,18 @@
 #include "library/SeriesUpdate.h"
 
+#include "core/Dates.h"
+#include "core/Errors.h"
+#include "core/IniFile.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "library/AppTypes.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
 #include "library/JSONRequests.h"
+#include "library/LibraryLinks.h"
 #include "library/MoviesUpdate.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
-#include "screens/SerieHandler.h"
-#include "shell/Dates.h"
-#include "shell/Errors.h"
-#include "shell/IniFile.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/progress.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,9 +69,9 @@ TEpisodeNumbers EpisodeNumbersOf(const TEpisode& episode, const TSeasonPtr& seas
         const QString number = SeasonNumberOf(*season);
         // Without a number the file's name cannot be read against it.
         if (number.isEmpty()) return {number, "null"};
-        return {number, TSerieHandler::GetEpisodeString(episode.Filename, number)};
+        return {number, GetEpisodeString(episode.Filename, number)};
     }
-    const QString both = TSerieHandler::GetEpisodeString(episode.Filename, QString());
+    const QString both = GetEpisodeString(episode.Filename, QString());
     const qsizetype comma = both.indexOf(',');
     if (comma < 0) return {QString(), "null"};
     return {both.left(comma), both.mid(comma + 1)};
@@ -172,13 +170,14 @@ void StoreEpisodeRow(const TEpisodePtr& episode, const TSeasonPtr& season, const
 // A still grabbed from the episode's own file, named by its row id or, for
 // an episode without a row, by its file name.
 void GrabEpisodeStill(const TEpisodePtr& episode, const TSeasonPtr& season, const TSeriePtr& serie) {
-    if (!SerieHandlerInst || serie->Path.isEmpty()) return;
+    TSerieLists* lists = SerieListsInst();
+    if (!lists || serie->Path.isEmpty()) return;
     QString folder = serie->GetLocation();
     if (season) folder = PathJoin(folder, season->Name);
     const QString target = CachedImagePath(TImageKind::EpisodeStill,
                                            episode->Id != 0 ? QString::number(episode->Id) : episode->Filename);
     QDir().mkpath(ImageCacheFolder(TImageKind::EpisodeStill));
-    SerieHandlerInst->GetCustomEpisodeImage(PathJoin(folder, episode->Filename), target);
+    lists->GetCustomEpisodeImage(PathJoin(folder, episode->Filename), target);
 }
 
 // ------------------------------------------------------------------ seasons
@@ -385,27 +384,28 @@ void ResetNotFound(const QStringList& fileNames) {
 // ------------------------------------------------------------------ the refresh
 
 void CreateSeriesUpdateList() {
-    if (!SerieHandlerInst) return;
-    if (frm_main) frm_main->ReloadTVList();
-    const TSerieList series = SerieHandlerInst->seriesList;
+    if (!SerieListsInst()) return;
+    if (LibraryLinks.SeriesChanged) LibraryLinks.SeriesChanged();
+    if (!SerieListsInst()) return;
+    const TSerieList series = SerieListsInst()->seriesList;
     PreparedSeries = series;
-    if (prog) prog->SetupProgress("Creating Series List...", static_cast<int>(series.size()));
+    SetupRefreshProgress("Creating Series List...", static_cast<int>(series.size()));
     for (const TSeriePtr& serie : series) {
         LetMessagesRun();
         LoggedPerSerie(serie, [&] { PrepareSerieUpdate(serie); });
-        if (prog) prog->StepProgress();
+        StepRefreshProgress();
     }
 }
 
 void PrepareSerieUpdate(const TSeriePtr& serie) {
-    if (!serie || !SerieHandlerInst) return;
+    if (!serie || !SerieListsInst()) return;
     LookUpSerieIdent(serie);
     if (serie->Id <= 0) return;
     GiveSeasonsTheirRows(serie);
     if (!QFileInfo::exists(CachedImagePath(TImageKind::SeriesBanner, serie->Folder)) || serie->BannerName.isEmpty()) {
         serie->Update->Banner = true;
     }
-    SerieHandlerInst->LoadSeasons(serie);
+    if (TSerieLists* lists = SerieListsInst()) lists->LoadSeasons(serie);
     const TSeasonList seasons = serie->Seasons;
     for (const TSeasonPtr& season : seasons) {
         LetMessagesRun();
@@ -417,7 +417,7 @@ void PrepareSerieUpdate(const TSeriePtr& serie) {
             season->Update->Banner = true;
             serie->Update->Sub = true;
         }
-        SerieHandlerInst->LoadEpisodesFromDB(season, serie);
+        if (TSerieLists* lists = SerieListsInst()) lists->LoadEpisodesFromDB(season, serie);
         const TEpisodeList episodes = season->Episodes;
         for (const TEpisodePtr& episode : episodes) {
             LetMessagesRun();
@@ -425,7 +425,7 @@ void PrepareSerieUpdate(const TSeriePtr& serie) {
         }
     }
     if (seasons.empty()) {
-        SerieHandlerInst->LoadEpisodesFromDB(nullptr, serie);
+        if (TSerieLists* lists = SerieListsInst()) lists->LoadEpisodesFromDB(nullptr, serie);
         const TEpisodeList episodes = serie->Episodes;
         for (const TEpisodePtr& episode : episodes) {
             LetMessagesRun();
@@ -453,15 +453,13 @@ void PrepareEpisodeUpdate(const TEpisodePtr& episode, const TSeasonPtr& season, 
 }
 
 void UpdateAllSeries() {
-    if (!SerieHandlerInst) return;
+    if (!SerieListsInst()) return;
     TSerieList series = std::exchange(PreparedSeries, {});
-    if (series.empty()) series = SerieHandlerInst->seriesList;
-    if (prog) prog->SetupProgress("Updating Series", static_cast<int>(series.size()) - 1);
+    if (series.empty()) series = SerieListsInst()->seriesList;
+    SetupRefreshProgress("Updating Series", static_cast<int>(series.size()) - 1);
     for (const TSeriePtr& serie : series) {
-        if (prog) {
-            prog->StepProgress();
-            prog->ShowItem(serie->Folder);
-        }
+        StepRefreshProgress();
+        ShowRefreshItem(serie->Folder);
         LetMessagesRun();
         if (serie->Ended) logging("Series ended: " + serie->Folder);
         if (serie->Update->Sub || serie->Update->Banner) LoggedPerSerie(serie, [&] { UpdateSerieFromTmdb(serie); });
@@ -537,15 +535,4 @@ void UpdateSeasonEpisodes(const TEpisodePtr& episode, const TSeasonPtr& season, 
         }
     }
     if (!HasEpisodeStill(*episode)) GrabEpisodeStill(episode, season, serie);
-}
-
-void ConnectSeriesRefresh(TSerieHandler* handler) {
-    if (!handler) return;
-    handler->Refresh.PrepareSerieUpdate = [](const TSeriePtr& serie) { PrepareSerieUpdate(serie); };
-    handler->Refresh.UpdateSerieFromTmdb = [](const TSeriePtr& serie) { UpdateSerieFromTmdb(serie); };
-    handler->Refresh.UpdateSeasonsFromTmdb = [](const TSeasonPtr& season, const TSeriePtr& serie) {
-        UpdateSeasonsFromTmdb(season, serie);
-    };
-    SeriesRefreshLinks.CreateSeriesUpdateList = [] { CreateSeriesUpdateList(); };
-    SeriesRefreshLinks.UpdateAllSeries = [] { UpdateAllSeries(); };
 }

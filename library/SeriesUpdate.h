@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-class TSerieHandler;
 
 // --- notfound.ini: program folder, section "notfound", one key per episode
 // file name (without folder), written as IniKeyFor gives it so that every
@@ -54,6 +53,3 @@ void UpdateSeasonsFromTmdb(const TSeasonPtr& season, const TSeriePtr& serie);
 // that failed for any other reason leaves it out of there.
 void UpdateSeasonEpisodes(const TEpisodePtr& episode, const TSeasonPtr& season, const TSeriePtr& serie);
 
-// Plugs the refresh into the series handler (its refresh of one series and
-// of one season) and into the whole-library refresh.
-void ConnectSeriesRefresh(TSerieHandler* handler);

@@ -1,9 +1,9 @@
 #include "options/IdEditorFrame.h"
 
-#include "shell/AppTheme.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/SplashScreen.h"
+#include "app/AppTheme.h"
+#include "app/Main.h"
+#include "app/SplashScreen.h"
+#include "core/Messages.h"
 
 #include <QKeyEvent>
 #include <QPainter>

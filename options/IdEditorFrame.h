@@ -10,9 +10,9 @@
 // focused row while a row has the focus, 0 on the filter stop. Every key
 // reaches the editor from its page while it is visible; 'B' gives the focus
 // back to the page.
+#include "app/Controls.h"
+#include "app/OptionsMenu.h"
 #include "library/JSONRequests.h"
-#include "shell/Controls.h"
-#include "shell/OptionsMenu.h"
 
 #include <QList>
 #include <QString>

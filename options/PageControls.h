@@ -1,7 +1,7 @@
 #pragma once
 // Making the designed controls of the option pages: labels in "Comic Sans MS"
 // with their Hint words, the "<" and ">" signs, and frameless group boxes.
-#include "shell/Controls.h"
+#include "app/Controls.h"
 
 #include <QLabel>
 #include <QRect>

@@ -1,11 +1,11 @@
 #include "options/options_TV_IDs.h"
 
+#include "app/AppTheme.h"
+#include "app/SplashScreen.h"
+#include "core/Logging.h"
 #include "library/Database.h"
 #include "library/SeriesDatabase.h"
 #include "screens/SerieHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/Logging.h"
-#include "shell/SplashScreen.h"
 
 const QString Tfr_optionsTVIds::EndedGlyph = QString(QChar(0xF00C));
 const QString Tfr_optionsTVIds::RunningGlyph = QString(QChar(0xF01E));

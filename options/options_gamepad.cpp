@@ -1,8 +1,8 @@
 #include "options/options_gamepad.h"
 
+#include "app/AppTheme.h"
+#include "app/Main.h"
 #include "options/PageControls.h"
-#include "shell/AppTheme.h"
-#include "shell/Main.h"
 
 #include <QHash>
 #include <QPixmap>

@@ -3,8 +3,8 @@
 // or Direct Input (the option "controller", "xinput" or "direct", read by
 // the gamepad mapping on every button event), with a help page of what each
 // button does: Xbox buttons for X-Input, PlayStation buttons for Direct Input.
-#include "shell/Controls.h"
-#include "shell/OptionsMenu.h"
+#include "app/Controls.h"
+#include "app/OptionsMenu.h"
 
 #include <QLabel>
 #include <QList>

@@ -1,13 +1,13 @@
 #include "options/options_media.h"
 
+#include "app/AppTheme.h"
+#include "app/Main.h"
+#include "core/IniFile.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "options/PageControls.h"
 #include "screens/MovieHandler.h"
 #include "screens/SerieHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/IniFile.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
 
 namespace {
 const QString NotSet = QStringLiteral("<not set>");

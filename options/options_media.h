@@ -7,9 +7,9 @@
 // switches backdrops and actor pictures, and opens the movie TMDB-id editor
 // and the movie collections. Every change is stored at once; folder changes
 // rebuild the lists that depend on them.
+#include "app/Controls.h"
+#include "app/OptionsMenu.h"
 #include "library/AppTypes.h"
-#include "shell/Controls.h"
-#include "shell/OptionsMenu.h"
 
 #include <QList>
 #include <QString>

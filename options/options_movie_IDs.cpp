@@ -1,13 +1,13 @@
 #include "options/options_movie_IDs.h"
 
+#include "app/AppTheme.h"
+#include "app/Main.h"
+#include "app/SplashScreen.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "library/MoviesDatabase.h"
 #include "options/options_media.h"
 #include "screens/MovieHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/SplashScreen.h"
 
 #include <QRegularExpression>
 

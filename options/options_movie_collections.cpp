@@ -1,5 +1,13 @@
 #include "options/options_movie_collections.h"
 
+#include "app/AppTheme.h"
+#include "app/Confirm.h"
+#include "app/FileSorting.h"
+#include "app/Main.h"
+#include "app/SplashScreen.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "library/Database.h"
 #include "library/JSONRequests.h"
 #include "library/MoviesDatabase.h"
@@ -7,14 +15,6 @@
 #include "options/options_media.h"
 #include "screens/MovieHandler.h"
 #include "screens/SerieHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/Confirm.h"
-#include "shell/Errors.h"
-#include "shell/FileSorting.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/SplashScreen.h"
 
 #include <QHBoxLayout>
 #include <QLocale>

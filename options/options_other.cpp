@@ -1,5 +1,12 @@
 #include "options/options_other.h"
 
+#include "app/AppTheme.h"
+#include "app/BundledPlayer.h"
+#include "app/FileSorting.h"
+#include "app/Main.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "library/Database.h"
 #include "options/PageControls.h"
 #include "platform/AppFolder.h"
@@ -7,13 +14,6 @@
 #include "platform/Processes.h"
 #include "platform/Secrets.h"
 #include "screens/YoutubeHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/BundledPlayer.h"
-#include "shell/Errors.h"
-#include "shell/FileSorting.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,13 +1,12 @@
 #include "platform/FolderReader.h"
 
-#include "shell/Errors.h"
-
 #include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -59,7 +58,7 @@ bool TFolderReader::Next(TFolderEntry& entry) {
         errno = 0;
         const dirent* raw = readdir(static_cast<DIR*>(dir_));
         if (!raw) {
-            if (errno != 0) throw EKorlumaxError(QString::fromLocal8Bit(strerror(errno)));
+            if (errno != 0) throw std::system_error(errno, std::generic_category());
             return false;
         }
         const char* name = raw->d_name;

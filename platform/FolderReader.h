@@ -50,7 +50,7 @@ public:
     bool IsOpen() const { return dir_ != nullptr; }
     TFolderId Id() const { return id_; }
     // The next entry other than "." and ".."; false at the end. Raises
-    // EKorlumaxError when the file system fails in the middle of the folder.
+    // std::system_error when the file system fails in the middle of the folder.
     bool Next(TFolderEntry& entry);
     // The times of a file of this folder; false when they cannot be read.
     bool ReadFileTimes(const TFolderEntry& entry, TFileTimes& times) const;

@@ -1,13 +1,13 @@
 #include "screens/FileManager.h"
 
+#include "app/AppTheme.h"
+#include "app/Controls.h"
+#include "app/Main.h"
+#include "core/Logging.h"
+#include "core/Services.h"
 #include "platform/Launcher.h"
 #include "screens/FolderManager.h"
-#include "screens/layoutClassic.h"
-#include "shell/AppTheme.h"
-#include "shell/Controls.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Services.h"
+#include "screens/LayoutClassic.h"
 
 #include <QStandardPaths>
 #include <QUrl>

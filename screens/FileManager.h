@@ -2,7 +2,7 @@
 // The main window's file list: ".." and the video files of the folder being
 // browsed, each with its played mark; or the followed Twitch channels. Enter
 // plays a file, steps up, goes home or opens a channel's page.
-#include "shell/Keys.h"
+#include "core/Keys.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 #include "screens/FolderManager.h"
 
+#include "app/AppTheme.h"
+#include "app/Controls.h"
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
 #include "library/AppTypes.h"
 #include "library/Database.h"
 #include "platform/AppFolder.h"
-#include "screens/layoutClassic.h"
-#include "shell/AppTheme.h"
-#include "shell/Controls.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/OptionsMenu.h"
+#include "screens/LayoutClassic.h"
 
 #include <QDir>
 #include <QFileInfo>

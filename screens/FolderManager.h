@@ -4,7 +4,7 @@
 // Entering a folder lists it; a folder that holds video files shows them in
 // the file list instead. Also the folder helpers the Classic home list and
 // the file list share.
-#include "shell/Keys.h"
+#include "core/Keys.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,20 +1,20 @@
 #include "screens/MovieHandler.h"
 
+#include "app/AppTheme.h"
+#include "app/Controls.h"
+#include "app/FileSorting.h"
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "app/Progress.h"
+#include "app/SplashScreen.h"
+#include "core/Dates.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
 #include "library/MoviesDatabase.h"
 #include "library/MoviesUpdate.h"
 #include "platform/AppFolder.h"
-#include "shell/AppTheme.h"
-#include "shell/Controls.h"
-#include "shell/Dates.h"
-#include "shell/FileSorting.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/OptionsMenu.h"
-#include "shell/SplashScreen.h"
-#include "shell/progress.h"
 
 #include <QCollator>
 #include <QDir>
@@ -121,10 +121,7 @@ void TMovieHandler::Init() {
 
 // List building.
 
-QString TMovieHandler::ListFileName(const QString& fileName) {
-    if (fileName.left(4).compare("the.", Qt::CaseInsensitive) == 0) return "The." + fileName.mid(4);
-    return fileName;
-}
+QString TMovieHandler::ListFileName(const QString& fileName) { return ::ListFileName(fileName); }
 
 void TMovieHandler::BuildMovieList() {
     if (SplashVisible()) frm_splash->SetText("Loading Movies");
@@ -716,4 +713,25 @@ void TMovieHandler::SwitchSearchMode() {
         NavigationHandlerInst->SearchPanel.SetModeCaption(GetSearchModeName(SearchMode));
     }
     SearchMovie(SearchMode == TMovieSearchMode::All ? QString() : QStringLiteral("mc"));
+}
+
+void DeleteMovie() {
+    TMovieHandler* handler = MovieHandlerInst;
+    if (!handler) return;
+    const int slot = handler->GetSelectedVisMovie();
+    if (slot < 0 || !handler->VisMovies || slot >= int(handler->VisMovies->size())) return;
+    const auto tile = std::dynamic_pointer_cast<TVisMovie>((*handler->VisMovies)[slot]);
+    if (!tile || !tile->Movie) return;
+    const TMoviePtr movie = tile->Movie;
+    DeleteMovieDtoById(movie->DBId);
+    QFile::remove(CachedImagePath(TImageKind::MoviePoster, movie->GetHighestFormatFilename()));
+    // The pictures by row id go too: a later row may be given the same id.
+    if (movie->DBId > 0) {
+        QFile::remove(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId)));
+        QFile::remove(CachedImagePath(TImageKind::MovieBackdrop, QString::number(movie->DBId)));
+    }
+    // Nothing may write to the deleted row any more.
+    movie->DBId = 0;
+    movie->banner = NewPicture();
+    handler->ShowPlaceholder(*tile);
 }

@@ -4,11 +4,12 @@
 // Answers the banner grid in its Movies mode, takes the movie keys while the
 // movie screen owns the keyboard, marks movies watched and switches the
 // movie search mode. One instance lives for the run (MovieHandlerInst).
+#include "app/NavigationHandler.h"
+#include "core/Keys.h"
 #include "library/AppTypes.h"
+#include "library/LibraryLinks.h"
 #include "library/MovieClass.h"
 #include "library/MoviesDatabase.h"
-#include "shell/Keys.h"
-#include "shell/NavigationHandler.h"
 
 #include <QHash>
 #include <QPixmap>
@@ -23,6 +24,16 @@
 // The screens that show one movie, and the Modern pages, as the movie handler
 // uses them. Each unit fills its part once it exists; an empty part does
 // nothing.
+// A tile of the movie grid: the movie it shows (none on an empty tile) and
+// that movie's position in the list shown.
+class TVisMovie : public TNavigationItem {
+public:
+    TMoviePtr Movie;
+    int Index = 0;
+    bool Selected = false;
+};
+using TVisMoviePtr = std::shared_ptr<TVisMovie>;
+
 struct TMovieScreenLinks {
     // The full-screen movie page for a grid tile (Tfr_movieLayout.Show with SourceHandler).
     std::function<void(const TVisMoviePtr& tile)> ShowMoviePage;
@@ -41,7 +52,7 @@ struct TMovieScreenLinks {
     std::function<void()> ReloadModernMovieLists;                 // Tfr_moviesModern.ReloadMovieLists
 };
 
-class TMovieHandler {
+class TMovieHandler : public TMovieLists {
 public:
     TMovieHandler();
     ~TMovieHandler();
@@ -51,10 +62,8 @@ public:
     static constexpr int TileCount = 18;
 
     TMovieSearchMode SearchMode = TMovieSearchMode::All;
-    std::vector<TMovieUpPtr> moviesUpdateList;  // kept for the library refresh
     bool visible = false;                       // the movie screen owns the keys
     TMoviePtr movieSelected;                    // the movie of the highlighted grid tile
-    TMovieList movieList;                       // the library, in sorted folder order
     TMovieList movieNewestList;                 // Classic newest-movie tiles
     TNavigationItemListPtr VisMovies;           // the 18 grid tiles (TVisMovie)
     QString SearchQuery;
@@ -97,7 +106,7 @@ public:
     // Look-ups; null when nothing matches.
     TMoviePtr GetMovieByStr(const QString& name) const;
     TMoviePtr GetMovieById(int Id) const;
-    TMoviePtr GetMovieByFileName(const QString& filename) const;
+    TMoviePtr GetMovieByFileName(const QString& filename) const override;
 
     // The grid callbacks of mode Movies.
     void SelectMovieItem(const TNavigationItemPtr& navItem);
@@ -174,3 +183,8 @@ private:
 // the file it was first found by; a file of another resolution may lie in
 // another movie folder, the last one (in list order) that holds it.
 QString MovieFileFolder(const TMovie& movie, const QString& fileName);
+
+// Ctrl+D in the movie grid: deletes the row of the movie on the highlighted
+// tile and its poster; the movie stays in the list (its files stay) and its
+// tile shows the placeholder.
+void DeleteMovie();

@@ -3,15 +3,15 @@
 // to watch, and the newest-movie tiles of the Classic home screen.
 #include "screens/MovieHandler.h"
 
+#include "app/AppTheme.h"
+#include "app/Controls.h"
+#include "app/Main.h"
+#include "app/SplashScreen.h"
+#include "core/Dates.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
 #include "options/options_movie_collections.h"
 #include "screens/SerieHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/Controls.h"
-#include "shell/Dates.h"
-#include "shell/Main.h"
-#include "shell/SplashScreen.h"
 
 #include <QFile>
 #include <QFontMetrics>

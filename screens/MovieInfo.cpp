@@ -1,14 +1,14 @@
 #include "screens/MovieInfo.h"
 
+#include "app/AppTheme.h"
+#include "app/Main.h"
+#include "app/NavigationHandler.h"
+#include "app/OptionsMenu.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
+#include "library/MediaDetails.h"
 #include "platform/AppFolder.h"
-#include "screens/MediaDetails.h"
 #include "screens/MovieHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/NavigationHandler.h"
-#include "shell/OptionsMenu.h"
 
 #include <QFontMetrics>
 

@@ -3,9 +3,9 @@
 // highlighted grid banner with the movie's title, runtime, last-played date,
 // Blu-ray badge, sound picture, a format chooser and the buttons Play and
 // Back. It lives for the whole run and is hidden while not in use.
+#include "app/Controls.h"
+#include "core/Keys.h"
 #include "library/MovieClass.h"
-#include "shell/Controls.h"
-#include "shell/Keys.h"
 
 #include <QLabel>
 #include <QWidget>

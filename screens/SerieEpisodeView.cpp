@@ -4,11 +4,11 @@
 // selected episode.
 #include "screens/SerieHandler.h"
 
+#include "app/AppTheme.h"
+#include "app/Controls.h"
+#include "app/Main.h"
 #include "library/ImageCache.h"
 #include "platform/AppFolder.h"
-#include "shell/AppTheme.h"
-#include "shell/Controls.h"
-#include "shell/Main.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>

@@ -6,9 +6,10 @@
 // per-series refresh and the episode stills. The screen side (grid tiles,
 // keys, seasons view and episode view) is in SerieScreens.cpp and
 // SerieEpisodeView.cpp.
+#include "app/NavigationHandler.h"
+#include "core/Keys.h"
+#include "library/LibraryLinks.h"
 #include "library/SerieClass.h"
-#include "shell/Keys.h"
-#include "shell/NavigationHandler.h"
 
 #include <QList>
 #include <QPointer>
@@ -71,7 +72,16 @@ struct TNewestEpisodeRow {
     QString SeasonNr;
 };
 
-class TSerieHandler {
+// A series tile of the banner grid.
+class TVisSerie : public TNavigationItem {
+public:
+    TSeriePtr Serie;  // null on an empty tile
+    int Index = 0;    // position of the series in the series list
+    bool Selected = false;
+};
+using TVisSeriePtr = std::shared_ptr<TVisSerie>;
+
+class TSerieHandler : public TSerieLists {
 public:
     TSerieHandler();
     ~TSerieHandler();
@@ -85,7 +95,6 @@ public:
     std::vector<TVisSeasonPtr> VisSeasons;      // tall layout: 2 slots
     std::vector<TVisSeasonPtr> VisWideSeasons;  // wide layout: 7 slots
     std::vector<TVisEpisodePtr> VisEpisodes;    // the 5 episode rows
-    TSerieList seriesList;
     TSeriePtr serieSelected;
     std::vector<TVisEpisodePtr> newestEpisodes;  // Classic home screen
     TSerieSearchMode SearchMode = TSerieSearchMode::All;
@@ -116,11 +125,11 @@ public:
     void BuildSeriesList();
     void BuildAddSerie(const TSeriePtr& newSerie);
     void BuildAddSeason(const QString& name, const TSeriePtr& serie);
-    void LoadSeasons(const TSeriePtr& serie);
+    void LoadSeasons(const TSeriePtr& serie) override;
     void LoadEpisodes();
     // Adds the episode files of a season (null: of a series without seasons)
     // that it does not hold yet, sorted by their stored names.
-    void LoadEpisodesFromDB(const TSeasonPtr& Season, const TSeriePtr& Serie);
+    void LoadEpisodesFromDB(const TSeasonPtr& Season, const TSeriePtr& Serie) override;
     TEpisodePtr LoadEpisodeInfo(const QString& Filename, int SerieId, const TSeasonPtr& Season);
     // "5" with a season number, "2,7" without; "null" when the name holds none.
     static QString GetEpisodeString(const QString& EpiName, const QString& season);
@@ -156,7 +165,7 @@ public:
     // One still of an episode file, made by ffmpeg at the seek time that the
     // file's duration gives; ffmpeg runs on its own, and its failure is one
     // log line.
-    void GetCustomEpisodeImage(const QString& path, const QString& saveloc);
+    void GetCustomEpisodeImage(const QString& path, const QString& saveloc) override;
 
     // --- Grid callbacks of the mode Series ----------------------------------------
     void SelectSerie(const TNavigationItemPtr& navItem);
@@ -259,3 +268,7 @@ extern const QString FrameGrabberProgram;
 // Font sizes of the design are points at 96 DPI.
 int PointsToPixels(int points);
 int FontPoints(const QFont& font);
+
+// Plugs the refresh into the series handler (its refresh of one series and
+// of one season) and into the whole-library refresh.
+void ConnectSeriesRefresh(TSerieHandler* handler);

@@ -3,16 +3,16 @@
 // seasons view with its two layouts.
 #include "screens/SerieHandler.h"
 
+#include "app/AppTheme.h"
+#include "app/Controls.h"
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "library/AppTypes.h"
 #include "library/ImageCache.h"
 #include "library/MoviesUpdate.h"
 #include "platform/AppFolder.h"
-#include "shell/AppTheme.h"
-#include "shell/Controls.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/Messages.h"
-#include "shell/OptionsMenu.h"
 
 #include <QBuffer>
 #include <QDir>

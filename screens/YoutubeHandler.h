@@ -18,11 +18,11 @@
 // the code is traded for tokens and the tokens are stored ("ytaccess" and
 // "ytrefresh" protected in settings.ini, plain in the options store;
 // "ytexpires" as a date-time number).
+#include "app/Controls.h"
+#include "app/NavigationHandler.h"
+#include "core/Keys.h"
 #include "library/ImageCache.h"
 #include "library/Picture.h"
-#include "shell/Controls.h"
-#include "shell/Keys.h"
-#include "shell/NavigationHandler.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "tests/DatabaseFixture.h"
 
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "core/Errors.h"
+#include "core/Logging.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
 #include "platform/Secrets.h"
-#include "shell/Errors.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/OptionsMenu.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 // A list handler for driving the real banner grid in tests: its items are
 // their own list indices 0..Count-1. It answers the grid callbacks as the
 // library handlers do and records what the grid asks of it.
-#include "shell/Main.h"
-#include "shell/NavigationHandler.h"
+#include "app/Main.h"
+#include "app/NavigationHandler.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -223,16 +224,36 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
 }
 
-int FreePort() {
+namespace {
+// A port of the loopback that takes a listener now, or 0.
+int BindablePort(int port) {
     const int sock = socket(AF_INET, SOCK_STREAM, 0);
+    const int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t size = sizeof(address);
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size);
+    address.sin_port = htons(quint16(port));
+    int found = 0;
+    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        socklen_t size = sizeof(address);
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size);
+        found = ntohs(address.sin_port);
+    }
     close(sock);
-    return ntohs(address.sin_port);
+    return found;
+}
+}  // namespace
+
+// Picked below the kernel's own range for port 0, so that a server another
+// test process binds to port 0 in the meantime never takes it.
+int FreePort() {
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (const int port = BindablePort(pick(random))) return port;
+    }
+    return BindablePort(0);
 }
 
 QByteArray MakeJpeg(int width, int height) {

@@ -4,6 +4,9 @@
 // TMDB, and rows of either back-end. Keys go through the dispatcher as the
 // keyboard's would; the result list, which has the keyboard while it shows,
 // gets real key presses.
+#include "app/AppTheme.h"
+#include "app/Main.h"
+#include "core/Logging.h"
 #include "library/MoviesDatabase.h"
 #include "library/MoviesUpdate.h"
 #include "library/SeriesDatabase.h"
@@ -12,9 +15,6 @@
 #include "options/options_movie_IDs.h"
 #include "screens/MovieHandler.h"
 #include "screens/SerieHandler.h"
-#include "shell/AppTheme.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/FakeTmdb.h"
 #include "tests/Fixtures.h"

@@ -3,12 +3,12 @@
 // settings.ini) over a library made in the test: a media folder with movie,
 // series and other folders, their rows on either back-end, and real key
 // events to the dispatcher and the focused control.
-#include "screens/homeModern.h"
-#include "screens/layoutModern.h"
-#include "screens/movieLayout.h"
-#include "screens/moviesModern.h"
-#include "screens/othersModern.h"
-#include "screens/seriesModern.h"
+#include "screens/HomeModern.h"
+#include "screens/LayoutModern.h"
+#include "screens/MovieLayout.h"
+#include "screens/MoviesModern.h"
+#include "screens/OthersModern.h"
+#include "screens/SeriesModern.h"
 #include "tests/ClassicFixtures.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/MovieFixtures.h"

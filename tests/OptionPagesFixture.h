@@ -2,11 +2,11 @@
 // The options screen with its real pages on the real main window, driven by
 // key codes through the dispatcher; a folder tree as the home folder, which
 // the browser offers as a drive.
+#include "app/AppTheme.h"
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "core/Logging.h"
 #include "library/Database.h"
-#include "shell/AppTheme.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/OptionsMenu.h"
 #include "tests/Fixtures.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #pragma once
 // Series folder trees made in the test's program folder, and the main window
 // with its series handler for driving the series screens by key.
+#include "app/Main.h"
+#include "app/NavigationHandler.h"
+#include "app/OptionsMenu.h"
 #include "library/ImageCache.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"
 #include "screens/SerieHandler.h"
-#include "shell/Main.h"
-#include "shell/NavigationHandler.h"
-#include "shell/OptionsMenu.h"
 #include "tests/Fixtures.h"
 
 #include <QDir>

@@ -2,6 +2,12 @@
 // A library for the series refresh on one back-end: a program folder with a
 // series folder, its database, a fake TMDB on 127.0.0.1 and the main window
 // with the "Updating!" box and the confirm box.
+#include "app/Confirm.h"
+#include "app/Main.h"
+#include "app/OptionsMenu.h"
+#include "app/Progress.h"
+#include "core/Dates.h"
+#include "core/Logging.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
 #include "library/MoviesUpdate.h"
@@ -9,12 +15,6 @@
 #include "platform/AppFolder.h"
 #include "platform/Launcher.h"
 #include "screens/SerieHandler.h"
-#include "shell/Confirm.h"
-#include "shell/Dates.h"
-#include "shell/Logging.h"
-#include "shell/Main.h"
-#include "shell/OptionsMenu.h"
-#include "shell/progress.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/FakeTmdb.h"
 #include "tests/SeriesFixtures.h"

@@ -1,7 +1,8 @@
 // Test program: one application object for all suites, offscreen by default.
-#include "shell/BundledPlayer.h"
-#include "shell/Controls.h"
-#include "shell/Main.h"
+#include "app/BundledPlayer.h"
+#include "app/Controls.h"
+#include "app/Main.h"
+#include "app/ProgramLinks.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InitKorlumaxResources();
     InstallFontSubstitutes();
+    // As the main window does at start-up: suites that use the library without one see the same program.
+    ConnectLibraryLinks();
     // The bundled player's mpc-hc.ini is written when resume is switched on:
     // never the one in the build folder. Tests that start the player copy it here.
     QTemporaryDir bundledPlayer;

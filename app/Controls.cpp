@@ -1,0 +1,286 @@
+#include "app/Controls.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QPainter>
+#include <QTimerEvent>
+
+QFont DesignFont(const QString& family, int pixelSize, bool bold) {
+    QFont font(family);
+    font.setPixelSize(qMax(1, pixelSize));
+    font.setBold(bold);
+    return font;
+}
+
+void InstallFontSubstitutes() {
+    QFont::insertSubstitutions("Comic Sans MS", {"Comic Neue", "DejaVu Sans"});
+    QFont::insertSubstitutions("Tahoma", {"DejaVu Sans"});
+    QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans"});
+    QFont::insertSubstitutions("Segoe UI", {"DejaVu Sans"});
+    QFont::insertSubstitution("Font Awesome 5 Free Solid", "Font Awesome 5 Free");
+    QFont::insertSubstitution("Font Awesome 5 Free Regular", "Font Awesome 5 Free");
+    QFont::insertSubstitution("Font Awesome 5 Brands Regular", "Font Awesome 5 Brands");
+    QFont::insertSubstitution("Material Design Icons Desktop", "Material Design Icons");
+}
+
+QFont IconFont(const QString& designName, int pixelSize) {
+    QFont font = DesignFont(designName, pixelSize);
+    font.setWeight(designName.endsWith("Solid") ? QFont::Black : QFont::Normal);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+void SetFontColor(QWidget* control, TColor color) {
+    if (!control) return;
+    QPalette palette = control->palette();
+    const QColor c = ToQColor(color);
+    palette.setColor(QPalette::WindowText, c);
+    palette.setColor(QPalette::Text, c);
+    palette.setColor(QPalette::ButtonText, c);
+    control->setPalette(palette);
+}
+
+QString FitTextInBox(const QString& text, const QFont& font, const QSize& box) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    QList<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        starts << line.textStart();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    const QFontMetricsF metrics(font);
+    const int room = std::max(1, static_cast<int>(box.height() / metrics.lineSpacing()));
+    if (lines.size() <= room) return lines.join('\n');
+    lines = lines.mid(0, room);
+    lines.last() = metrics.elidedText(text.mid(starts[room - 1]), Qt::ElideRight, box.width());
+    return lines.join('\n');
+}
+
+void SetBackColor(QWidget* control, TColor color) {
+    if (!control) return;
+    QPalette palette = control->palette();
+    const QColor c = ToQColor(color);
+    palette.setColor(QPalette::Window, c);
+    palette.setColor(QPalette::Base, c);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+QColor FontColorOf(const QWidget* control) { return control->palette().color(QPalette::WindowText); }
+
+QString ControlHint(const QWidget* control) {
+    if (const auto* label = qobject_cast<const TJvLabel*>(control)) return label->Hint;
+    if (const auto* group = qobject_cast<const TGroupBox*>(control)) return group->Hint;
+    return control ? control->property("Hint").toString() : QString();
+}
+
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), EditLabel(new QLabel(parent)) {}
+
+void TLabeledEdit::moveEvent(QMoveEvent* event) {
+    QLineEdit::moveEvent(event);
+    PlaceLabel();
+}
+
+void TLabeledEdit::PlaceLabel() {
+    EditLabel->adjustSize();
+    if (LabelPosition == TLabelPosition::Left) {
+        EditLabel->move(x() - EditLabel->width() - LabelSpacing, y() + (height() - EditLabel->height()) / 2);
+    } else {
+        EditLabel->move(x(), y() - EditLabel->height() - LabelSpacing);
+    }
+}
+
+void TLabeledEdit::showEvent(QShowEvent* event) {
+    QLineEdit::showEvent(event);
+    EditLabel->show();
+}
+
+void TLabeledEdit::hideEvent(QHideEvent* event) {
+    QLineEdit::hideEvent(event);
+    EditLabel->hide();
+}
+
+TJvImage::TJvImage(QWidget* parent) : QLabel(parent) {
+    setScaledContents(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TJvImage::SetPicture(const QPixmap& picture) { setPixmap(picture); }
+
+void TJvImage::SetPicture(const QImage& picture) { setPixmap(QPixmap::fromImage(picture)); }
+
+void TJvImage::Clear() { clear(); }
+
+void TJvImage::mousePressEvent(QMouseEvent* event) {
+    QLabel::mousePressEvent(event);
+    emit clicked();
+}
+
+TJvShape::TJvShape(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void TJvShape::SetShape(TShapeType shape) {
+    shape_ = shape;
+    update();
+}
+
+void TJvShape::SetBrushColor(TColor color) {
+    brush_ = color;
+    update();
+}
+
+void TJvShape::SetPenColor(TColor color) {
+    pen_ = color;
+    update();
+}
+
+void TJvShape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, shape_ == stRoundRect);
+    painter.setPen(QPen(ToQColor(pen_), 1));
+    painter.setBrush(ToQColor(brush_));
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (shape_ == stRoundRect) {
+        // The corner radius of a designed rounded shape: a quarter of its shorter side.
+        const qreal radius = qMin(width(), height()) / 4.0;
+        painter.drawRoundedRect(box, radius, radius);
+    } else {
+        painter.drawRect(box);
+    }
+}
+
+TLoadingAnimation::TLoadingAnimation(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(100, 100);
+}
+
+void TLoadingAnimation::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int size = qMin(width(), height()) - 16;
+    const QRectF box((width() - size) / 2.0, (height() - size) / 2.0, size, size);
+    QPen track(QColor(200, 200, 200, 90), 10);
+    painter.setPen(track);
+    painter.drawEllipse(box);
+    QPen arc(QColor(0x6B, 0x01, 0x01), 10, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(arc);
+    painter.drawArc(box, -angle_ * 16, 100 * 16);
+}
+
+void TLoadingAnimation::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timer_) return;
+    angle_ = (angle_ + 12) % 360;
+    update();
+}
+
+void TLoadingAnimation::showEvent(QShowEvent*) {
+    if (!timer_) timer_ = startTimer(33);
+}
+
+void TLoadingAnimation::hideEvent(QHideEvent*) {
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
+}
+
+QIcon TImageList::Icon(int index) const {
+    if (index < 0 || index >= Pictures.size() || Pictures[index].isNull()) return QIcon();
+    return QIcon(Pictures[index]);
+}
+
+namespace {
+constexpr int ImageIndexRole = Qt::UserRole + 1;
+
+class TItemHeightDelegate : public QStyledItemDelegate {
+public:
+    TItemHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(height_);
+        return size;
+    }
+
+private:
+    int height_;
+};
+}  // namespace
+
+void TKorluList::SetItemHeight(int height) {
+    QAbstractItemDelegate* old = itemDelegate();
+    setItemDelegate(height > 0 ? new TItemHeightDelegate(height, this) : new QStyledItemDelegate(this));
+    if (old && old->parent() == this) old->deleteLater();
+}
+
+TKorluList::TKorluList(QWidget* parent) : QListWidget(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+QListWidgetItem* TKorluList::AddItem(const QString& caption, int imageIndex) {
+    auto* item = new QListWidgetItem(caption, this);
+    item->setData(ImageIndexRole, imageIndex);
+    if (Images) item->setIcon(Images->Icon(imageIndex));
+    return item;
+}
+
+int TKorluList::ImageIndex(const QListWidgetItem* item) {
+    if (!item) return -1;
+    bool ok = false;
+    const int index = item->data(ImageIndexRole).toInt(&ok);
+    return ok ? index : -1;
+}
+
+int TKorluList::ImageIndex(int row) const { return ImageIndex(item(row)); }
+
+int TKorluList::LastSelectedRow() const {
+    for (int row = count() - 1; row >= 0; --row) {
+        if (item(row)->isSelected()) return row;
+    }
+    return -1;
+}
+
+void TKorluList::SelectRow(int row) {
+    if (row < 0 || row >= count()) return;
+    setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+    scrollToItem(item(row));
+}
+
+void TKorluList::keyboardSearch(const QString& search) {
+    if (TypeAhead) QListWidget::keyboardSearch(search);
+}
+
+void TKorluList::keyPressEvent(QKeyEvent* event) {
+    TKeyPress press = KeyPressOf(*event);
+    shiftAtKeyDown_.insert(press.Key, press.Shift);
+    if (OnKeyDown) OnKeyDown(press.Key, press.Shift);
+    if (press.Key == 0) {
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TKorluList::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat()) {
+        TKeyPress release = KeyPressOf(*event);
+        if (const auto down = shiftAtKeyDown_.constFind(release.Key); down != shiftAtKeyDown_.cend()) {
+            release.Shift = *down;
+            shiftAtKeyDown_.erase(down);
+        }
+        if (OnKeyUp) OnKeyUp(release.Key, release.Shift);
+    }
+    QListWidget::keyReleaseEvent(event);
+}
+
+void TKorluList::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListWidget::mouseDoubleClickEvent(event);
+    if (OnDblClick) OnDblClick();
+}

@@ -1,0 +1,193 @@
+#pragma once
+// Control classes the screens are designed with, and the helpers that give
+// them the fonts and colours of the design.
+#include "core/Colors.h"
+#include "core/Keys.h"
+
+#include <QGroupBox>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QWidget>
+#include <functional>
+
+// A font of the design: family as designed ("Tahoma", "Comic Sans MS",
+// "Arial" are mapped to installed fonts at start), size in design pixels.
+QFont DesignFont(const QString& family, int pixelSize, bool bold = false);
+
+// Maps the designed Windows font names to fonts a Linux desktop has, and the
+// designed names of the embedded icon fonts to the families they register.
+void InstallFontSubstitutes();
+
+// A font of an embedded icon font by its designed name ("Font Awesome 5 Free
+// Solid", "Font Awesome 5 Free Regular", "Font Awesome 5 Brands Regular",
+// "Material Design Icons Desktop"). The family keeps the designed name; the
+// solid icons share their registered family with the regular ones and are
+// told apart by weight.
+QFont IconFont(const QString& designName, int pixelSize);
+
+// Text and background colours of any control.
+void SetFontColor(QWidget* control, TColor color);
+void SetBackColor(QWidget* control, TColor color);
+QColor FontColorOf(const QWidget* control);
+
+// The text broken into lines that fit `box` in `font`: at blanks, and inside
+// a word that is wider than the box; when the lines do not all fit, the last
+// one that does ends in an ellipsis.
+QString FitTextInBox(const QString& text, const QFont& font, const QSize& box);
+
+// A label with a shadow colour; icon labels use an icon font by name.
+class TJvLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    TColor ShadowColor = 0;
+    QString Hint;  // navigation-stop words of the option pages
+};
+
+// A group box with the navigation-stop words of the option pages.
+class TGroupBox : public QGroupBox {
+    Q_OBJECT
+public:
+    using QGroupBox::QGroupBox;
+    QString Hint;
+};
+
+// The Hint of a control: of a TJvLabel or TGroupBox, else its "Hint" property.
+QString ControlHint(const QWidget* control);
+
+// An edit box with its own colours when disabled.
+class TJvEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+    TColor DisabledColor = clWindow;
+    TColor DisabledTextColor = clWindowText;
+};
+
+// An edit box with a caption label above it, or on its left.
+class TLabeledEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    enum class TLabelPosition { Above, Left };
+    explicit TLabeledEdit(QWidget* parent = nullptr);
+    QLabel* EditLabel;
+    TLabelPosition LabelPosition = TLabelPosition::Above;
+    int LabelSpacing = 3;
+    // Gives the label its size for its text and its place beside the edit.
+    void PlaceLabel();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+};
+
+// A picture control: stretched to its size, hidden while it has no picture
+// only when the screen says so.
+class TJvImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TJvImage(QWidget* parent = nullptr);
+    void SetPicture(const QPixmap& picture);
+    void SetPicture(const QImage& picture);
+    void Clear();
+    bool HasPicture() const { return !pixmap().isNull(); }
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// A filled shape (the designed TJvShape): a rectangle or a rounded
+// rectangle in the brush colour, outlined in the pen colour.
+enum TShapeType { stRectangle, stRoundRect };
+class TJvShape : public QWidget {
+    Q_OBJECT
+public:
+    explicit TJvShape(QWidget* parent = nullptr);
+    TShapeType Shape() const { return shape_; }
+    void SetShape(TShapeType shape);
+    TColor BrushColor() const { return brush_; }
+    void SetBrushColor(TColor color);
+    TColor PenColor() const { return pen_; }
+    void SetPenColor(TColor color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TShapeType shape_ = stRectangle;
+    TColor brush_ = clWhite;
+    TColor pen_ = clBlack;
+};
+
+// An animated "loading" indicator drawn by the program (the designed GIF).
+class TLoadingAnimation : public QWidget {
+    Q_OBJECT
+public:
+    explicit TLoadingAnimation(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int angle_ = 0;
+    int timer_ = 0;
+};
+
+// Pictures of one size picked by index (a designed image list). An index
+// without a picture draws nothing.
+class TImageList {
+public:
+    QSize Size;
+    QList<QPixmap> Pictures;
+    QIcon Icon(int index) const;
+};
+
+// A list whose items carry an image index, with key and double-click events
+// that the screens bind to their handlers, as designed lists have them. A
+// key-down handler that sets the key to 0 keeps the list from acting on it.
+class TKorluList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TKorluList(QWidget* parent = nullptr);
+
+    std::function<void(TKey& key, TShiftState shift)> OnKeyDown;
+    std::function<void(TKey& key, TShiftState shift)> OnKeyUp;
+    std::function<void()> OnDblClick;
+    // Typing a letter selects the next item that begins with it; off for the
+    // lists that swallow typed keys.
+    bool TypeAhead = true;
+    const TImageList* Images = nullptr;
+
+    QListWidgetItem* AddItem(const QString& caption, int imageIndex);
+    static int ImageIndex(const QListWidgetItem* item);
+    int ImageIndex(int row) const;
+    // Every row this many pixels high (0: as the font and icon need).
+    void SetItemHeight(int height);
+    // The highest selected row; -1 when none is selected.
+    int LastSelectedRow() const;
+    // Selects one row alone and makes it the current one.
+    void SelectRow(int row);
+
+    void keyboardSearch(const QString& search) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    // The shift state each key went down with: its key-up keeps it also when
+    // the modifier was let go first, as remotes and xdotool do with chords.
+    QHash<TKey, TShiftState> shiftAtKeyDown_;
+};

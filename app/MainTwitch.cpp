@@ -1,0 +1,59 @@
+// The Twitch list of the main window: the channels the configured account
+// follows, each with its live state, listed into the file list.
+#include "app/Main.h"
+
+#include "app/OptionsMenu.h"
+#include "core/Errors.h"
+#include "core/HttpClient.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
+#include "core/Services.h"
+#include "library/JSONRequests.h"
+#include "library/TwitchReplies.h"
+
+#include <QUrl>
+#include <vector>
+
+namespace {
+QString PathSegment(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+QString FollowsUrl(const QString& userId) {
+    return ServiceSetting("twitch_api") + "/kraken/users/" + PathSegment(userId) + "/follows/channels";
+}
+
+QString StreamUrl(const QString& channelId) {
+    return ServiceSetting("twitch_api") + "/kraken/streams/" + PathSegment(channelId);
+}
+}  // namespace
+
+void Tfrm_main::ListTwitchFollows(const QString&) {
+    // A listing stands for itself: channels of an earlier one would be listed
+    // twice and shift the file list's rows against the channels they open.
+    TwitchChannels.clear();
+    const QString userId = GetTwitchUserId(GetOption("twitchuser", ""));
+
+    std::vector<TFollowedChannel> follows;
+    try {
+        follows = ReadFollows(IdHTTP().GetText(FollowsUrl(userId), TwitchRequest()));
+    } catch (const std::exception& e) {
+        logging("error: " + ExceptionMessage(e));
+        return;
+    }
+
+    for (const TFollowedChannel& follow : follows) {
+        TwitchChannels.push_back({follow.DisplayName, follow.Login, QString()});
+        QString state;
+        try {
+            state = ReadLiveState(IdHTTP().GetText(StreamUrl(follow.Id), TwitchRequest()));
+        } catch (const std::exception& e) {
+            ShowMessage("error:" + ExceptionMessage(e));
+            return;
+        }
+        TwitchChannels.back().Online = state;
+    }
+
+    for (const TTwitchCh& channel : TwitchChannels) {
+        fileList->AddItem(channel.Name + " (" + channel.Online + ")", imgTwitchChannel);
+    }
+    if (fileList->count() > 0) fileList->item(0)->setText("Home");
+}

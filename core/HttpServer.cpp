@@ -1,0 +1,273 @@
+#include "core/HttpServer.h"
+
+#include "core/Errors.h"
+
+#include <QList>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+using TClock = std::chrono::steady_clock;
+
+struct TConnection {
+    int Fd = -1;
+    TClock::time_point Deadline;  // the whole exchange ends by then
+    QByteArray In;                // the request as far as it came
+    QByteArray Out;               // the answer, once the request is in
+    qsizetype Sent = 0;
+};
+
+const char* ReasonPhrase(int status) {
+    switch (status) {
+    case 200: return "OK";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    default: return "Answer";
+    }
+}
+
+bool SameName(const std::string& a, const char* b) { return QByteArray::fromStdString(a).compare(b, Qt::CaseInsensitive) == 0; }
+
+QByteArray Answer(int status, const httplib::Headers& headers, const std::string& body) {
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + ' ' + ReasonPhrase(status) + "\r\n";
+    for (const auto& [name, value] : headers) {
+        if (SameName(name, "Content-Length") || SameName(name, "Connection")) continue;
+        text += QByteArray::fromStdString(name) + ": " + QByteArray::fromStdString(value) + "\r\n";
+    }
+    text += "Content-Length: " + QByteArray::number(qsizetype(body.size())) + "\r\nConnection: close\r\n\r\n";
+    return text + QByteArray::fromStdString(body);
+}
+
+QByteArray PlainAnswer(int status, const char* text, httplib::Headers headers = {}) {
+    headers.emplace("Content-Type", "text/plain; charset=utf-8");
+    return Answer(status, headers, text);
+}
+
+std::string Decoded(QByteArray part, bool plusIsBlank) {
+    if (plusIsBlank) part.replace('+', ' ');
+    return QByteArray::fromPercentEncoding(part).toStdString();
+}
+
+void ReadQuery(const QByteArray& query, httplib::Params& params) {
+    for (const QByteArray& pair : query.split('&')) {
+        if (pair.isEmpty()) continue;
+        const qsizetype equals = pair.indexOf('=');
+        if (equals < 0) {
+            params.emplace(Decoded(pair, true), std::string());
+        } else {
+            params.emplace(Decoded(pair.left(equals), true), Decoded(pair.mid(equals + 1), true));
+        }
+    }
+}
+
+// The request line and headers; false when they are not HTTP.
+bool ReadHead(const QByteArray& head, httplib::Request& request) {
+    QList<QByteArray> lines = head.split('\n');
+    for (QByteArray& line : lines) {
+        if (line.endsWith('\r')) line.chop(1);
+    }
+    const QList<QByteArray> parts = lines.value(0).split(' ');
+    if (parts.size() != 3 || parts[0].isEmpty() || !parts[1].startsWith('/') || !parts[2].startsWith("HTTP/1.")) {
+        return false;
+    }
+    request.method = parts[0].toStdString();
+    request.target = parts[1].toStdString();
+    request.version = parts[2].toStdString();
+    for (qsizetype i = 1; i < lines.size() && !lines[i].isEmpty(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon <= 0) return false;
+        request.headers.emplace(lines[i].left(colon).trimmed().toStdString(),
+                                lines[i].mid(colon + 1).trimmed().toStdString());
+    }
+    const qsizetype question = parts[1].indexOf('?');
+    request.path = Decoded(question < 0 ? parts[1] : parts[1].left(question), false);
+    if (question >= 0) ReadQuery(parts[1].mid(question + 1), request.params);
+    return true;
+}
+
+bool HasBody(const httplib::Request& request) {
+    return request.has_header("Transfer-Encoding") ||
+           (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
+}
+
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+}  // namespace
+
+QByteArray AnswerRequestHead(const QByteArray& head, const THttpServer::TCommandGet& onGet) {
+    httplib::Request request;
+    if (!ReadHead(head, request)) return PlainAnswer(400, "Bad request.");
+    if (HasBody(request)) return PlainAnswer(413, "A request may not carry a body.");
+    if (request.method != "GET") return PlainAnswer(405, "Only GET is answered.", {{"Allow", "GET"}});
+    if (!onGet) return PlainAnswer(404, "Not found.");
+    httplib::Response response;
+    try {
+        onGet(request, response);
+    } catch (const std::exception&) {
+        return PlainAnswer(500, "The request could not be answered.");
+    }
+    return Answer(response.status > 0 ? response.status : 200, response.headers, response.body);
+}
+
+THttpServer::THttpServer() = default;
+
+THttpServer::~THttpServer() { Stop(); }
+
+void THttpServer::SetActive(bool active) {
+    if (active == Active()) return;
+    if (active) {
+        Start();
+    } else {
+        Stop();
+    }
+}
+
+void THttpServer::Start() {
+    if (DefaultPort <= 0 || DefaultPort > 65535) {
+        throw EKorlumaxError(QString("Not a port to listen on: %1").arg(DefaultPort));
+    }
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(DefaultPort));
+    ::inet_pton(AF_INET, BindAddress, &address.sin_addr);
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (listener < 0 || wake < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0) {
+        if (listener >= 0) ::close(listener);
+        if (wake >= 0) ::close(wake);
+        throw EKorlumaxError(QString("Cannot listen on %1:%2").arg(BindAddress).arg(DefaultPort));
+    }
+    listener_ = listener;
+    wake_ = wake;
+    port_ = DefaultPort;
+    thread_ = std::thread([this] { Serve(); });
+}
+
+void THttpServer::Stop() {
+    if (!Active()) return;
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+    ::close(wake_);
+    listener_ = -1;
+    wake_ = -1;
+    port_ = 0;
+}
+
+namespace {
+// Reads what has come and, once the request head is whole, answers it.
+void ReadRequest(TConnection& connection, const THttpServer::TCommandGet& onGet, bool& open) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::recv(connection.Fd, buffer, sizeof buffer, 0);
+        if (got == 0 || (got < 0 && !WouldBlock())) {
+            open = false;
+            return;
+        }
+        if (got < 0) return;
+        connection.In.append(buffer, got);
+        const qsizetype end = connection.In.indexOf("\r\n\r\n");
+        if (end >= 0 && end + 4 <= THttpServer::MaxRequestBytes) {
+            connection.Out = AnswerRequestHead(connection.In.left(end + 4), onGet);
+            return;
+        }
+        if (connection.In.size() > THttpServer::MaxRequestBytes) {
+            connection.Out = PlainAnswer(431, "The request is too large.");
+            return;
+        }
+    }
+}
+
+// Sends what the socket takes; the connection closes once all is sent.
+void WriteAnswer(TConnection& connection, bool& open) {
+    while (connection.Sent < connection.Out.size()) {
+        const ssize_t sent = ::send(connection.Fd, connection.Out.constData() + connection.Sent,
+                                    size_t(connection.Out.size() - connection.Sent), MSG_NOSIGNAL);
+        if (sent < 0) {
+            open = WouldBlock();
+            return;
+        }
+        connection.Sent += sent;
+    }
+    ::shutdown(connection.Fd, SHUT_WR);
+    open = false;
+}
+
+void Close(std::deque<TConnection>& connections, std::deque<TConnection>::iterator at) {
+    ::close(at->Fd);
+    connections.erase(at);
+}
+}  // namespace
+
+void THttpServer::Serve() {
+    std::deque<TConnection> connections;  // the oldest first
+    std::vector<pollfd> polled;
+    for (;;) {
+        const TClock::time_point now = TClock::now();
+        for (auto it = connections.begin(); it != connections.end();) {
+            if (it->Deadline <= now) {
+                ::close(it->Fd);
+                it = connections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        polled.assign({pollfd{wake_, POLLIN, 0}, pollfd{listener_, POLLIN, 0}});
+        int waitMs = -1;
+        for (const TConnection& connection : connections) {
+            polled.push_back(pollfd{connection.Fd, short(connection.Out.isEmpty() ? POLLIN : POLLOUT), 0});
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(connection.Deadline - now).count();
+            waitMs = waitMs < 0 ? int(left) + 1 : std::min(waitMs, int(left) + 1);
+        }
+        if (::poll(polled.data(), polled.size(), waitMs) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (polled[0].revents) break;
+
+        std::vector<bool> open(connections.size(), true);
+        for (size_t i = 0; i < connections.size(); ++i) {
+            if (!polled[i + 2].revents) continue;
+            bool stays = true;
+            if (connections[i].Out.isEmpty()) ReadRequest(connections[i], OnCommandGet, stays);
+            if (stays && !connections[i].Out.isEmpty()) WriteAnswer(connections[i], stays);
+            open[i] = stays;
+        }
+        for (size_t i = connections.size(); i > 0; --i) {
+            if (!open[i - 1]) Close(connections, connections.begin() + qsizetype(i - 1));
+        }
+
+        if (polled[1].revents & POLLIN) {
+            for (;;) {
+                const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) {
+                    if (errno == EINTR || errno == ECONNABORTED) continue;
+                    break;
+                }
+                if (connections.size() >= size_t(MaxConnections)) Close(connections, connections.begin());
+                TConnection connection;
+                connection.Fd = fd;
+                connection.Deadline = TClock::now() + std::chrono::milliseconds(RequestTimeMs);
+                connections.push_back(std::move(connection));
+            }
+        }
+    }
+    for (const TConnection& connection : connections) ::close(connection.Fd);
+}

@@ -1,0 +1,405 @@
+// The program with its bundled player, korlumax-player, on an X server of
+// each test's own: a clip made with ffmpeg is played from the Modern movie
+// page, stopped, resumed with "/start" at the stored position and marked
+// watched near its end; a file of the Classic file list is resumed the same
+// way; a pad button pauses the player with resume off. Each test runs a copy
+// of the built player with an mpc-hc.ini of its own (a port of its own), so
+// tests running side by side never share one.
+//
+// Without the built player, ffmpeg or Xvfb the tests skip; under CI=true they
+// fail instead.
+#include "app/BundledPlayer.h"
+#include "app/GamePad.h"
+#include "core/Dates.h"
+#include "core/Logging.h"
+#include "platform/AppFolder.h"
+#include "platform/WindowSearch.h"
+#include "tests/ModernFixtures.h"
+#include "tests/X11Fixtures.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <csignal>
+#include <httplib.h>
+
+namespace {
+
+// The clip's last ten minutes (the watched part) begin after this many
+// seconds: a stop in its first seconds can be resumed, and the resumed play
+// soon counts as watched.
+constexpr int ResumableSeconds = 25;
+constexpr int ClipSeconds = 600 + ResumableSeconds;
+// Far enough in that a player started from the beginning could not be there
+// when its status page first answers.
+constexpr qint64 StopAfterMs = 6000;
+constexpr int PlayerStartMs = 30000;
+
+bool InCi() { return qEnvironmentVariable("CI") == "true"; }
+
+QString BuiltPlayer() { return PathJoin(QCoreApplication::applicationDirPath(), BundledPlayerName); }
+
+// Why the road cannot be taken here; empty when it can.
+QString MissingPiece() {
+    if (TestDisplay().isEmpty()) return "no X server: set KORLUMAX_TEST_DISPLAY (scripts/test does)";
+    if (!QFileInfo(BuiltPlayer()).isExecutable()) return "the player was not built: " + BuiltPlayer();
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) return "ffmpeg is not installed";
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty()) return "Xvfb is not installed";
+    return {};
+}
+
+// A video clip of `seconds`, small and without sound, made in a few seconds.
+bool MakeClip(const QString& path, int seconds) {
+    QDir().mkpath(QFileInfo(path).path());
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                            QString("testsrc=size=160x90:rate=4:duration=%1").arg(seconds), "-c:v", "libx264",
+                            "-preset", "ultrafast", "-g", "4", "-pix_fmt", "yuv420p", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// What the player's status page says.
+struct TPlayerState {
+    bool Answered = false;
+    int State = -1;
+    qint64 Position = -1;
+    qint64 Duration = -1;
+};
+
+// The running player seen from outside: its window and process and the
+// arguments it was started with.
+struct TPlayerRun {
+    TWindowHandle Window = NoWindow;
+    qint64 Pid = 0;
+    QStringList Arguments;
+};
+
+QStringList ArgumentsOf(qint64 pid) {
+    QFile file(QString("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList arguments;
+    for (const QByteArray& part : file.readAll().split('\0')) arguments << QString::fromLocal8Bit(part);
+    if (!arguments.isEmpty() && arguments.last().isEmpty()) arguments.removeLast();
+    if (!arguments.isEmpty()) arguments.removeFirst();  // the program
+    return arguments;
+}
+
+// A process that has ended but is not yet reaped (a zombie) no longer runs.
+bool ProcessRuns(qint64 pid) {
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype name = text.lastIndexOf(')');
+    return name >= 0 && text.mid(name + 2, 1) != "Z";
+}
+
+// The built player copied into a folder of the test's own with its own mpc-hc.ini.
+class TPlayerCopy {
+public:
+    bool Make(const QString& folder) {
+        folder_ = folder;
+        port_ = FreePort();
+        QFile::remove(Program());
+        return QFile::copy(BuiltPlayer(), Program()) &&
+               QFile::setPermissions(Program(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // The player's web interface on the copy's port, or off.
+    void WriteSettings(bool webServer) const {
+        QFile ini(PathJoin(folder_, "mpc-hc.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QString("[Settings]\nEnableWebServer=%1\nWebServerLocalhostOnly=1\nWebServerPort=%2\n")
+                      .arg(webServer ? 1 : 0)
+                      .arg(port_)
+                      .toUtf8());
+    }
+    QString Program() const { return PathJoin(folder_, BundledPlayerName); }
+    QString StatusUrl() const { return QString("http://127.0.0.1:%1").arg(port_); }
+
+    TPlayerState Status() const {
+        TPlayerState state;
+        httplib::Client client("127.0.0.1", port_);
+        client.set_connection_timeout(1);
+        client.set_read_timeout(2);
+        const auto reply = client.Get("/variables.html");
+        if (!reply || reply->status != 200) return state;
+        const QString page = QString::fromStdString(reply->body);
+        const auto element = [&page](const char* id) {
+            const QRegularExpression pattern(QString("<p id=\"%1\">([^<]*)</p>").arg(id));
+            return pattern.match(page).captured(1);
+        };
+        state.Answered = true;
+        bool ok = false;
+        state.State = element("state").toInt(&ok);
+        if (!ok) state.State = -1;
+        state.Position = element("position").toLongLong(&ok);
+        if (!ok) state.Position = -1;
+        state.Duration = element("duration").toLongLong(&ok);
+        if (!ok) state.Duration = -1;
+        return state;
+    }
+
+private:
+    QString folder_;
+    int port_ = 0;
+};
+
+// Lets the program run (its timers too) until `done` holds or `timeoutMs` passes.
+bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs) return false;
+        QTest::qWait(100);
+    }
+    return true;
+}
+
+// The program and the player on an X server of the test's own.
+class BundledPlayerRoad : public modern::ModernLibrary {
+protected:
+    void SetUp() override {
+        const QString missing = MissingPiece();
+        if (!missing.isEmpty()) {
+            if (InCi()) FAIL() << missing.toStdString();
+            GTEST_SKIP() << missing.toStdString();
+        }
+        ASSERT_TRUE(server.Start()) << "cannot start an X server of the test's own";
+        oldDisplay = qgetenv("DISPLAY");
+        oldPlatform = qgetenv("QT_QPA_PLATFORM");
+        oldMpvOptions = qgetenv("KORLUMAX_PLAYER_MPV_OPTIONS");
+        // For the player only: this program has long chosen its own platform.
+        qputenv("DISPLAY", server.Display().toLocal8Bit());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        // Xvfb has no GPU and the machine no sound: mpv draws with plain X11.
+        qputenv("KORLUMAX_PLAYER_MPV_OPTIONS", "vo=x11 ao=null");
+        SetWindowBackend(MakeX11WindowBackend(server.Display()));
+        bundledFolder = QFileInfo(BundledPlayer()).path();
+        libraryStarted = true;
+        ModernLibrary::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        SetFixedNow(QDateTime());  // the player runs on the real clock
+    }
+    void TearDown() override {
+        if (!libraryStarted) return;
+        ModernLibrary::TearDown();
+        for (const qint64 pid : started) {
+            if (ProcessRuns(pid)) ::kill(pid_t(pid), SIGKILL);
+        }
+        SetBundledPlayerFolder(bundledFolder);
+        SetWindowBackend(nullptr);
+        Restore("DISPLAY", oldDisplay);
+        Restore("QT_QPA_PLATFORM", oldPlatform);
+        Restore("KORLUMAX_PLAYER_MPV_OPTIONS", oldMpvOptions);
+    }
+    static void Restore(const char* name, const QByteArray& value) {
+        if (value.isNull()) qunsetenv(name);
+        else qputenv(name, value);
+    }
+
+    // The player's window comes up; its process and arguments.
+    TPlayerRun WaitForPlayer() {
+        TPlayerRun run;
+        RunUntil(
+            [&run] {
+                for (const TWindowInfo& window : WindowBackend()->TopLevelWindows()) {
+                    if (window.ClassName == "MediaPlayerClassicW" && window.ProcessId > 0) {
+                        run.Window = window.Handle;
+                        run.Pid = window.ProcessId;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            PlayerStartMs);
+        if (run.Pid) {
+            started << run.Pid;
+            run.Arguments = ArgumentsOf(run.Pid);
+        }
+        return run;
+    }
+    // The player's status page answers with the clip playing.
+    TPlayerState WaitForPlaying() const {
+        TPlayerState state;
+        RunUntil(
+            [&] {
+                state = player.Status();
+                return state.State == 2 && state.Duration > 0;
+            },
+            PlayerStartMs);
+        return state;
+    }
+    // The user closes the player's window; the player ends.
+    bool ClosePlayer(const TPlayerRun& run) {
+        AskWindowToClose(run.Window);
+        return RunUntil([&run] { return !ProcessRuns(run.Pid); }, 15000);
+    }
+
+    qint64 StoredMoviePosition(int id) const {
+        const TRows rows = db->Rows(QString("SELECT PlayPosition FROM movies WHERE Id = %1").arg(id));
+        return rows.isEmpty() || rows[0][0].isNull() ? 0 : rows[0][0].toLongLong();
+    }
+    qint64 StoredFilePosition(const QString& fileName) const {
+        // The play record keeps the name as its case-blind key.
+        const TRows rows =
+            db->Rows("SELECT PlayPosition FROM played WHERE LOWER(filename) = LOWER(:name)", {{"name", fileName}});
+        return rows.isEmpty() || rows[0][0].isNull() ? 0 : rows[0][0].toLongLong();
+    }
+
+    // The movie page's button with this word highlighted, then Enter.
+    void PressPageButton(const QString& hint) {
+        for (int i = 0; i < 8 && PageButtons.value(PageButtonIndex) && PageButtons[PageButtonIndex]->Hint != hint; ++i)
+            Key(Qt::Key_Right);
+        ASSERT_EQ(PageButtons[PageButtonIndex]->Hint, hint);
+        Key(Qt::Key_Return);
+    }
+
+    TPrivateXServer server;
+    TPlayerCopy player;
+    QString bundledFolder;
+    QByteArray oldDisplay, oldPlatform, oldMpvOptions;
+    QList<qint64> started;  // the players' processes seen
+    bool libraryStarted = false;
+};
+
+// Play from the movie page, stop after a few seconds, Resume from there, and
+// the film counts as watched once its last ten minutes play.
+TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
+    QTemporaryDir playerFolder;
+    ASSERT_TRUE(player.Make(playerFolder.path()));
+    Movie(1, "Alien", 1979);
+    ASSERT_TRUE(MakeClip(media->Path("Films/Alien.1979.1080p.mkv"), ClipSeconds));
+    home->WriteServices({{"player_status", player.StatusUrl()}});
+    Start({{"mediaprogram", player.Program()}, {"useresume", "1"}});
+    // Start-up switched the web interface on at MPC-HC's port; this test has its own.
+    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+
+    SelectMenu("Movies");
+    Key(Qt::Key_Right);  // into the movies page
+    ASSERT_EQ(Framed(fr_moviesModern->Rows[0]), 0);
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(fr_movieLayout->isHidden());
+    ASSERT_EQ(PageMovie->imdbName, "Alien (1979)");
+    PressPageButton("play");
+    TPlayerRun run = WaitForPlayer();
+    ASSERT_NE(run.Window, NoWindow) << "the player did not start";
+    EXPECT_EQ(run.Arguments, (QStringList{media->Path("Films/Alien.1979.1080p.mkv"), "/fullscreen"}));
+
+    // The poll stores the position while the player plays; the user stops.
+    ASSERT_TRUE(RunUntil([this] { return StoredMoviePosition(1) >= StopAfterMs; }, 60000))
+        << "stored: " << StoredMoviePosition(1);
+    ASSERT_TRUE(ClosePlayer(run));
+    const qint64 stopped = StoredMoviePosition(1);
+    EXPECT_LT(stopped, ResumableSeconds * 1000);
+    EXPECT_EQ(db->Rows("SELECT PlayLength FROM movies WHERE Id = 1")[0][0].toLongLong() / 1000, ClipSeconds);
+    QTest::qWait(1500);  // a poll without a player stores nothing
+    EXPECT_EQ(StoredMoviePosition(1), stopped);
+
+    // Opened again, the page offers Resume from there.
+    PressPageButton("back");
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(fr_movieLayout->isHidden());
+    ASSERT_FALSE(fr_movieLayout->pnl_resume->isHidden());
+    PressPageButton("resume");
+    run = WaitForPlayer();
+    ASSERT_NE(run.Window, NoWindow) << "the player did not start again";
+    EXPECT_EQ(run.Arguments, (QStringList{media->Path("Films/Alien.1979.1080p.mkv"), "/fullscreen", "/start",
+                                          QString::number(stopped)}));
+    const TPlayerState resumed = WaitForPlaying();
+    ASSERT_TRUE(resumed.Answered);
+    EXPECT_GE(resumed.Position, stopped - 1000) << "the player did not start at the stored position";
+
+    // Into the last ten minutes: watched.
+    ASSERT_TRUE(RunUntil([this] { return StoredMoviePosition(1) == -1; }, 60000))
+        << "stored: " << StoredMoviePosition(1) << ", player at " << player.Status().Position;
+    EXPECT_EQ(PageMovie->PlayPosition, -1);
+    EXPECT_TRUE(fr_movieLayout->pnl_resume->isHidden());
+    EXPECT_EQ(PageButtons[PageButtonIndex]->Hint, "play");
+    EXPECT_EQ(db->Rows("SELECT LastPlayed FROM movies WHERE Id = 1"), (TRows{{FormatPlayDate(Today())}}));
+    EXPECT_TRUE(ClosePlayer(run));
+}
+
+// A file of the Classic file list: played, marked by the 90-second mark,
+// its position stored, and resumed with "/start" from the list.
+TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
+    QTemporaryDir playerFolder;
+    ASSERT_TRUE(player.Make(playerFolder.path()));
+    const QString fileName = "Sea & Sky 'live'.mkv";
+    ASSERT_TRUE(MakeClip(media->Path("Clips/" + fileName), ClipSeconds));
+    home->WriteServices({{"player_status", player.StatusUrl()}});
+    Start({{"layout", "classic"}, {"mediaprogram", player.Program()}, {"useresume", "1"}});
+    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+
+    SelectHome("Clips");
+    Key(Qt::Key_Return);
+    ASSERT_EQ(Files(), (QStringList{"..", fileName}));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    TPlayerRun run = WaitForPlayer();
+    ASSERT_NE(run.Window, NoWindow) << "the player did not start";
+    EXPECT_EQ(run.Arguments, (QStringList{media->Path("Clips/" + fileName), "/fullscreen"}));
+    ASSERT_EQ(WaitForPlaying().State, 2);
+    EXPECT_EQ(frm_main->GetMPCStatus().FileName, fileName);
+
+    // The 90-second mark (without the wait) gives the file its play record.
+    frm_main->TimerTimer();
+    const QString marked = fileName + " <" + FormatPlayDate(Today()) + ">";
+    ASSERT_EQ(Files(), (QStringList{"..", marked}));
+    ASSERT_TRUE(RunUntil([&] { return StoredFilePosition(fileName) >= StopAfterMs; }, 60000))
+        << "stored: " << StoredFilePosition(fileName);
+    ASSERT_TRUE(ClosePlayer(run));
+    const qint64 stopped = StoredFilePosition(fileName);
+
+    SelectRow(frm_main->fileList, marked);
+    Key(Qt::Key_Return);
+    run = WaitForPlayer();
+    ASSERT_NE(run.Window, NoWindow) << "the player did not start again";
+    EXPECT_EQ(run.Arguments,
+              (QStringList{media->Path("Clips/" + fileName), "/fullscreen", "/start", QString::number(stopped)}));
+    const TPlayerState resumed = WaitForPlaying();
+    EXPECT_GE(resumed.Position, stopped - 1000) << "the player did not start at the stored position";
+    EXPECT_TRUE(ClosePlayer(run));
+}
+
+// Resume off and no media program chosen: the bundled player plays, and the
+// pad's play/pause and close buttons reach it without its web interface
+// (here on only for the test to watch it).
+TEST_P(BundledPlayerRoad, PadPausesAndClosesTheBundledPlayerWithResumeOff) {
+    QTemporaryDir bundled;
+    SetBundledPlayerFolder(bundled.path());
+    ASSERT_TRUE(player.Make(bundled.path()));
+    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    ASSERT_TRUE(MakeClip(media->Path("Clips/clip.mkv"), 60));
+    Start({{"layout", "classic"}, {"mediaprogram", ""}, {"useresume", "0"}, {"controller", "xinput"}});
+
+    SelectHome("Clips");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    const TPlayerRun run = WaitForPlayer();
+    ASSERT_NE(run.Window, NoWindow) << "the player did not start";
+    EXPECT_EQ(QFileInfo(QString("/proc/%1/exe").arg(run.Pid)).symLinkTarget(),
+              QFileInfo(player.Program()).canonicalFilePath());
+    ASSERT_EQ(WaitForPlaying().State, 2);
+    const qsizetype logStart = LogLines().size();
+
+    frm_main->joystickButtonDown(nullptr, 1);  // X-Input button 1: play/pause
+    EXPECT_EQ(PadTargetWindow, run.Window);
+    TPlayerState paused;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            paused = player.Status();
+            return paused.State == 1;
+        },
+        10000))
+        << "state " << paused.State;
+    QTest::qWait(1000);
+    EXPECT_EQ(player.Status().Position, paused.Position);  // it stands still
+
+    QTest::qWait(300);  // past the pad's debounce
+    frm_main->joystickButtonDown(nullptr, 256);  // X-Input button 9: close
+    EXPECT_TRUE(RunUntil([&run] { return !ProcessRuns(run.Pid); }, 15000)) << "the player did not end";
+    EXPECT_FALSE(LogLines().mid(logStart).contains("Error sending command to MPC-HC!"));
+}
+
+INSTANTIATE_DATABASE_TEST(BundledPlayerRoad);
+
+}  // namespace

@@ -1,0 +1,402 @@
+#include "core/Errors.h"
+#include "core/HttpClient.h"
+#include "tests/Fixtures.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+TEST(HttpClient, SendsUserAgentAndDefaultAccept) {
+    FakeWebServer server;
+    server.Route("/page", TFakeReply{200, "hello", "text/plain"});
+    THttpClient client;
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/page").Body, "hello");
+    const auto request = server.Requests().at(0);
+    EXPECT_EQ(request.Headers.value("user-agent"), THttpClient::UserAgent);
+    EXPECT_EQ(request.Headers.value("accept"), THttpClient::DefaultAccept);
+}
+
+TEST(HttpClient, PerRequestHeadersDoNotLeakIntoNextRequest) {
+    FakeWebServer server;
+    server.Route("/a", TFakeReply{200, "{}"});
+    THttpClient client;
+    THttpRequest withHeaders;
+    withHeaders.Headers = {{"Client-ID", "abc"}, {"Accept", "application/vnd.twitchtv.v5+json"}};
+    client.Get(server.BaseUrl() + "/a", withHeaders);
+    client.Get(server.BaseUrl() + "/a");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].Headers.value("client-id"), "abc");
+    EXPECT_EQ(requests[0].Headers.value("accept"), "application/vnd.twitchtv.v5+json");
+    EXPECT_FALSE(requests[1].Headers.contains("client-id"));
+    EXPECT_EQ(requests[1].Headers.value("accept"), THttpClient::DefaultAccept);
+}
+
+TEST(HttpClient, TimeoutAppliesToOneRequestOnly) {
+    FakeWebServer server;
+    server.Route("/slow", TFakeReply{200, "late", "text/plain", 700});
+    THttpClient client;
+    THttpRequest quick;
+    quick.TimeoutMs = 200;
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/slow", quick), EHttpError);
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/slow").Body, "late");
+}
+
+// A server that accepts the connection and never answers.
+class TSilentServer {
+public:
+    TSilentServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 4);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~TSilentServer() { ::close(fd_); }
+    QString Url() const { return QString("http://127.0.0.1:%1/status").arg(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+TEST(HttpClient, ServerThatNeverAnswersFailsTheRequest) {
+    TSilentServer server;
+    THttpClient client;
+    THttpRequest request;
+    request.StallTimeoutSec = 1;
+    try {
+        client.Get(server.Url(), request);
+        FAIL() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+    }
+}
+
+// --- Hostile and broken hosts: every request ends within bounds ---------------------
+
+// A host that never completes the connection: the kernel would wait minutes.
+TEST(HttpClient, HostThatNeverConnectsFailsAtTheConnectTimeOut) {
+    THangingHost host;
+    THttpClient client;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        client.Get(host.BaseUrl() + "/3/search/movie");
+        FAIL() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_TRUE(e.Message.contains("Timeout", Qt::CaseInsensitive)) << e.Message.toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 60000);
+}
+
+// A reply that drips two bytes a second never ends; the stall limit ends it.
+TEST(HttpClient, DrippingReplyFailsAtTheStallLimit) {
+    FakeWebServer server;
+    TFakeReply drip{200, "{\"", "application/json"};
+    drip.RepeatEveryMs = 1000;
+    server.Route("/3/search/tv", drip);
+    THttpClient client;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/3/search/tv"), EHttpError);
+    EXPECT_LT(timer.elapsed(), 60000);
+}
+
+// A reply slower than the stall limit's rate fails, however steady.
+TEST(HttpClient, SlowReplyFailsWhenItStaysBelowTheStallRate) {
+    FakeWebServer server;
+    TFakeReply slow{200, "0123456789", "application/json"};
+    slow.RepeatEveryMs = 250;  // 40 bytes a second
+    server.Route("/slow", slow);
+    THttpClient client;
+    THttpRequest request;
+    request.StallTimeoutSec = 2;
+    request.TimeoutMs = 0;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/slow", request), EHttpError);
+    EXPECT_LT(timer.elapsed(), 30000);
+}
+
+// The reply body is held to the size its kind may have.
+struct TSizeCase {
+    const char* Name;
+    qsizetype BodyBytes;
+    bool Endless;
+    std::function<THttpRequest()> Request;
+    bool Fits;
+};
+
+class ReplySize : public ::testing::TestWithParam<TSizeCase> {};
+
+TEST_P(ReplySize, LargerThanTheLimitFailsWithOneMessage) {
+    const TSizeCase& c = GetParam();
+    FakeWebServer server;
+    TFakeReply reply{200, QByteArray(c.BodyBytes, 'x'), "application/octet-stream"};
+    if (c.Endless) reply.RepeatEveryMs = 0;
+    server.Route("/reply", reply);
+    THttpClient client;
+    const THttpRequest request = c.Request();
+    try {
+        EXPECT_EQ(client.Get(server.BaseUrl() + "/reply", request).Body.size(), c.BodyBytes);
+        EXPECT_TRUE(c.Fits);
+    } catch (const EHttpError& e) {
+        EXPECT_FALSE(c.Fits) << e.Message.toStdString();
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_EQ(e.Message, QString("Reply larger than %1 bytes").arg(request.MaxReplyBytes));
+    }
+    // The client is good for the next request.
+    server.Route("/next", TFakeReply{200, "{}"});
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/next").Body, "{}");
+}
+
+THttpRequest LimitOf(qint64 bytes) {
+    THttpRequest request;
+    request.MaxReplyBytes = bytes;
+    return request;
+}
+constexpr qsizetype MiB = 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ReplySize,
+    ::testing::Values(TSizeCase{"ExactlyTheLimit", 1000, false, [] { return LimitOf(1000); }, true},
+                      TSizeCase{"OneByteMore", 1001, false, [] { return LimitOf(1000); }, false},
+                      TSizeCase{"EndlessJson", 64 * 1024, true, [] { return THttpRequest(); }, false},
+                      TSizeCase{"LargePictureIsNoJson", 5 * MiB, false, [] { return THttpRequest(); }, false},
+                      TSizeCase{"LargePicture", 5 * MiB, false, PictureRequest, true},
+                      TSizeCase{"EndlessPicture", 256 * 1024, true, PictureRequest, false}),
+    CaseName());
+
+// --- Redirects ------------------------------------------------------------------------
+
+// A chain of redirects: /hop/N answers 302 to /hop/N-1, /hop/0 the page.
+void RouteHops(FakeWebServer& server) {
+    server.RoutePrefix("/hop/", [&server](const TRecordedRequest& r) {
+        const int n = r.Path.section('/', 2).toInt();
+        if (n == 0) return TFakeReply{200, "arrived", "text/plain"};
+        TFakeReply moved{302, "", "text/plain"};
+        moved.Headers = {{"Location", QString("/hop/%1").arg(n - 1).toUtf8()}};
+        return moved;
+    });
+}
+
+TEST(HttpClient, FollowsFiveRedirectsButNotSix) {
+    FakeWebServer server;
+    RouteHops(server);
+    THttpClient client;
+    EXPECT_EQ(client.Get(server.BaseUrl() + "/hop/5").Body, "arrived");
+    server.ClearRequests();
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/hop/6"), EHttpError);
+    EXPECT_EQ(server.Requests().size(), 6u);
+}
+
+// A form posted to a page that moved: 303 (and 301, 302) fetch the new page,
+// 307 and 308 post the form to it again.
+struct TPostRedirectCase {
+    const char* Name;
+    int Status;
+    const char* Method;
+    QByteArray Body;
+};
+class PostRedirect : public ::testing::TestWithParam<TPostRedirectCase> {};
+
+TEST_P(PostRedirect, GoesOnAsABrowserWould) {
+    FakeWebServer server;
+    TFakeReply moved{GetParam().Status, "", "text/plain"};
+    moved.Headers = {{"Location", "/new"}};
+    server.Route("/old", moved);
+    server.Route("/new", TFakeReply{200, "ok", "text/plain"});
+    THttpClient client;
+    EXPECT_EQ(client.Post(server.BaseUrl() + "/old", "a=1").Body, "ok");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Method, GetParam().Method);
+    EXPECT_EQ(requests[1].Body, GetParam().Body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, PostRedirect,
+                         ::testing::Values(TPostRedirectCase{"MovedPermanently", 301, "GET", ""},
+                                           TPostRedirectCase{"Found", 302, "GET", ""},
+                                           TPostRedirectCase{"SeeOther", 303, "GET", ""},
+                                           TPostRedirectCase{"TemporaryRedirect", 307, "POST", "a=1"},
+                                           TPostRedirectCase{"PermanentRedirect", 308, "POST", "a=1"}),
+                         CaseName());
+
+// Service credentials go to their own host only: a redirect to another
+// host, port or scheme goes on without them; other headers go along.
+struct TCredentialCase {
+    const char* Name;
+    std::function<QString(const FakeWebServer& first, const FakeWebServer& second)> Target;
+    bool FirstAnswers;  // the target is the first server
+    bool Kept;
+};
+class CredentialRedirect : public ::testing::TestWithParam<TCredentialCase> {};
+
+TEST_P(CredentialRedirect, CredentialsStayWithTheirHost) {
+    const TCredentialCase& c = GetParam();
+    FakeWebServer first;
+    FakeWebServer second;
+    TFakeReply moved{302, "", "text/plain"};
+    moved.Headers = {{"Location", (c.Target(first, second) + "/end").toUtf8()}};
+    first.Route("/start", moved);
+    for (FakeWebServer* server : {&first, &second}) server->Route("/end", TFakeReply{200, "{}"});
+    THttpClient client;
+    THttpRequest request;
+    request.Headers = {{"Accept", "application/json"}};
+    request.Credentials = {{"Client-ID", "abcdefghijklmnopqrstuvwxyz01234"}, {"Authorization", "Bearer ya29.x"}};
+    EXPECT_EQ(client.Get(first.BaseUrl() + "/start", request).Body, "{}");
+    const FakeWebServer& target = c.FirstAnswers ? first : second;
+    ASSERT_EQ(target.RequestCount("/end"), 1);
+    TRecordedRequest end;
+    for (const auto& r : target.Requests()) {
+        if (r.Path == "/end") end = r;
+    }
+    EXPECT_EQ(end.Headers.contains("client-id"), c.Kept);
+    EXPECT_EQ(end.Headers.contains("authorization"), c.Kept);
+    EXPECT_EQ(end.Headers.value("accept"), "application/json");
+    const TRecordedRequest start = first.Requests().front();
+    EXPECT_EQ(start.Headers.value("client-id"), "abcdefghijklmnopqrstuvwxyz01234");
+    EXPECT_EQ(start.Headers.value("authorization"), "Bearer ya29.x");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, CredentialRedirect,
+    ::testing::Values(
+        TCredentialCase{"SameHost", [](const FakeWebServer& a, const FakeWebServer&) { return a.BaseUrl(); }, true,
+                        true},
+        TCredentialCase{"SameHostPathOnly", [](const FakeWebServer&, const FakeWebServer&) { return QString(); },
+                        true, true},
+        TCredentialCase{"OtherPort", [](const FakeWebServer&, const FakeWebServer& b) { return b.BaseUrl(); }, false,
+                        false},
+        TCredentialCase{"OtherName",
+                        [](const FakeWebServer& a, const FakeWebServer&) {
+                            return QString("http://localhost:%1").arg(a.Port());
+                        },
+                        true, false}),
+    CaseName());
+
+TEST(HttpClient, RefusedConnectionRaisesWithoutStatus) {
+    int port;
+    {
+        FakeWebServer closed;
+        port = closed.Port();
+    }
+    THttpClient client;
+    try {
+        client.Get(QString("http://127.0.0.1:%1/x").arg(port));
+        FAIL() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_FALSE(e.Message.isEmpty());
+    }
+}
+
+TEST(HttpClient, ErrorStatusRaisesWithStatusLine) {
+    FakeWebServer server;
+    THttpClient client;
+    try {
+        client.Get(server.BaseUrl() + "/3/tv/1?api_key=secretkey");
+        FAIL() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 404);
+        EXPECT_TRUE(e.Message.contains("404")) << e.Message.toStdString();
+        EXPECT_FALSE(e.Message.contains("secretkey"));
+    }
+}
+
+TEST(HttpClient, CookiesKeptOnlyOnceAllowed) {
+    FakeWebServer server;
+    TFakeReply setter{200, "ok", "text/plain"};
+    setter.Headers = {{"Set-Cookie", "session=abc; Path=/"}};
+    server.Route("/set", setter);
+    server.Route("/read", TFakeReply{200, "ok", "text/plain"});
+    THttpClient plain;
+    plain.Get(server.BaseUrl() + "/set");
+    plain.Get(server.BaseUrl() + "/read");
+    THttpClient withCookies;
+    withCookies.SetAllowCookies(true);
+    withCookies.Get(server.BaseUrl() + "/set");
+    withCookies.Get(server.BaseUrl() + "/read");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_FALSE(requests[1].Headers.contains("cookie"));
+    EXPECT_EQ(requests[3].Headers.value("cookie"), "session=abc");
+}
+
+TEST(HttpClient, PostSendsBody) {
+    FakeWebServer server;
+    server.Route("/token", TFakeReply{200, "{\"access_token\":\"x\"}"});
+    THttpClient client;
+    THttpRequest form;
+    form.Headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    client.Post(server.BaseUrl() + "/token", "code=1&grant_type=authorization_code", form);
+    const auto request = server.Requests().at(0);
+    EXPECT_EQ(request.Method, "POST");
+    EXPECT_EQ(request.Body, "code=1&grant_type=authorization_code");
+}
+
+TEST(HttpClient, OnlyHttpSchemes) {
+    THttpClient client;
+    EXPECT_THROW(client.Get("file:///etc/passwd"), EHttpError);
+}
+
+// An HTTPS server on 127.0.0.1 whose certificate no authority signed
+// (`openssl s_server` answering every request with its status page).
+class TUntrustedTlsServer {
+public:
+    TUntrustedTlsServer() {
+        const QString cert = dir_.filePath("cert.pem");
+        const QString key = dir_.filePath("key.pem");
+        QProcess request;
+        request.start("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                                  "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        if (!request.waitForFinished(60000) || request.exitCode() != 0) return;
+        const int port = FreePort();
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.start("openssl", {"s_server", "-accept", QString("127.0.0.1:%1").arg(port), "-cert", cert, "-key",
+                                  key, "-www"});
+        QByteArray output;
+        while (!output.contains("ACCEPT") && server_.waitForReadyRead(30000)) output += server_.readAll();
+        if (output.contains("ACCEPT")) port_ = port;
+    }
+    ~TUntrustedTlsServer() {
+        server_.kill();
+        server_.waitForFinished();
+    }
+    bool Running() const { return port_ > 0; }
+    QString Url() const { return QString("https://127.0.0.1:%1/").arg(port_); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess server_;
+    int port_ = 0;
+};
+
+// The server's certificate is checked: one that no trusted authority signed
+// fails the request like any other failure, and nothing is read from it.
+TEST(HttpClient, UntrustedCertificateFailsTheRequest) {
+    TUntrustedTlsServer server;
+    ASSERT_TRUE(server.Running()) << "openssl could not start a TLS server";
+    THttpClient client;
+    try {
+        const THttpReply reply = client.Get(server.Url());
+        FAIL() << "the request went through: " << reply.Body.left(200).toStdString();
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.StatusCode, 0);
+        EXPECT_TRUE(e.Message.contains("certificate", Qt::CaseInsensitive)) << e.Message.toStdString();
+    }
+}
+}  // namespace

@@ -1,0 +1,347 @@
+// The picture cache: folders and names, downloads into the temporary file from
+// a fake image host, the scaling rule and the steps after the download.
+#include "core/Errors.h"
+#include "core/Logging.h"
+#include "library/ImageCache.h"
+#include "tests/Fixtures.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+QSize PictureSize(const QString& path) {
+    QImageReader reader(path);
+    return reader.canRead() ? reader.size() : QSize();
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write(bytes);
+}
+
+// Every file below a folder, relative to it.
+QStringList FilesBelow(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// --- FitSize -----------------------------------------------------------------------
+
+struct FitCase {
+    const char* Name;
+    int SourceWidth, SourceHeight, BoxWidth, BoxHeight;
+    int Width, Height;
+};
+
+class FitSizeRule : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitSizeRule, FitsTheBox) {
+    const FitCase& c = GetParam();
+    int width = c.BoxWidth;
+    int height = c.BoxHeight;
+    FitSize(c.SourceWidth, c.SourceHeight, width, height);
+    EXPECT_EQ(width, c.Width);
+    EXPECT_EQ(height, c.Height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FitSizeRule,
+                         ::testing::Values(FitCase{"TallPoster", 2000, 3000, 282, 393, 262, 393},
+                                           FitCase{"WideStill", 1920, 1080, 640, 360, 640, 360},
+                                           FitCase{"Square", 300, 300, 282, 393, 282, 282},
+                                           FitCase{"NoBox", 1234, 567, 0, 0, 1234, 567},
+                                           FitCase{"NoBoxHeight", 1234, 567, 282, 0, 1234, 567},
+                                           FitCase{"Reduced", 1000, 1500, 282, 393, 262, 393},
+                                           FitCase{"Enlarged", 185, 278, 282, 393, 262, 393},
+                                           FitCase{"HalfToEvenDown", 2, 1, 5, 100, 5, 2},
+                                           FitCase{"HalfToEvenUp", 2, 1, 7, 100, 7, 4},
+                                           FitCase{"WideIntoPoster", 1920, 1080, 282, 393, 282, 159}),
+                         CaseName());
+
+// --- Names and folders ---------------------------------------------------------------
+
+TEST(ImageCacheNames, FoldersPerKind) {
+    TempAppFolder home;
+    const std::pair<TImageKind, const char*> kinds[] = {
+        {TImageKind::MoviePoster, "movies"},         {TImageKind::SeriesBanner, "banners"},
+        {TImageKind::SeasonPoster, "seasons"},       {TImageKind::EpisodeStill, "episodes"},
+        {TImageKind::MovieBackdrop, "moviebackdrops"}, {TImageKind::ActorPhoto, "actors"},
+        {TImageKind::YoutubeChannel, "youtubechannels"}, {TImageKind::YoutubeVideo, "youtubevideos"}};
+    int value = 0;
+    for (const auto& [kind, folder] : kinds) {
+        EXPECT_EQ(static_cast<int>(kind), value++);
+        EXPECT_EQ(CachedImagePath(kind, "12"), home.Path() + folder + "/12.jpg");
+        EXPECT_EQ(CachedImageTempPath(kind, "12"), home.Path() + folder + "/12-tmp.jpg");
+    }
+}
+
+TEST(ImageCacheNames, NamesCannotLeaveTheFolder) {
+    for (const char* name : {"../../etc/passwd", "..", "a/b", "x/../y", "/abs"}) {
+        const QString safe = CacheFileName(name);
+        EXPECT_FALSE(safe.contains('/')) << name;
+        EXPECT_FALSE(safe.contains("..")) << name;
+    }
+    // Ordinary names stay as they are, dots and blanks included.
+    EXPECT_EQ(CacheFileName("Marvel's Agents of S.H.I.E.L.D.-Season 1"), "Marvel's Agents of S.H.I.E.L.D.-Season 1");
+    EXPECT_EQ(CacheFileName("UCabc_-123"), "UCabc_-123");
+}
+
+// --- Downloads ------------------------------------------------------------------------
+
+class ImageDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home.WriteServices({{"tmdb_images", server.BaseUrl()}});
+        ResetLog();
+    }
+    TempAppFolder home;
+    FakeWebServer server;
+};
+
+struct DownloadCase {
+    const char* Name;
+    TImageKind Kind;
+    const char* ItemName;
+    const char* Path;          // "BASE" stands for the server's base URL
+    const char* RequestPath;   // on the server
+    const char* TempFile;      // below the program folder
+};
+
+class ImageDownloadKinds : public ImageDownload, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(ImageDownloadKinds, RequestsAndWritesTemporaryFile) {
+    const DownloadCase& c = GetParam();
+    server.RoutePrefix("/", [](const TRecordedRequest&) { return JpegReply(40, 60); });
+    DownloadImage(QString(c.Path).replace("BASE", server.BaseUrl()), c.ItemName, c.Kind);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests().front().Path, c.RequestPath);
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{c.TempFile});
+    EXPECT_EQ(PictureSize(home.File(c.TempFile)), QSize(40, 60));
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageDownloadKinds,
+    ::testing::Values(
+        DownloadCase{"MoviePosterFullUrl", TImageKind::MoviePoster, "12", "BASE/t/p/original/matrix.jpg",
+                     "/t/p/original/matrix.jpg", "movies/12-tmp.jpg"},
+        DownloadCase{"MoviePosterUnchangedPath", TImageKind::MoviePoster, "13", "BASE/some/where.jpg",
+                     "/some/where.jpg", "movies/13-tmp.jpg"},
+        DownloadCase{"SeriesBanner", TImageKind::SeriesBanner, "Lost", "/abc.jpg", "/t/p/original/abc.jpg",
+                     "banners/Lost-tmp.jpg"},
+        DownloadCase{"SeasonPoster", TImageKind::SeasonPoster, "Lost-Season 1", "/s1.jpg", "/t/p/original/s1.jpg",
+                     "seasons/Lost-Season 1-tmp.jpg"},
+        DownloadCase{"EpisodeStill", TImageKind::EpisodeStill, "77", "/e.jpg", "/t/p/original/e.jpg",
+                     "episodes/77-tmp.jpg"},
+        DownloadCase{"Backdrop", TImageKind::MovieBackdrop, "12", "/bd.jpg", "/t/p/original/bd.jpg",
+                     "moviebackdrops/12-tmp.jpg"},
+        DownloadCase{"Actor", TImageKind::ActorPhoto, "6384", "/keanu.jpg", "/t/p/original/keanu.jpg",
+                     "actors/6384-tmp.jpg"},
+        DownloadCase{"ActorNameFromReplyMadeSafe", TImageKind::ActorPhoto, "../../escape", "/k.jpg",
+                     "/t/p/original/k.jpg", "actors/____escape-tmp.jpg"},
+        DownloadCase{"YoutubeChannel", TImageKind::YoutubeChannel, "UC1", "BASE/yt/ch.jpg", "/yt/ch.jpg",
+                     "youtubechannels/UC1-tmp.jpg"},
+        DownloadCase{"YoutubeVideo", TImageKind::YoutubeVideo, "v1", "BASE/vi/v1/hq.jpg", "/vi/v1/hq.jpg",
+                     "youtubevideos/v1-tmp.jpg"}),
+    CaseName());
+
+TEST_F(ImageDownload, NullOrEmptyPathSendsNothing) {
+    for (const char* path : {"", "null"}) {
+        DownloadImage(path, "Lost", TImageKind::SeriesBanner);
+        DownloadImage(path, "12", TImageKind::MoviePoster);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(FilesBelow(home.Path()).filter(".jpg").isEmpty());
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(ImageDownload, FailureLogsAndKeepsOldPicture) {
+    const QString old = CachedImagePath(TImageKind::SeriesBanner, "Lost");
+    WriteBytes(old, MakeJpeg(10, 10));
+    WriteBytes(CachedImageTempPath(TImageKind::SeriesBanner, "Lost"), "stale");
+    DownloadImage("/missing.jpg", "Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(LogLines(), QStringList{"Error Downloading image, path: /missing.jpg filename: Lost location: " +
+                                      server.BaseUrl() + "/t/p/original/missing.jpg"});
+    EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::SeriesBanner, "Lost")));
+    EXPECT_EQ(FileBytes(old), MakeJpeg(10, 10));
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(FileBytes(old), MakeJpeg(10, 10));
+}
+
+TEST_F(ImageDownload, ImageHostDownLeavesNothing) {
+    int closedPort;
+    {
+        FakeWebServer closed;
+        closedPort = closed.Port();
+    }
+    home.WriteServices({{"tmdb_images", QString("http://127.0.0.1:%1").arg(closedPort)}});
+    DownloadImage("/a.jpg", "6384", TImageKind::ActorPhoto);
+    EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::ActorPhoto, "6384")));
+    EXPECT_EQ(LogLines().size(), 1);
+}
+
+// A picture may be larger than a JSON reply, but not without end.
+TEST_F(ImageDownload, PictureLargerThanAJsonReplyIsKeptAnEndlessOneIsNot) {
+    const QByteArray large = MakeJpeg(40, 60) + QByteArray(6 * 1024 * 1024, '\0');
+    server.Route("/t/p/original/large.jpg", TFakeReply{200, large, "image/jpeg"});
+    TFakeReply endless{200, QByteArray(256 * 1024, '\xff'), "image/jpeg"};
+    endless.RepeatEveryMs = 0;
+    server.Route("/t/p/original/endless.jpg", endless);
+    DownloadImage("/large.jpg", "Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(FileBytes(CachedImageTempPath(TImageKind::SeriesBanner, "Lost")), large);
+    DownloadImage("/endless.jpg", "6384", TImageKind::ActorPhoto);
+    EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::ActorPhoto, "6384")));
+    EXPECT_EQ(LogLines(), QStringList{"Error Downloading image, path: /endless.jpg filename: 6384 location: " +
+                                      server.BaseUrl() + "/t/p/original/endless.jpg"});
+}
+
+TEST_F(ImageDownload, EmptyReplyLeavesNoFile) {
+    server.Route("/t/p/original/empty.jpg", TFakeReply{200, "", "image/jpeg"});
+    DownloadImage("/empty.jpg", "Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::SeriesBanner, "Lost")));
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(ImageDownload, OnlyWebUrlsAreFetched) {
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x.jpg", "/relative/x.jpg", "javascript:x",
+                            "http://"}) {
+        DownloadImage(url, "12", TImageKind::MoviePoster);
+        DownloadImage(url, "UC1", TImageKind::YoutubeChannel);
+    }
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_TRUE(FilesBelow(home.Path()).filter(".jpg").isEmpty());
+    EXPECT_EQ(LogLines().size(), 10);
+    EXPECT_TRUE(LogLines().first().startsWith("Error Downloading image, path: file:///etc/passwd filename: 12"));
+}
+
+TEST_F(ImageDownload, LetsMessagesRunWhileDownloading) {
+    server.Route("/t/p/original/a.jpg", JpegReply(20, 20));
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    DownloadImage("/a.jpg", "Lost", TImageKind::SeriesBanner);
+    EXPECT_TRUE(ran);
+}
+
+// --- Scaling into the cache -------------------------------------------------------
+
+struct ResizeCase {
+    const char* Name;
+    TImageKind Kind;
+    int SourceWidth, SourceHeight;
+    const char* Folder;
+    int Width, Height;
+};
+
+class ResizeCached : public ImageDownload, public ::testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeCached, ScalesIntoBoxAndRemovesTemporaryFile) {
+    const ResizeCase& c = GetParam();
+    const QString temp = home.File(QString(c.Folder) + "/item-tmp.jpg");
+    WriteBytes(temp, MakeJpeg(c.SourceWidth, c.SourceHeight));
+    ResizeCachedImage("item", c.Kind);
+    const QString target = home.File(QString(c.Folder) + "/item.jpg");
+    EXPECT_EQ(PictureSize(target), QSize(c.Width, c.Height));
+    QImageReader reader(target);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_FALSE(QFile::exists(temp));
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResizeCached,
+    ::testing::Values(ResizeCase{"BannerReduced", TImageKind::SeriesBanner, 1000, 1500, "banners", 262, 393},
+                      ResizeCase{"BannerEnlarged", TImageKind::SeriesBanner, 185, 278, "banners", 262, 393},
+                      ResizeCase{"Season", TImageKind::SeasonPoster, 300, 300, "seasons", 282, 282},
+                      ResizeCase{"EpisodeStill", TImageKind::EpisodeStill, 1920, 1080, "episodes", 640, 360},
+                      ResizeCase{"ChannelThumbnail", TImageKind::YoutubeChannel, 800, 800, "youtubechannels", 282,
+                                 282},
+                      ResizeCase{"MoviePoster", TImageKind::MoviePoster, 2000, 3000, "movies", 262, 393},
+                      ResizeCase{"OtherKindsUseMovies", TImageKind::ActorPhoto, 2000, 3000, "movies", 262, 393}),
+    CaseName());
+
+TEST_F(ImageDownload, ResizeWithoutTemporaryFileChangesNothing) {
+    const QString old = CachedImagePath(TImageKind::SeriesBanner, "Lost");
+    WriteBytes(old, "old picture bytes");
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    ResizeCachedImage("Nothing", TImageKind::EpisodeStill);
+    EXPECT_EQ(FileBytes(old), "old picture bytes");
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"banners/Lost.jpg"});
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+TEST_F(ImageDownload, ReplyThatIsNoPictureLeavesNoBrokenFile) {
+    const QByteArray replies[] = {"<h1>File not found</h1>", "<html><body>Error</body></html>",
+                                  MakeJpeg(100, 150).left(20)};
+    const QString old = CachedImagePath(TImageKind::EpisodeStill, "77");
+    WriteBytes(old, MakeJpeg(64, 36));
+    for (const QByteArray& body : replies) {
+        server.Route("/t/p/original/e.jpg", TFakeReply{200, body, "text/html"});
+        DownloadImage("/e.jpg", "77", TImageKind::EpisodeStill);
+        ResizeCachedImage("77", TImageKind::EpisodeStill);
+        EXPECT_EQ(FileBytes(old), MakeJpeg(64, 36));
+        EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"episodes/77.jpg"});
+    }
+    EXPECT_EQ(LogLines(), QStringList(3, "Error resizing picture for 77"));
+}
+
+TEST_F(ImageDownload, DownloadThenScaleEndToEnd) {
+    server.Route("/t/p/original/lost.jpg", JpegReply(1000, 1500));
+    DownloadImage("/lost.jpg", "Lost", TImageKind::SeriesBanner);
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"banners/Lost.jpg"});
+    EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeriesBanner, "Lost")), QSize(262, 393));
+}
+
+TEST(ResizeJpegFile, RaisesOnUnreadableSourceAndKeepsTarget) {
+    TempAppFolder home;
+    home.WriteFile("src.jpg", "not a picture");
+    home.WriteFile("dst.jpg", "existing");
+    EXPECT_THROW(ResizeJpeg(282, 393, home.File("src.jpg"), home.File("dst.jpg")), EKorlumaxError);
+    EXPECT_THROW(ResizeJpeg(282, 393, home.File("absent.jpg"), home.File("dst.jpg")), EKorlumaxError);
+    EXPECT_EQ(home.ReadFile("dst.jpg"), "existing");
+    home.WriteFile("src.jpg", MakeJpeg(500, 500));
+    EXPECT_THROW(ResizeJpeg(282, 393, home.File("src.jpg"), home.File("no/such/folder/dst.jpg")), EKorlumaxError);
+    ResizeJpeg(282, 393, home.File("src.jpg"), home.File("dst.jpg"));
+    EXPECT_EQ(PictureSize(home.File("dst.jpg")), QSize(282, 282));
+}
+
+// --- Moving pictures that are not scaled ----------------------------------------------
+
+TEST_F(ImageDownload, MoveKeepsAnExistingPictureAndRemovesTemporaryFile) {
+    const QString temp = CachedImageTempPath(TImageKind::MovieBackdrop, "12");
+    const QString target = CachedImagePath(TImageKind::MovieBackdrop, "12");
+    EXPECT_FALSE(MoveCachedImage("12", TImageKind::MovieBackdrop));
+
+    WriteBytes(temp, MakeJpeg(1280, 720));
+    EXPECT_TRUE(MoveCachedImage("12", TImageKind::MovieBackdrop));
+    EXPECT_EQ(PictureSize(target), QSize(1280, 720));
+    EXPECT_FALSE(QFile::exists(temp));
+
+    WriteBytes(temp, MakeJpeg(640, 360));
+    EXPECT_FALSE(MoveCachedImage("12", TImageKind::MovieBackdrop));
+    EXPECT_EQ(PictureSize(target), QSize(1280, 720));
+    EXPECT_FALSE(QFile::exists(temp));
+}
+
+TEST_F(ImageDownload, MoveRefusesReplyThatIsNoPicture) {
+    server.Route("/t/p/original/k.jpg", TFakeReply{200, "<h1>File not found</h1>", "text/html"});
+    DownloadImage("/k.jpg", "6384", TImageKind::ActorPhoto);
+    EXPECT_THROW(MoveCachedImage("6384", TImageKind::ActorPhoto), EKorlumaxError);
+    EXPECT_TRUE(FilesBelow(home.Path()).filter(".jpg").isEmpty());
+}
+}  // namespace
