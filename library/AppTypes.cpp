@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <ctime>
+#include <limits>
 
 namespace {
 // Draws items as usual but without the focus frame.
@@ -90,7 +91,10 @@ QString GetResolutionLabel(const QString& width) {
 }
 
 QDateTime FileTimeToLocalDateTime(TFileTime fileTime) {
-    const qint64 ticks = fileTime - UnixTimeToFileTime(0, 0);
+    // Far below 1601 a file time names no moment (and would overflow here).
+    const qint64 epoch = UnixTimeToFileTime(0, 0);
+    if (fileTime <= std::numeric_limits<qint64>::min() + epoch) return {};
+    const qint64 ticks = fileTime - epoch;
     const qint64 unixMs = ticks >= 0 ? ticks / 10000 : -((-ticks + 9999) / 10000);
     // The C library's zone offset of that moment, read without reloading the
     // zone file as a local-time QDateTime would on every call (the folder scan
