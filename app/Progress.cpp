@@ -77,7 +77,3 @@ void HideProgressBox() {
     prog->hide();
     prog->ResetScreen();
 }
-
-TProgShown::TProgShown(bool withoutActivating) { ShowProgressBox(withoutActivating); }
-
-TProgShown::~TProgShown() { HideProgressBox(); }

@@ -30,17 +30,6 @@ extern Tprog* prog;
 void ShowProgressBox(bool withoutActivating);
 void HideProgressBox();
 
-// The box shown for one refresh: however the refresh ends, the box is hidden
-// again and left in its resting look (ResetScreen). withoutActivating keeps
-// the focus where it is (the Modern menu).
-class TProgShown {
-public:
-    explicit TProgShown(bool withoutActivating = false);
-    ~TProgShown();
-    TProgShown(const TProgShown&) = delete;
-    TProgShown& operator=(const TProgShown&) = delete;
-};
-
 // The text the box shows for an item: the first 47 characters and ".." when the
 // name has 48 or more.
 QString ShortItemName(const QString& name);

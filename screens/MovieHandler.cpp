@@ -576,7 +576,7 @@ void TMovieHandler::RefreshSelectedMovie() {
     // Keys run during the refresh and may move the highlight: the refresh
     // holds on to the movie it started with.
     const TMoviePtr movie = tile->Movie;
-    TProgShown box;
+    TProgressShown box;
     if (prog) prog->ShowItem(movie->imdbName);
     RefreshMovieFromTmdb(movie->GetHighestFormatFilename(), movie->imdbId, movie->DBId, movie->imdbName);
     LoadMovieInfo(movie);
