@@ -1,9 +1,9 @@
 #include "app/GamePad.h"
 
-#include "app/AppTheme.h"
-#include "app/Debug.h"
+#include "screens/AppTheme.h"
+#include "screens/Debug.h"
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/HttpClient.h"
 #include "core/Logging.h"
 #include "core/Services.h"

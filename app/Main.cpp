@@ -1,15 +1,15 @@
 #include "app/Main.h"
 
-#include "app/AppTheme.h"
-#include "app/Confirm.h"
-#include "app/Controls.h"
-#include "app/Debug.h"
-#include "app/FileSorting.h"
+#include "screens/AppTheme.h"
+#include "screens/Confirm.h"
+#include "screens/Controls.h"
+#include "screens/Debug.h"
+#include "screens/FileSorting.h"
 #include "app/GamePad.h"
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 #include "app/ProgramLinks.h"
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "core/HttpClient.h"
@@ -24,9 +24,9 @@
 #include "library/MoviesUpdate.h"
 #include "library/SeriesDatabase.h"
 #include "library/SeriesUpdate.h"
-#include "options/options_media.h"
-#include "options/options_movie_collections.h"
-#include "options/options_other.h"
+#include "options/OptionsMedia.h"
+#include "options/OptionsMovieCollections.h"
+#include "options/OptionsOther.h"
 #include "platform/AppFolder.h"
 #include "platform/Joystick.h"
 #include "screens/FileManager.h"
@@ -56,24 +56,11 @@
 
 Tfrm_main* frm_main = nullptr;
 
-QStringList ListEntryTargets;
-QString LastEnteredName;
-QList<int> SelectionStack;
-bool BackPending = false;
-bool EnteredFolder = false;
-QString PlayFolder;
 QString PlayFileName;
 QString PlayerExeName;
-std::vector<TTwitchCh> TwitchChannels;
 int PlayingDbId = 0;
 int StatusPollDelay = -1;
-int BannerRowTop = 0;
-int BannerColumnLeft = 0;
-QStringList StructureFolders;
-QStringList StructureFiles;
 QHash<QString, int> IconFontHandles;
-TNavigationHandler* NavigationHandlerInst = nullptr;
-TMovieHandler* MovieHandlerInst = nullptr;
 QPointer<TJoystick> PadJoystick;
 
 namespace {
@@ -113,26 +100,7 @@ void InitKorlumaxResources() {
     Q_INIT_RESOURCE(korlumax);
 }
 
-QImage LoadResourcePicture(const QString& name, QSize size) {
-    const QString png = ":/pictures/" + name + ".png";
-    if (QFile::exists(png)) {
-        QImage image(png);
-        return size.isValid() ? image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image;
-    }
-    const QString svg = ":/pictures/" + name + ".svg";
-    if (!QFile::exists(svg)) return {};
-    QSvgRenderer renderer(svg);
-    if (!renderer.isValid()) return {};
-    const QSize target = size.isValid() ? size : renderer.defaultSize();
-    QImage image(target, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    return image;
-}
-
-
-Tfrm_main::Tfrm_main() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+Tfrm_main::Tfrm_main() : TScreenHost(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     // The form variable names the window while it is made, so that the
     // handlers FormCreate starts can place their controls on it.
     frm_main = this;
@@ -147,6 +115,7 @@ Tfrm_main::~Tfrm_main() {
     // The server's thread reaches the YouTube handler: it ends first.
     if (IdHTTPServer) IdHTTPServer->SetActive(false);
     if (frm_main == this) frm_main = nullptr;
+    if (ScreenHostInst == this) ScreenHostInst = nullptr;
     delete FolderManagerInst;
     FolderManagerInst = nullptr;
     delete FileManagerInst;
@@ -682,50 +651,6 @@ void Tfrm_main::showEvent(QShowEvent* event) {
     shown_ = true;
 }
 
-bool Tfrm_main::FileExists(const QString& filename) {
-    const QFileInfo info(filename);
-    return info.exists() && !info.isDir();
-}
-
-bool Tfrm_main::ListContainsFolder(const QString& name) const {
-    const TKorluList* list = fr_layoutClassic ? fr_layoutClassic->homeList : nullptr;
-    if (!list) return false;
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->text() == name) return true;
-    }
-    return false;
-}
-
-TJvImage* Tfrm_main::CreateImage(int Height, int Width, int Left, int Top, bool border, const QString& name,
-                                 QWidget* parent) {
-    auto* image = new TJvImage(parent);
-    image->setObjectName(name);
-    image->setGeometry(Left, Top, Width, Height);
-    if (border) {
-        image->hide();
-    } else {
-        image->show();
-    }
-    return image;
-}
-
-void Tfrm_main::GetStructure(const QString& path) {
-    QDir dir(path);
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        const QString full = PathJoin(path, entry.fileName());
-        if (entry.isDir()) {
-            StructureFolders.append(full);
-            // A linked folder is listed but not walked: a link to a parent
-            // would never end.
-            if (!entry.isSymLink()) GetStructure(full);
-        } else {
-            StructureFiles.append(full);
-        }
-    }
-}
-
 int Tfrm_main::GetScreenWidth() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? qRound(screen->geometry().width() * screen->devicePixelRatio()) : 0;
@@ -910,28 +835,4 @@ void Tfrm_main::LoadTvOrMovie(bool alternate) {
         if (EnterLinks.FolderLoad) EnterLinks.FolderLoad(PlayFolder);
     }
     if (MovieScreen.IsVisible() && EnterLinks.SelectMovie) EnterLinks.SelectMovie();
-}
-
-namespace {
-// Whether a folder's path occurs in a location as a whole folder: "/media/TV"
-// occurs in "/media/TV/Show", not in "/media/TV2/Show".
-bool LocationHoldsFolder(const QString& location, const QString& folder) {
-    if (folder.isEmpty()) return false;
-    for (qsizetype at = location.indexOf(folder); at >= 0; at = location.indexOf(folder, at + 1)) {
-        const qsizetype end = at + folder.size();
-        if (end == location.size() || location.at(end) == u'/' || folder.endsWith(u'/')) return true;
-    }
-    return false;
-}
-}  // namespace
-
-QString Tfrm_main::GetMediaFolder(const QString& location) {
-    for (const QStringList* folders : {&SeriesFolderList, &MovieFolderList}) {
-        QString found;
-        for (const QString& folder : *folders) {
-            if (LocationHoldsFolder(location, folder)) found = folder;
-        }
-        if (!found.isEmpty()) return found;
-    }
-    return QString();
 }

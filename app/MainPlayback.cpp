@@ -3,9 +3,10 @@
 // and the watched marks.
 #include "app/Main.h"
 
-#include "app/BundledPlayer.h"
-#include "app/Debug.h"
-#include "app/Progress.h"
+#include "core/BundledPlayer.h"
+#include "screens/Debug.h"
+#include "screens/FileManager.h"
+#include "screens/Progress.h"
 #include "app/StatusPage.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
@@ -38,35 +39,7 @@ int LastSelectedRow(const QListWidget* list) {
 }
 }  // namespace
 
-QString StripPlayedMark(const QString& caption) {
-    static const QRegularExpression mark(QStringLiteral(" <(\\d\\d-\\d\\d-\\d\\d\\d\\d|\\*)>$"));
-    const QRegularExpressionMatch match = mark.match(caption);
-    return match.hasMatch() ? caption.left(match.capturedStart()) : caption;
-}
-
 // --- Launch ----------------------------------------------------------------------
-
-// An empty "mediaprogram" (the default) plays with the bundled player; the
-// stored value stays empty.
-QString Tfrm_main::PlayerProgram(bool alternate) {
-    if (alternate) return GetOption("Exceptionprogram", "");
-    const QString program = GetOption("mediaprogram", "");
-    return program.isEmpty() ? BundledPlayer() : program;
-}
-
-namespace {
-QString& BundledPlayerFolder() {
-    static QString folder;
-    return folder;
-}
-}  // namespace
-
-QString BundledPlayer() {
-    const QString& folder = BundledPlayerFolder();
-    return PathJoin(folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder, BundledPlayerName);
-}
-
-void SetBundledPlayerFolder(const QString& folder) { BundledPlayerFolder() = folder; }
 
 void Tfrm_main::SetProgramName(const QString& PrLocation) {
     const qsizetype slash = std::max(PrLocation.lastIndexOf('/'), PrLocation.lastIndexOf('\\'));

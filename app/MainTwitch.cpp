@@ -2,7 +2,7 @@
 // follows, each with its live state, listed into the file list.
 #include "app/Main.h"
 
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Errors.h"
 #include "core/HttpClient.h"
 #include "core/Logging.h"

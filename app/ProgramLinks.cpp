@@ -1,8 +1,8 @@
 #include "app/ProgramLinks.h"
 
 #include "app/Main.h"
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "core/Messages.h"
 #include "library/LibraryLinks.h"
 #include "screens/MovieHandler.h"

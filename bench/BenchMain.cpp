@@ -1,5 +1,5 @@
 // Benchmark program: one application object for all benchmarks, offscreen by default.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "app/Main.h"
 
 #include <QApplication>

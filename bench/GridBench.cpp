@@ -9,7 +9,7 @@
 // the library database Korlumax.db with a row per movie whose texts are as
 // long as the movie refresh makes them.
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "screens/MovieHandler.h"

@@ -4,7 +4,7 @@
 // and every watched mark stay quick.
 //
 // The folders are made once in /tmp/korlumax-series-bench/tv.
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Dates.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"

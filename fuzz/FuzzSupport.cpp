@@ -1,11 +1,11 @@
 #include "fuzz/FuzzSupport.h"
 
-#include "app/Confirm.h"
-#include "app/Controls.h"
-#include "app/Debug.h"
+#include "screens/Confirm.h"
+#include "screens/Controls.h"
+#include "screens/Debug.h"
 #include "app/Main.h"
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "platform/Launcher.h"
 #include "screens/MovieInfo.h"
 

@@ -5,7 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/HttpServer.h"
 #include "screens/YoutubeHandler.h"
 

@@ -5,7 +5,7 @@
 // the file as it was.
 #include "fuzz/FuzzSupport.h"
 
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 
 #include <QMap>
 

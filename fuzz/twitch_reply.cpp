@@ -3,9 +3,9 @@
 // user look-up's, the followed channels' and every live state's.
 #include "fuzz/FuzzSupport.h"
 
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Messages.h"
 #include "library/JSONRequests.h"
 

@@ -3,7 +3,7 @@
 // holds these four parts separated by PartSeparator.
 #include "fuzz/FuzzSupport.h"
 
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "screens/YoutubeHandler.h"

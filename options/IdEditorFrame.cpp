@@ -1,8 +1,8 @@
 #include "options/IdEditorFrame.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
+#include "screens/SplashScreen.h"
 #include "core/Messages.h"
 
 #include <QKeyEvent>

@@ -10,8 +10,8 @@
 // focused row while a row has the focus, 0 on the filter stop. Every key
 // reaches the editor from its page while it is visible; 'B' gives the focus
 // back to the page.
-#include "app/Controls.h"
-#include "app/OptionsMenu.h"
+#include "screens/Controls.h"
+#include "options/OptionsMenu.h"
 #include "library/JSONRequests.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "options/PageControls.h"
 
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 
 TJvLabel* MakeOptionLabel(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
                           const QString& hint, int pixelSize, bool bold) {

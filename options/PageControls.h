@@ -1,7 +1,7 @@
 #pragma once
 // Making the designed controls of the option pages: labels in "Comic Sans MS"
 // with their Hint words, the "<" and ">" signs, and frameless group boxes.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 
 #include <QLabel>
 #include <QRect>

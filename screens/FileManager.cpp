@@ -1,14 +1,15 @@
 #include "screens/FileManager.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
 #include "core/Logging.h"
 #include "core/Services.h"
 #include "platform/Launcher.h"
 #include "screens/FolderManager.h"
 #include "screens/LayoutClassic.h"
 
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -30,8 +31,8 @@ void OpenTwitchChannel(const QString& url) {
 }
 
 void TFileManager::fileListKeyDown(TKey& Key, TShiftState Shift) {
-    if (!frm_main) return;
-    frm_main->ListKeyDown(Key, Shift, [this](bool alternate) { EnterFolder(alternate); });
+    if (!ScreenHostInst) return;
+    ScreenHostInst->ListKeyDown(Key, Shift, [this](bool alternate) { EnterFolder(alternate); });
 }
 
 void TFileManager::fileListKeyUp(TKey& Key, TShiftState) { Key = 0; }
@@ -39,17 +40,17 @@ void TFileManager::fileListKeyUp(TKey& Key, TShiftState) { Key = 0; }
 void TFileManager::fileListDblClick() { EnterFolder(false); }
 
 void TFileManager::EnterFolder(bool Alternate) {
-    if (!frm_main) return;
-    TKorluList* files = frm_main->fileList;
+    if (!ScreenHostInst) return;
+    TKorluList* files = ScreenHostInst->fileList;
     const int row = files->LastSelectedRow();
     if (row < 0) return;
     if (files->item(row)->text() != "..") {
         switch (files->ImageIndex(row)) {
         case imgVideo:
-            frm_main->PlayMediaFile(Tfrm_main::PlayerProgram(Alternate), row);
+            ScreenHostInst->PlayMediaFile(TScreenHost::PlayerProgram(Alternate), row);
             break;
         case imgHome:
-            frm_main->ReturnHome();
+            ScreenHostInst->ReturnHome();
             break;
         case imgTwitchChannel: {
             const int channel = row - 1;
@@ -70,7 +71,7 @@ void TFileManager::EnterFolder(bool Alternate) {
     StepUpFolder();
     if (!LastEnteredName.isEmpty()) {
         files->hide();
-        frm_main->folderList->show();
+        ScreenHostInst->folderList->show();
         if (FolderManagerInst) {
             FolderManagerInst->LoadFolder();
             FolderManagerInst->SetFocusList();
@@ -81,11 +82,17 @@ void TFileManager::EnterFolder(bool Alternate) {
         files->hide();
         if (LayoutKind == TKorluLayout::Classic) {
             if (fr_layoutClassic) fr_layoutClassic->Init();
-        } else if (frm_main->OptionsLinks.ModernInit) {
-            frm_main->OptionsLinks.ModernInit();
+        } else if (ScreenHostInst->OptionsLinks.ModernInit) {
+            ScreenHostInst->OptionsLinks.ModernInit();
         }
     }
     SetFocusList();
 }
 
 void TFileManager::SetFocusList() {}
+
+QString StripPlayedMark(const QString& caption) {
+    static const QRegularExpression mark(QStringLiteral(" <(\\d\\d-\\d\\d-\\d\\d\\d\\d|\\*)>$"));
+    const QRegularExpressionMatch match = mark.match(caption);
+    return match.hasMatch() ? caption.left(match.capturedStart()) : caption;
+}

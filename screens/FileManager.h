@@ -20,6 +20,10 @@ public:
 
 extern TFileManager* FileManagerInst;
 
+// The file name of a file-list caption: the caption less the played mark
+// that may end it (" <dd-mm-yyyy>" or " <*>"); a "<" elsewhere is the name's.
+QString StripPlayedMark(const QString& caption);
+
 // The Twitch relay page of a channel: the relay host of the services, path
 // "/twitch/index.php", the channel's login name as the query key "ch".
 // Empty when no relay host is set.

@@ -1,14 +1,15 @@
 #include "screens/FolderManager.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
+#include "options/OptionsMenu.h"
 #include "core/Errors.h"
 #include "core/Logging.h"
 #include "library/AppTypes.h"
 #include "library/Database.h"
 #include "platform/AppFolder.h"
+#include "screens/FileManager.h"
 #include "screens/LayoutClassic.h"
 
 #include <QDir>
@@ -34,9 +35,9 @@ constexpr int FileListPoints = 22;
 constexpr int FileListLongCaption = 83;
 
 bool FolderListCaptionTaken(const QString& caption) {
-    if (!frm_main) return false;
-    for (int row = 0; row < frm_main->folderList->count(); ++row) {
-        if (frm_main->folderList->item(row)->text() == caption) return true;
+    if (!ScreenHostInst) return false;
+    for (int row = 0; row < ScreenHostInst->folderList->count(); ++row) {
+        if (ScreenHostInst->folderList->item(row)->text() == caption) return true;
     }
     return false;
 }
@@ -117,21 +118,21 @@ void StepUpFolder() {
 // --- Events ------------------------------------------------------------------------
 
 void TFolderManager::folderListKeyDown(TKey& Key, TShiftState Shift) {
-    if (!frm_main) return;
-    frm_main->ListKeyDown(Key, Shift, [](bool alternate) { frm_main->EnterFolder(alternate); });
+    if (!ScreenHostInst) return;
+    ScreenHostInst->ListKeyDown(Key, Shift, [](bool alternate) { ScreenHostInst->EnterFolder(alternate); });
 }
 
 void TFolderManager::folderListKeyUp(TKey& Key, TShiftState) { Key = 0; }
 
 void TFolderManager::folderListDblClick() {
-    if (frm_main) frm_main->EnterFolder(false);
+    if (ScreenHostInst) ScreenHostInst->EnterFolder(false);
 }
 
 // --- Browsing ----------------------------------------------------------------------
 
 void TFolderManager::EnterFolder() {
-    if (!frm_main) return;
-    TKorluList* list = frm_main->folderList;
+    if (!ScreenHostInst) return;
+    TKorluList* list = ScreenHostInst->folderList;
     const QListWidgetItem* focused = list->currentItem();
     if (!focused) return;
     if (focused->text() == "..") {
@@ -144,8 +145,8 @@ void TFolderManager::EnterFolder() {
             list->hide();
             if (LayoutKind == TKorluLayout::Classic) {
                 if (fr_layoutClassic) fr_layoutClassic->Init();
-            } else if (frm_main->OptionsLinks.ModernInit) {
-                frm_main->OptionsLinks.ModernInit();
+            } else if (ScreenHostInst->OptionsLinks.ModernInit) {
+                ScreenHostInst->OptionsLinks.ModernInit();
             }
         }
         return;
@@ -164,23 +165,23 @@ void TFolderManager::EnterFolder() {
 }
 
 void TFolderManager::LoadFolder() {
-    if (!frm_main) return;
-    TKorluList* folders = frm_main->folderList;
-    TKorluList* files = frm_main->fileList;
+    if (!ScreenHostInst) return;
+    TKorluList* folders = ScreenHostInst->folderList;
+    TKorluList* files = ScreenHostInst->fileList;
     const bool below = !LastEnteredName.isEmpty();
     if (below) {
         files->clear();
         folders->clear();
         ListEntryTargets.clear();
-        if (LayoutKind == TKorluLayout::Classic) frm_main->RemoveNewest();
-        frm_main->pnl_info->hide();
+        if (LayoutKind == TKorluLayout::Classic) ScreenHostInst->RemoveNewest();
+        ScreenHostInst->pnl_info->hide();
     } else {
         if (LayoutKind == TKorluLayout::Classic) {
             if (fr_layoutClassic && fr_layoutClassic->isHidden()) fr_layoutClassic->show();
-        } else if (frm_main->OptionsLinks.ModernInit && !frm_main->LayoutModernScreen.IsVisible()) {
-            frm_main->OptionsLinks.ModernInit();
+        } else if (ScreenHostInst->OptionsLinks.ModernInit && !ScreenHostInst->LayoutModernScreen.IsVisible()) {
+            ScreenHostInst->OptionsLinks.ModernInit();
         }
-        frm_main->pnl_info->show();
+        ScreenHostInst->pnl_info->show();
     }
     if (PlayFolder.isEmpty()) return;
     folders->show();
@@ -217,21 +218,21 @@ void TFolderManager::LoadFolder() {
         files->raise();
         files->setFocus();
         files->SelectRow(0);
-        frm_main->SetFileListFontPoints(points);
+        ScreenHostInst->SetFileListFontPoints(points);
     }
 }
 
 void TFolderManager::SetFocusList() {
-    if (!frm_main) return;
-    TKorluList* folders = frm_main->folderList;
+    if (!ScreenHostInst) return;
+    TKorluList* folders = ScreenHostInst->folderList;
     if (folders->count() == 0) return;
     int row = 0;
     if (!SelectionStack.isEmpty() && !EnteredFolder) row = std::min(SelectionStack.last(), folders->count() - 1);
     folders->SelectRow(row);
     if (!folders->isHidden()) {
         folders->setFocus();
-    } else if (!frm_main->fileList->isHidden()) {
-        frm_main->fileList->setFocus();
+    } else if (!ScreenHostInst->fileList->isHidden()) {
+        ScreenHostInst->fileList->setFocus();
     }
     if (BackPending) {
         if (!SelectionStack.isEmpty()) SelectionStack.removeLast();

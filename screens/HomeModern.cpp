@@ -1,9 +1,9 @@
 #include "screens/HomeModern.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Debug.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/Debug.h"
+#include "screens/ScreenHost.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
 #include "screens/LayoutModern.h"

@@ -9,6 +9,7 @@
 // The unit also holds what the movie and series rows share with the page:
 // the tile geometry, the badge and name-label styling, and the tile builders.
 #include "core/Keys.h"
+#include "screens/Controls.h"
 #include "library/MovieClass.h"
 #include "library/SerieClass.h"
 

@@ -1,12 +1,12 @@
 #include "screens/LayoutClassic.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Debug.h"
-#include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
-#include "app/Progress.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/Debug.h"
+#include "screens/ScreenHost.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
+#include "screens/Progress.h"
 #include "core/Dates.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -37,7 +37,7 @@ constexpr int NewestTiles = 5;
 const char* const NewestEpisodeColumns =
     "SELECT e.ID, e.EPISODENAME, e.LASTPLAYED, ss.NAME, se.NAME, ses.NAME, e.SeasonNr FROM episodes e ";
 
-bool HomeCaptionTaken(const QString& caption) { return frm_main && frm_main->ListContainsFolder(caption); }
+bool HomeCaptionTaken(const QString& caption) { return ScreenHostInst && ScreenHostInst->ListContainsFolder(caption); }
 
 // One line per entry, each file written whole.
 bool WriteLines(const QString& path, const QStringList& lines) {
@@ -65,7 +65,7 @@ Tfr_layoutClassic::Tfr_layoutClassic(QWidget* parent) : QFrame(parent) {
     homeList->setFont(DesignFont("Tahoma", HomeListFontPx, true));
     homeList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     homeList->TypeAhead = false;
-    if (frm_main) homeList->Images = &frm_main->img2;
+    if (ScreenHostInst) homeList->Images = &ScreenHostInst->img2;
     homeList->OnKeyDown = [this](TKey& key, TShiftState shift) { Guarded("homeListKeyDown", [&] { homeListKeyDown(key, shift); }); };
     homeList->OnKeyUp = [this](TKey& key, TShiftState shift) { Guarded("homeListKeyUp", [&] { homeListKeyUp(key, shift); }); };
     homeList->OnDblClick = [this] { Guarded("homeListDblClick", [this] { homeListDblClick(); }); };
@@ -94,7 +94,7 @@ void Tfr_layoutClassic::Init() {
     }
     show();
     // The home screen has its bottom bar, however it was reached.
-    if (frm_main) frm_main->pnl_info->show();
+    if (ScreenHostInst) ScreenHostInst->pnl_info->show();
     setFocusList(QString());
 }
 
@@ -127,8 +127,8 @@ void Tfr_layoutClassic::LoadFolder() {
         const QString caption = FolderCaption(PathJoin(PlayFolder, name), name, HomeCaptionTaken);
         if (!caption.isEmpty()) addListItem(caption, name);
     }
-    if (!frm_main) return;
-    TKorluList* files = frm_main->fileList;
+    if (!ScreenHostInst) return;
+    TKorluList* files = ScreenHostInst->fileList;
     if (!LastEnteredName.isEmpty()) {
         for (const QString& name : ListVideoFiles(PlayFolder)) files->AddItem(FileListCaption(name), imgVideo);
     }
@@ -164,15 +164,15 @@ void Tfr_layoutClassic::setFocusList(const QString& Caption) {
 // --- Enter -------------------------------------------------------------------------------
 
 void Tfr_layoutClassic::EnterFolder(bool alternate) {
-    if (!frm_main) return;
-    if (!frm_main->fileList->isHidden()) {
+    if (!ScreenHostInst) return;
+    if (!ScreenHostInst->fileList->isHidden()) {
         if (FileManagerInst) FileManagerInst->EnterFolder(alternate);
         return;
     }
     if (isHidden()) {
-        TKorluList* folders = frm_main->folderList;
+        TKorluList* folders = ScreenHostInst->folderList;
         if (folders->isHidden()) {
-            frm_main->LoadTvOrMovie(alternate);
+            ScreenHostInst->LoadTvOrMovie(alternate);
         } else if (folders->currentItem() && folders->currentItem()->text() == "..") {
             if (FolderManagerInst) FolderManagerInst->EnterFolder();
         }
@@ -194,7 +194,7 @@ void Tfr_layoutClassic::EnterFolder(bool alternate) {
         OpenOptions();
         break;
     case imgHome:
-        frm_main->ReturnHome();
+        ScreenHostInst->ReturnHome();
         break;
     case imgFolder:
         OpenHomeFolder(index);
@@ -226,11 +226,11 @@ void Tfr_layoutClassic::OpenHomeFolder(int index) {
 }
 
 void Tfr_layoutClassic::OpenGrid(bool series) {
-    frm_main->RemoveNewest();
+    ScreenHostInst->RemoveNewest();
     hide();
-    frm_main->pnl_info->hide();
+    ScreenHostInst->pnl_info->hide();
     // The hidden list had the focus; the grid takes its keys through the window.
-    frm_main->setFocus();
+    ScreenHostInst->setFocus();
     TNavigationHandler* grid = NavigationHandlerInst;
     if (!grid) return;
     if (series) {
@@ -244,12 +244,12 @@ void Tfr_layoutClassic::OpenGrid(bool series) {
 }
 
 void Tfr_layoutClassic::OpenTwitch() {
-    TKorluList* files = frm_main->fileList;
+    TKorluList* files = ScreenHostInst->fileList;
     homeList->clear();
     files->clear();
     ListEntryTargets.clear();
-    frm_main->RemoveNewest();
-    frm_main->pnl_info->hide();
+    ScreenHostInst->RemoveNewest();
+    ScreenHostInst->pnl_info->hide();
     PlayFolder = "Twitch";
     hide();
     files->show();
@@ -257,18 +257,18 @@ void Tfr_layoutClassic::OpenTwitch() {
     files->AddItem("Loading Channels...", imgHome);
     ListEntryTargets.append("Back");
     LetMessagesRun();
-    frm_main->ListTwitchFollows(GetOption("twitchuser", ""));
+    ScreenHostInst->ListTwitchFollows(GetOption("twitchuser", ""));
     files->setFocus();
     files->SelectRow(0);
 }
 
 void Tfr_layoutClassic::OpenOptions() {
-    frm_main->RemoveNewest();
+    ScreenHostInst->RemoveNewest();
     hide();
-    frm_main->fr_options->show();
-    frm_main->fr_options->raise();
-    frm_main->fr_options->setFocus();
-    frm_main->pnl_info->hide();
+    ScreenHostInst->fr_options->show();
+    ScreenHostInst->fr_options->raise();
+    ScreenHostInst->fr_options->setFocus();
+    ScreenHostInst->pnl_info->hide();
 }
 
 // --- Newest tiles ------------------------------------------------------------------------
@@ -364,22 +364,22 @@ void Tfr_layoutClassic::DestroyNewest() {
 // --- Keys --------------------------------------------------------------------------------
 
 void Tfr_layoutClassic::homeListKeyDown(TKey& Key, TShiftState Shift) {
-    if (!frm_main) return;
-    frm_main->ListKeyDown(Key, Shift, [this](bool alternate) { EnterFolder(alternate); });
+    if (!ScreenHostInst) return;
+    ScreenHostInst->ListKeyDown(Key, Shift, [this](bool alternate) { EnterFolder(alternate); });
 }
 
 void Tfr_layoutClassic::homeListKeyUp(TKey& Key, TShiftState Shift) {
-    if (!frm_main) return;
+    if (!ScreenHostInst) return;
     if (Shift == TShiftState(ssCtrl)) {
         switch (Key) {
         case 'A':
             ShowDebugWindow();
             break;
         case 'O':
-            frm_main->fr_options->show();
-            frm_main->fr_options->raise();
+            ScreenHostInst->fr_options->show();
+            ScreenHostInst->fr_options->raise();
             // Keys go to the options now, not to the list beneath them.
-            frm_main->fr_options->setFocus();
+            ScreenHostInst->fr_options->setFocus();
             break;
         case 'F':
             WriteStructureFiles();
@@ -395,7 +395,7 @@ void Tfr_layoutClassic::homeListKeyUp(TKey& Key, TShiftState Shift) {
 }
 
 void Tfr_layoutClassic::homeListDblClick() {
-    if (frm_main) frm_main->EnterFolder(false);
+    if (ScreenHostInst) ScreenHostInst->EnterFolder(false);
 }
 
 // --- Ctrl+F, Ctrl+U ----------------------------------------------------------------------
@@ -403,8 +403,8 @@ void Tfr_layoutClassic::homeListDblClick() {
 void Tfr_layoutClassic::WriteStructureFiles() {
     StructureFolders.clear();
     StructureFiles.clear();
-    for (const QString& folder : SeriesFolderList) Tfrm_main::GetStructure(folder);
-    for (const QString& folder : MovieFolderList) Tfrm_main::GetStructure(folder);
+    for (const QString& folder : SeriesFolderList) TScreenHost::GetStructure(folder);
+    for (const QString& folder : MovieFolderList) TScreenHost::GetStructure(folder);
     if (!WriteLines(PathJoin(AppFolder(), "folder-structure.txt"), StructureFolders)) {
         logging("Error writing folder-structure.txt");
     }
@@ -434,5 +434,5 @@ void Tfr_layoutClassic::RebuildAfterRefresh() {
         SerieHandlerInst->BuildSeriesList();
         SerieHandlerInst->BuildHomeLists();
     }
-    if (frm_main) frm_main->SetCounters();
+    if (ScreenHostInst) ScreenHostInst->SetCounters();
 }

@@ -2,17 +2,17 @@
 
 #include "screens/YoutubeHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Debug.h"
-#include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/Debug.h"
+#include "screens/ScreenHost.h"
+#include "options/OptionsMenu.h"
 #include "core/Messages.h"
 #include "library/Database.h"
 #include "library/FolderScan.h"
 #include "library/MoviesUpdate.h"
 #include "library/SeriesDatabase.h"
-#include "options/options_other.h"
+#include "options/OptionsOther.h"
 #include "platform/AppFolder.h"
 #include "screens/FileManager.h"
 #include "screens/FolderManager.h"
@@ -102,7 +102,7 @@ void Tfr_layoutModern::Init() {
     ListEntryTargets.clear();
     show();
     raise();
-    if (frm_main) frm_main->pnl_info->show();
+    if (ScreenHostInst) ScreenHostInst->pnl_info->show();
     MenuItems.clear();
     NextMenuTop = FirstEntryTop;
 
@@ -235,7 +235,7 @@ void Tfr_layoutModern::ShowSelectedContent() const {
 // --- Keys --------------------------------------------------------------------------------
 
 void Tfr_layoutModern::LayoutKeyDown(TKey& Key, TShiftState Shift) {
-    if (Key == VK_F4 && Shift == TShiftState(ssAlt) && frm_main) frm_main->Terminate();
+    if (Key == VK_F4 && Shift == TShiftState(ssAlt) && ScreenHostInst) ScreenHostInst->Terminate();
     if (building_) return;
     if (HomeFocused) {
         if (fr_homeModern) fr_homeModern->HomeKeyDown(Key, Shift);
@@ -256,7 +256,7 @@ void Tfr_layoutModern::LayoutKeyDown(TKey& Key, TShiftState Shift) {
     case VK_DOWN: MoveSelection(1); break;
     case VK_RIGHT: EnterPage(); break;
     case VK_RETURN:
-        if (frm_main) frm_main->EnterFolder(ctrl);
+        if (ScreenHostInst) ScreenHostInst->EnterFolder(ctrl);
         break;
     case 'A':
         if (ctrl) ShowDebugWindow();
@@ -349,7 +349,7 @@ void Tfr_layoutModern::RefreshLibrary() {
             LetMessagesRun();
             if (MovieHandlerInst) MovieHandlerInst->BuildMovieList();
             if (SerieHandlerInst) SerieHandlerInst->BuildSeriesList();
-            if (frm_main) frm_main->SetCounters();
+            if (ScreenHostInst) ScreenHostInst->SetCounters();
             if (MovieHandlerInst) MovieHandlerInst->BuildHomeLists();
             if (SerieHandlerInst) SerieHandlerInst->BuildHomeLists();
         },
@@ -372,13 +372,13 @@ void Tfr_layoutModern::RefreshLibrary() {
 // --- Enter -------------------------------------------------------------------------------
 
 void Tfr_layoutModern::EnterFolder(bool alternate) {
-    if (!frm_main) return;
-    if (!frm_main->fileList->isHidden()) {
+    if (!ScreenHostInst) return;
+    if (!ScreenHostInst->fileList->isHidden()) {
         if (FileManagerInst) FileManagerInst->EnterFolder(alternate);
         return;
     }
     if (isHidden()) {
-        frm_main->LoadTvOrMovie(alternate);
+        ScreenHostInst->LoadTvOrMovie(alternate);
         return;
     }
     if (building_ || MenuIndex < 0 || MenuIndex >= int(MenuItems.size())) return;
@@ -411,9 +411,9 @@ void Tfr_layoutModern::EnterFolder(bool alternate) {
 void Tfr_layoutModern::OpenGrid(TNavigationMode mode, const TNavigationItemListPtr& tiles) {
     hide();
     LayoutDestroy();
-    frm_main->pnl_info->hide();
+    ScreenHostInst->pnl_info->hide();
     // The grid takes its keys through the window.
-    frm_main->setFocus();
+    ScreenHostInst->setFocus();
     TNavigationHandler* grid = NavigationHandlerInst;
     if (!grid) return;
     grid->NavigationMode = mode;
@@ -425,10 +425,10 @@ void Tfr_layoutModern::OpenSettings() {
     hide();
     LayoutDestroy();
     if (fr_homeModern) fr_homeModern->HideFrame();
-    frm_main->fr_options->show();
-    frm_main->fr_options->raise();
-    frm_main->fr_options->setFocus();
-    frm_main->pnl_info->hide();
+    ScreenHostInst->fr_options->show();
+    ScreenHostInst->fr_options->raise();
+    ScreenHostInst->fr_options->setFocus();
+    ScreenHostInst->pnl_info->hide();
 }
 
 void Tfr_layoutModern::OpenFolderEntry() {
@@ -440,7 +440,7 @@ void Tfr_layoutModern::OpenFolderEntry() {
     PlayFolder = ListEntryTargets.value(MenuIndex);
     hide();
     LayoutDestroy();
-    frm_main->pnl_info->hide();
+    ScreenHostInst->pnl_info->hide();
     if (FolderManagerInst) {
         FolderManagerInst->LoadFolder();
         FolderManagerInst->SetFocusList();
@@ -490,7 +490,7 @@ void Tfr_layoutModern::SelectTVShow(const TNewSeriePtr& selSerie) {
 
     if (fr_seriesModern) fr_seriesModern->HideFrame();
     if (fr_homeModern) fr_homeModern->HideFrame();
-    if (frm_main) frm_main->pnl_info->hide();
+    if (ScreenHostInst) ScreenHostInst->pnl_info->hide();
     hide();
     LayoutDestroy();
 
@@ -509,7 +509,7 @@ void Tfr_layoutModern::SelectTVShow(const TNewSeriePtr& selSerie) {
 
 // --- The frames and their places ---------------------------------------------------------
 
-void CreateModernFrames(Tfrm_main* mainWindow) {
+void CreateModernFrames(TScreenHost* mainWindow) {
     new Tfr_layoutModern(mainWindow);
     new Tfr_homeModern(mainWindow);
     new Tfr_moviesModern(mainWindow);
@@ -537,7 +537,7 @@ void ModernKeyDown(TKey& key, TShiftState shift) {
 }
 }  // namespace
 
-void ConnectModernLayout(Tfrm_main* mainWindow) {
+void ConnectModernLayout(TScreenHost* mainWindow) {
     mainWindow->LayoutModernScreen.Visible = [] { return Shows(fr_layoutModern); };
     mainWindow->LayoutModernScreen.KeyDown = ModernKeyDown;
     mainWindow->LayoutKeyHandlers.ModernLayoutKeyDown = ModernKeyDown;

@@ -7,7 +7,7 @@
 // list. The menu routes every key: to the page that has the keys, else it
 // moves its selection; Right enters a page, Enter opens the entry (the banner
 // grid, the options screen, a folder), Ctrl+U refreshes the library.
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 #include "core/Keys.h"
 #include "library/AppTypes.h"
 #include "screens/HomeModern.h"
@@ -20,7 +20,7 @@
 #include <vector>
 
 class QLabel;
-class Tfrm_main;
+class TScreenHost;
 
 // One entry of the menu.
 class TModernItem {
@@ -94,12 +94,12 @@ TKorluFileList NewestFolderFiles(const QString& folder);
 
 // Creates the Modern layout's frames on the main window (menu, home page,
 // movies and TV shows pages, other-folder list, YouTube frame).
-void CreateModernFrames(Tfrm_main* mainWindow);
+void CreateModernFrames(TScreenHost* mainWindow);
 // Puts the Modern layout in its places in the other units: the key
 // dispatcher, the gamepad, the playback tracking, the options screen, the
 // banner grid, the movie page, the movie and series handlers and the
 // general options page.
-void ConnectModernLayout(Tfrm_main* mainWindow);
+void ConnectModernLayout(TScreenHost* mainWindow);
 // Start-up's Modern layout: the home page, the movies and TV shows pages,
 // the menu and the saved YouTube channels.
 void CreateModernLayout();

@@ -1,12 +1,12 @@
 #include "screens/MovieHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/FileSorting.h"
-#include "app/Main.h"
-#include "app/OptionsMenu.h"
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/FileSorting.h"
+#include "screens/ScreenHost.h"
+#include "options/OptionsMenu.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "core/Dates.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -82,9 +82,9 @@ TMovieHandler::TMovieHandler() : VisMovies(std::make_shared<TNavigationItemList>
 TMovieHandler::~TMovieHandler() {
     for (const TNavigationItemPtr& tile : *VisMovies) delete tile->Name.data();
     if (NavigationHandlerInst) NavigationHandlerInst->SetClient(TNavigationMode::Movies, {});
-    if (frm_main) {
-        frm_main->MovieScreen = {};
-        frm_main->EnterLinks.SelectMovie = nullptr;
+    if (ScreenHostInst) {
+        ScreenHostInst->MovieScreen = {};
+        ScreenHostInst->EnterLinks.SelectMovie = nullptr;
     }
     SetMovieByIdLookup(nullptr);
 }
@@ -93,8 +93,8 @@ void TMovieHandler::Init() {
     VisMovies = std::make_shared<TNavigationItemList>();
     for (int slot = 0; slot < TileCount; ++slot) {
         auto tile = std::make_shared<TVisMovie>();
-        if (frm_main) {
-            auto* name = new QLabel(frm_main);
+        if (ScreenHostInst) {
+            auto* name = new QLabel(ScreenHostInst);
             name->setGeometry(TileLeft + ColumnStep * (slot % 6) + 8, TileTop + RowStep * (slot / 6) + 10,
                               TileWidth - 16, TileHeight - 20);
             name->setFont(DesignFont("Tahoma", 36, true));
@@ -107,14 +107,14 @@ void TMovieHandler::Init() {
         VisMovies->push_back(tile);
     }
     if (NavigationHandlerInst) NavigationHandlerInst->SetClient(TNavigationMode::Movies, NavigationClient());
-    if (frm_main) {
-        frm_main->MovieScreen.Visible = [this] { return visible; };
-        frm_main->MovieScreen.KeyDown = [this](TKey& key, TShiftState shift) { MovieKeyDown(key, shift); };
-        frm_main->EnterLinks.SelectMovie = [this] { SelectMovie(); };
-        frm_main->Playback.MovieListVisible = [this] { return visible; };
-        frm_main->Playback.movieSelected = [this] { return movieSelected; };
-        frm_main->Playback.SetMovieWatched = [this](const TMoviePtr& movie) { SetMovieWatched(movie); };
-        frm_main->OptionsLinks.MovieCount = [this] { return int(movieList.size()); };
+    if (ScreenHostInst) {
+        ScreenHostInst->MovieScreen.Visible = [this] { return visible; };
+        ScreenHostInst->MovieScreen.KeyDown = [this](TKey& key, TShiftState shift) { MovieKeyDown(key, shift); };
+        ScreenHostInst->EnterLinks.SelectMovie = [this] { SelectMovie(); };
+        ScreenHostInst->Playback.MovieListVisible = [this] { return visible; };
+        ScreenHostInst->Playback.movieSelected = [this] { return movieSelected; };
+        ScreenHostInst->Playback.SetMovieWatched = [this](const TMoviePtr& movie) { SetMovieWatched(movie); };
+        ScreenHostInst->OptionsLinks.MovieCount = [this] { return int(movieList.size()); };
     }
     SetMovieByIdLookup([this](int dbId) { return GetMovieById(dbId); });
 }
@@ -523,7 +523,7 @@ void TMovieHandler::MovieKeyDown(TKey key, TShiftState shift) {
     }
     const bool ctrl = shift == TShiftState(ssCtrl);
     if (key == VK_RETURN) {
-        if (frm_main) frm_main->EnterFolder(false);
+        if (ScreenHostInst) ScreenHostInst->EnterFolder(false);
     } else if (ctrl && key == 'P') {
         SetMovieAsPlayed();
     } else if (ctrl && key == 'M') {
@@ -531,7 +531,7 @@ void TMovieHandler::MovieKeyDown(TKey key, TShiftState shift) {
     } else if (ctrl && key == 'U') {
         RefreshSelectedMovie();
     } else if (ctrl && key == 'D') {
-        const bool popupVisible = frm_main && frm_main->MovieInfoScreen.IsVisible();
+        const bool popupVisible = ScreenHostInst && ScreenHostInst->MovieInfoScreen.IsVisible();
         if (!movieList.empty() && !popupVisible) DeleteMovie();
     }
 }
@@ -564,7 +564,7 @@ void TMovieHandler::SelectMovie() {
 
 void TMovieHandler::SelectMovieModern(const TNewMoviePtr& selMovie, TMovieSourceOpen Source) {
     if (Screens.HideModernLayout) Screens.HideModernLayout();
-    if (frm_main) frm_main->pnl_info->hide();
+    if (ScreenHostInst) ScreenHostInst->pnl_info->hide();
     if (Screens.ShowMoviePageModern) Screens.ShowMoviePageModern(selMovie, Source);
 }
 

@@ -4,7 +4,7 @@
 // Answers the banner grid in its Movies mode, takes the movie keys while the
 // movie screen owns the keyboard, marks movies watched and switches the
 // movie search mode. One instance lives for the run (MovieHandlerInst).
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 #include "core/Keys.h"
 #include "library/AppTypes.h"
 #include "library/LibraryLinks.h"

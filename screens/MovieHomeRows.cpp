@@ -3,14 +3,14 @@
 // to watch, and the newest-movie tiles of the Classic home screen.
 #include "screens/MovieHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Main.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
+#include "screens/SplashScreen.h"
 #include "core/Dates.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 #include "screens/SerieHandler.h"
 
 #include <QFile>
@@ -211,7 +211,7 @@ void FitNewestCaption(QLabel* label) {
 }  // namespace
 
 void TMovieHandler::AddMovieNewest(const TMovie_DtoList& movies) {
-    QWidget* parent = NewestParent ? NewestParent.data() : static_cast<QWidget*>(frm_main);
+    QWidget* parent = NewestParent ? NewestParent.data() : static_cast<QWidget*>(ScreenHostInst);
     if (!parent) return;
     for (const TMovie_DtoPtr& row : movies) {
         if (!row) continue;

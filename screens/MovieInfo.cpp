@@ -1,9 +1,9 @@
 #include "screens/MovieInfo.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "core/Errors.h"
 #include "core/Logging.h"
 #include "library/MediaDetails.h"
@@ -66,10 +66,10 @@ Tfrm_movieInfo::Tfrm_movieInfo() : QWidget(nullptr, Qt::Window | Qt::FramelessWi
 // The pop-up takes its places: the key dispatcher's, the focus keeper's and
 // the movie list's.
 void Tfrm_movieInfo::ConnectScreens() {
-    if (frm_main) {
-        frm_main->MovieInfoScreen.Visible = [this] { return !isHidden(); };
-        frm_main->MovieInfoScreen.KeyDown = [this](TKey& key, TShiftState shift) { FormKeyDown(key, shift); };
-        frm_main->Playback.MovieInfoVisible = [this] { return !isHidden(); };
+    if (ScreenHostInst) {
+        ScreenHostInst->MovieInfoScreen.Visible = [this] { return !isHidden(); };
+        ScreenHostInst->MovieInfoScreen.KeyDown = [this](TKey& key, TShiftState shift) { FormKeyDown(key, shift); };
+        ScreenHostInst->Playback.MovieInfoVisible = [this] { return !isHidden(); };
     }
     if (MovieHandlerInst) {
         TMovieScreenLinks& links = MovieHandlerInst->Screens;
@@ -86,9 +86,9 @@ void Tfrm_movieInfo::ConnectScreens() {
 
 Tfrm_movieInfo::~Tfrm_movieInfo() {
     if (frm_movieInfo == this) frm_movieInfo = nullptr;
-    if (frm_main) {
-        frm_main->MovieInfoScreen = TKeyScreen();
-        frm_main->Playback.MovieInfoVisible = nullptr;
+    if (ScreenHostInst) {
+        ScreenHostInst->MovieInfoScreen = TKeyScreen();
+        ScreenHostInst->Playback.MovieInfoVisible = nullptr;
     }
     if (MovieHandlerInst) {
         TMovieScreenLinks& links = MovieHandlerInst->Screens;
@@ -137,7 +137,7 @@ void Tfrm_movieInfo::ShowMovie(const TMoviePtr& movie, const QRect& banner) {
     }
     // Beside the banner: on its right, or on its left for the right-hand columns.
     const int left = banner.left() < 1288 ? banner.left() + banner.width() + 8 : banner.left() - width() - 8;
-    const QPoint origin = frm_main ? frm_main->geometry().topLeft() : QPoint();
+    const QPoint origin = ScreenHostInst ? ScreenHostInst->geometry().topLeft() : QPoint();
     move(origin + QPoint(left, banner.top()));
 
     SetTitle(movie->imdbName);
@@ -218,7 +218,7 @@ void Tfrm_movieInfo::FormKeyDown(TKey& Key, TShiftState Shift) {
     } else if (Key == VK_UP || Key == VK_DOWN) {
         PressedUpDown();
     } else if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
-        if (frm_main) frm_main->Terminate();
+        if (ScreenHostInst) ScreenHostInst->Terminate();
     } else if (Key == VK_RETURN) {
         PressedEnter(Shift == TShiftState(ssCtrl));
     }
@@ -278,17 +278,17 @@ void Tfrm_movieInfo::PressedEnter(bool alt) {
 void Tfrm_movieInfo::PlayMovie(bool alt) {
     const TMoviePtr movie = movie_;
     if (!movie) return;
-    const QString program = Tfrm_main::PlayerProgram(alt);
+    const QString program = TScreenHost::PlayerProgram(alt);
     QString fileName = movie->formats.value(formatlbl->text().toLower());
     if (fileName.isEmpty() && !movie->formats.isEmpty()) fileName = movie->formats.first();
-    if (!Tfrm_main::FileExists(program)) logging("The media program can not be found!");
+    if (!TScreenHost::FileExists(program)) logging("The media program can not be found!");
     const QString folder = MovieFileFolder(*movie, fileName);
-    if (!Tfrm_main::FileExists(PathJoin(folder, fileName))) logging("The movie file cannot be found!");
+    if (!TScreenHost::FileExists(PathJoin(folder, fileName))) logging("The movie file cannot be found!");
     const QString file = PathJoin(folder, fileName);
     logging(program);
     logging("\"" + file + "\" /fullscreen");
-    if (!frm_main) return;
-    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, folder, fileName), movie->DBId);
+    if (!ScreenHostInst) return;
+    ScreenHostInst->NoteMovieStart(ScreenHostInst->LaunchPlayer(program, folder, fileName), movie->DBId);
 }
 
 void Tfrm_movieInfo::GoBack() {

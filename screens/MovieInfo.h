@@ -3,7 +3,7 @@
 // highlighted grid banner with the movie's title, runtime, last-played date,
 // Blu-ray badge, sound picture, a format chooser and the buttons Play and
 // Back. It lives for the whole run and is hidden while not in use.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "core/Keys.h"
 #include "library/MovieClass.h"
 

@@ -1,13 +1,13 @@
 #include "screens/MovieLayout.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "library/ImageCache.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 #include "platform/AppFolder.h"
 #include "platform/Memory.h"
 #include "screens/MovieHandler.h"
@@ -87,7 +87,7 @@ private:
     bool& flag_;
 };
 
-bool FileExists(const QString& path) { return Tfrm_main::FileExists(path); }
+bool FileExists(const QString& path) { return TScreenHost::FileExists(path); }
 
 QString MovieImagePath(TImageKind kind, int id) { return CachedImagePath(kind, QString::number(id)); }
 
@@ -237,9 +237,9 @@ Tfr_movieLayout::Tfr_movieLayout(QWidget* parent) : QFrame(parent) {
 
 Tfr_movieLayout::~Tfr_movieLayout() {
     if (fr_movieLayout == this) fr_movieLayout = nullptr;
-    if (frm_main) {
-        frm_main->MovieLayoutScreen = TKeyScreen();
-        TPlaybackScreens& playback = frm_main->Playback;
+    if (ScreenHostInst) {
+        ScreenHostInst->MovieLayoutScreen = TKeyScreen();
+        TPlaybackScreens& playback = ScreenHostInst->Playback;
         playback.MoviePageVisible = nullptr;
         playback.GetMovie = nullptr;
         playback.SetPlayTime = nullptr;
@@ -261,12 +261,12 @@ Tfr_movieLayout::~Tfr_movieLayout() {
 void Tfr_movieLayout::ConnectScreens() {
     const QPointer<Tfr_movieLayout> self(this);
     const auto visible = [self] { return self && !self->isHidden(); };
-    if (frm_main) {
-        frm_main->MovieLayoutScreen.Visible = visible;
-        frm_main->MovieLayoutScreen.KeyDown = [self](TKey& key, TShiftState shift) {
+    if (ScreenHostInst) {
+        ScreenHostInst->MovieLayoutScreen.Visible = visible;
+        ScreenHostInst->MovieLayoutScreen.KeyDown = [self](TKey& key, TShiftState shift) {
             if (self) self->DoKeyDown(key, shift);
         };
-        TPlaybackScreens& playback = frm_main->Playback;
+        TPlaybackScreens& playback = ScreenHostInst->Playback;
         playback.MoviePageVisible = visible;
         playback.GetMovie = [] { return PageMovie; };
         playback.SetPlayTime = [self](qint64 position, qint64 length) {
@@ -714,7 +714,7 @@ void Tfr_movieLayout::SetNextMovie() {
 void Tfr_movieLayout::PlayPageMovie(bool alternate) {
     const TMoviePtr movie = PageMovie;
     if (!movie) return;
-    const QString program = Tfrm_main::PlayerProgram(alternate);
+    const QString program = TScreenHost::PlayerProgram(alternate);
     const QString fileName = movie->formats.value(GetPageFormat(*movie));
     if (!FileExists(program)) logging("The media program can not be found!");
     const QString folder = MovieFileFolder(*movie, fileName);
@@ -724,6 +724,6 @@ void Tfr_movieLayout::PlayPageMovie(bool alternate) {
     if (HighlightedHint() == "resume" && IsResumeOffered(movie->PlayPosition, movie->PlayLength)) {
         start = movie->PlayPosition;
     }
-    if (!frm_main) return;
-    frm_main->NoteMovieStart(frm_main->LaunchPlayer(program, folder, fileName, start), movie->DBId);
+    if (!ScreenHostInst) return;
+    ScreenHostInst->NoteMovieStart(ScreenHostInst->LaunchPlayer(program, folder, fileName, start), movie->DBId);
 }

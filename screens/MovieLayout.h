@@ -5,7 +5,7 @@
 // from the movie grid and from the Modern home and movies rows; while it is
 // visible the key dispatcher gives it the keys and the player poll updates
 // its movie's position once a second.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "core/Keys.h"
 #include "library/AppTypes.h"
 #include "library/MovieClass.h"

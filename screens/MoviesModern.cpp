@@ -1,8 +1,8 @@
 #include "screens/MoviesModern.h"
 
-#include "app/Controls.h"
-#include "app/Debug.h"
-#include "app/Main.h"
+#include "screens/Controls.h"
+#include "screens/Debug.h"
+#include "screens/ScreenHost.h"
 #include "library/Database.h"
 #include "screens/LayoutModern.h"
 #include "screens/MovieHandler.h"

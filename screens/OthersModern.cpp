@@ -1,9 +1,9 @@
 #include "screens/OthersModern.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Debug.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/Debug.h"
+#include "screens/ScreenHost.h"
 #include "core/Dates.h"
 #include "core/Messages.h"
 #include "library/Database.h"
@@ -49,7 +49,7 @@ Tfr_othersModern::Tfr_othersModern(QWidget* parent) : QFrame(parent) {
     otherlist->setUniformItemSizes(true);
     otherlist->SetItemHeight(ItemHeight);
     otherlist->TypeAhead = false;
-    if (frm_main) otherlist->Images = &frm_main->img2;
+    if (ScreenHostInst) otherlist->Images = &ScreenHostInst->img2;
     otherlist->OnKeyDown = [this](TKey& key, TShiftState shift) {
         Guarded("otherlistKeyDown", [&] { otherlistKeyDown(key, shift); });
     };
@@ -112,7 +112,7 @@ void Tfr_othersModern::otherlistKeyDown(TKey& Key, TShiftState Shift) {
         otherlist->clearSelection();
         SetHighlightedTextColor(FontColor);
         if (fr_layoutModern) fr_layoutModern->HighlightSelected();
-        if (frm_main) frm_main->setFocus();
+        if (ScreenHostInst) ScreenHostInst->setFocus();
         otherlist->hide();
         otherlist->show();
         break;
@@ -125,9 +125,9 @@ void Tfr_othersModern::otherlistKeyDown(TKey& Key, TShiftState Shift) {
         otherlist->SelectRow(OtherIndex);
         break;
     case VK_RETURN:
-        if (OtherIndex >= 0 && OtherIndex < int(ShownFiles.size()) && frm_main) {
+        if (OtherIndex >= 0 && OtherIndex < int(ShownFiles.size()) && ScreenHostInst) {
             const TKorluFilePtr& file = ShownFiles[size_t(OtherIndex)];
-            frm_main->PlayMediaFile(Tfrm_main::PlayerProgram(Shift == TShiftState(ssCtrl)), file->Path, file->Name);
+            ScreenHostInst->PlayMediaFile(TScreenHost::PlayerProgram(Shift == TShiftState(ssCtrl)), file->Path, file->Name);
         }
         break;
     case 'A':

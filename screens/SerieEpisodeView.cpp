@@ -4,9 +4,9 @@
 // selected episode.
 #include "screens/SerieHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
 #include "library/ImageCache.h"
 #include "platform/AppFolder.h"
 
@@ -299,12 +299,12 @@ void TSerieHandler::SetEpisodeScreen() {
 
 void TSerieHandler::PlayEpisode(const QString& option) {
     const TSeriePtr serie = serieSelected;
-    if (!serie || !frm_main) return;
+    if (!serie || !ScreenHostInst) return;
     const TEpisodePtr episode = GetCurrentEpisode(*serie);
     if (!episode) return;
-    frm_main->SetProgramName(option);
+    ScreenHostInst->SetProgramName(option);
     QString folder = serie->GetLocation();
     if (const TSeasonPtr season = GetCurrentSeason(*serie)) folder = PathJoin(folder, season->Name);
-    frm_main->LaunchPlayer(option, folder, episode->Filename);
-    frm_main->NoteEpisodeStart(episode->Id);
+    ScreenHostInst->LaunchPlayer(option, folder, episode->Filename);
+    ScreenHostInst->NoteEpisodeStart(episode->Id);
 }

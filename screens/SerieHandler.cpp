@@ -1,10 +1,10 @@
 #include "screens/SerieHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
-#include "app/OptionsMenu.h"
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
+#include "options/OptionsMenu.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "core/Logging.h"
@@ -468,11 +468,11 @@ void TSerieHandler::addEpisodeNewest(const QString& epiFilename, const QString& 
     episode->Banner = NewPicture();
     tile->Episode = episode;
 
-    QWidget* parent = NewestParent ? NewestParent.data() : static_cast<QWidget*>(frm_main);
+    QWidget* parent = NewestParent ? NewestParent.data() : static_cast<QWidget*>(ScreenHostInst);
     const int top = newestEpisodes.empty()
                         ? 5
                         : newestEpisodes.back()->Banner->y() + newestEpisodes.back()->Banner->height() + 5;
-    tile->Banner = frm_main->CreateImage(99, 176, 20, top, false, QString(), parent);
+    tile->Banner = ScreenHostInst->CreateImage(99, 176, 20, top, false, QString(), parent);
     const QString still = CachedImagePath(TImageKind::EpisodeStill, QString::number(Id));
     TPicture picture;
     if (QFileInfo::exists(still) && picture.LoadFromFile(still)) {
@@ -585,7 +585,7 @@ void TSerieHandler::UpdateSerie(bool UpdateBan) {
     for (const TSeasonPtr& season : serie->Seasons) delete season->SeasonLabel.data();
     serie->Seasons.clear();
     serie->Episodes.clear();
-    PlayFolder = Tfrm_main::GetMediaFolder(PlayFolder);
+    PlayFolder = TScreenHost::GetMediaFolder(PlayFolder);
     serie->SeasonSelected = seasonSelected;
 }
 

@@ -6,7 +6,7 @@
 // per-series refresh and the episode stills. The screen side (grid tiles,
 // keys, seasons view and episode view) is in SerieScreens.cpp and
 // SerieEpisodeView.cpp.
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 #include "core/Keys.h"
 #include "library/LibraryLinks.h"
 #include "library/SerieClass.h"
@@ -22,7 +22,7 @@
 class QLabel;
 class QSqlQuery;
 class QWidget;
-class Tfrm_main;
+class TScreenHost;
 
 enum class TSerieSearchMode { All, Unplayed };
 enum class TDisplayMode { Series, Seasons, Episodes };
@@ -119,7 +119,7 @@ public:
 
     // Makes the tiles, slots and rows on the main window and plugs the
     // handler into the grid, the key dispatcher and the playback tracking.
-    void Init(Tfrm_main* mainWindow);
+    void Init(TScreenHost* mainWindow);
 
     // --- The series list ------------------------------------------------------
     void BuildSeriesList();

@@ -3,10 +3,10 @@
 // seasons view with its two layouts.
 #include "screens/SerieHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
+#include "options/OptionsMenu.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "library/AppTypes.h"
@@ -60,7 +60,7 @@ QString SeasonPictureName(const TSerie& serie, const TSeason& season) { return s
 
 // --- Start-up ------------------------------------------------------------------------------
 
-void TSerieHandler::Init(Tfrm_main* mainWindow) {
+void TSerieHandler::Init(TScreenHost* mainWindow) {
     DisplayMode = TDisplayMode::Series;
     SourceOpen = TSerieSourceOpen::Handler;
     if (!mainWindow) return;
@@ -127,7 +127,7 @@ void TSerieHandler::Init(Tfrm_main* mainWindow) {
         } else if (serie && GetCurrentSeason(*serie) && DisplayMode == TDisplayMode::Seasons) {
             PlayFolder = PathJoin(PlayFolder, GetCurrentSeason(*serie)->Name);
         } else if (serie && GetCurrentEpisode(*serie) && DisplayMode == TDisplayMode::Episodes) {
-            PlayEpisode(Tfrm_main::PlayerProgram(alternate));
+            PlayEpisode(TScreenHost::PlayerProgram(alternate));
         }
     };
     mainWindow->EnterLinks.SerieEpisodeChosen = [this] {
@@ -410,7 +410,7 @@ void TSerieHandler::PressedEnter(bool alt) {
     } else if (DisplayMode == TDisplayMode::Seasons && GetCurrentSeason(*serie)) {
         PlayFolder = PathJoin(PlayFolder, GetCurrentSeason(*serie)->Name);
     } else if (DisplayMode == TDisplayMode::Episodes && GetCurrentEpisode(*serie)) {
-        PlayEpisode(Tfrm_main::PlayerProgram(alt));
+        PlayEpisode(TScreenHost::PlayerProgram(alt));
         return;
     }
     // 2.
@@ -418,7 +418,7 @@ void TSerieHandler::PressedEnter(bool alt) {
     BackPending = false;
     // 3. A series folder that holds more than video files opens its seasons.
     if (DisplayMode == TDisplayMode::Series) {
-        const QString mediaFolder = Tfrm_main::GetMediaFolder(PlayFolder);
+        const QString mediaFolder = TScreenHost::GetMediaFolder(PlayFolder);
         const QString folder = serie->Path.isEmpty() || mediaFolder.isEmpty()
                                    ? QString()
                                    : PathJoin(mediaFolder, serie->FolderOnDisk.isEmpty() ? serie->Folder
@@ -832,7 +832,7 @@ void TSerieHandler::LoadTheSeasonBanner(int SeasonIndex, int VisIndex) {
     } else {
         picture = QPixmap::fromImage(ResourceImage(wide ? "DEF_SEASON_WIDE" : "DEF_SEASON"));
         if (!season->SeasonLabel) {
-            auto* label = new QLabel(season->Name, frm_main);
+            auto* label = new QLabel(season->Name, ScreenHostInst);
             SetFontColor(label, SerieCaptionColor);
             QFont font = DesignFont("Tahoma", SeasonLabelFontHeight, true);
             label->setFont(font);

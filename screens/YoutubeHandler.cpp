@@ -1,8 +1,8 @@
 #include "screens/YoutubeHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
+#include "options/OptionsMenu.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "core/HttpClient.h"
@@ -136,9 +136,9 @@ TYoutubeHandler::~TYoutubeHandler() {
         NavigationHandlerInst->SetClient(TNavigationMode::Channels, {});
         NavigationHandlerInst->SetClient(TNavigationMode::YtVideos, {});
     }
-    if (frm_main) {
-        frm_main->YoutubeScreen = {};
-        frm_main->ServerCommandGet = nullptr;
+    if (ScreenHostInst) {
+        ScreenHostInst->YoutubeScreen = {};
+        ScreenHostInst->ServerCommandGet = nullptr;
     }
 }
 
@@ -153,10 +153,10 @@ void TYoutubeHandler::Init() {
     VisVideos = std::make_shared<TNavigationItemList>();
     for (int slot = 0; slot < TileCount; ++slot) {
         auto tile = std::make_shared<TVisYoutubeVideo>();
-        if (frm_main) {
-            auto* back = new TJvShape(frm_main);
+        if (ScreenHostInst) {
+            auto* back = new TJvShape(ScreenHostInst);
             back->hide();
-            auto* name = new QLabel(frm_main);
+            auto* name = new QLabel(ScreenHostInst);
             name->setAlignment(Qt::AlignCenter);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             name->hide();
@@ -169,10 +169,10 @@ void TYoutubeHandler::Init() {
         NavigationHandlerInst->SetClient(TNavigationMode::Channels, ChannelClient());
         NavigationHandlerInst->SetClient(TNavigationMode::YtVideos, VideoClient());
     }
-    if (frm_main) {
-        frm_main->YoutubeScreen.Visible = [this] { return Visible; };
-        frm_main->YoutubeScreen.KeyDown = [this](TKey& key, TShiftState shift) { ChannelKeyDown(key, shift); };
-        frm_main->ServerCommandGet = [this](const httplib::Request& request, httplib::Response& response) {
+    if (ScreenHostInst) {
+        ScreenHostInst->YoutubeScreen.Visible = [this] { return Visible; };
+        ScreenHostInst->YoutubeScreen.KeyDown = [this](TKey& key, TShiftState shift) { ChannelKeyDown(key, shift); };
+        ScreenHostInst->ServerCommandGet = [this](const httplib::Request& request, httplib::Response& response) {
             ServerCommandGet(request, response);
         };
     }
@@ -250,8 +250,8 @@ void TYoutubeHandler::OpenBrowserForAuthentication() {
 }
 
 bool TYoutubeHandler::StartHttpServer() {
-    if (!frm_main || !frm_main->IdHTTPServer) return false;
-    THttpServer& server = *frm_main->IdHTTPServer;
+    if (!ScreenHostInst || !ScreenHostInst->IdHTTPServer) return false;
+    THttpServer& server = *ScreenHostInst->IdHTTPServer;
     const int port = RedirectPort();
     if (server.Active() && server.Port() == port) return true;
     try {
@@ -266,7 +266,7 @@ bool TYoutubeHandler::StartHttpServer() {
 }
 
 void TYoutubeHandler::StopHttpServer() {
-    if (frm_main && frm_main->IdHTTPServer) frm_main->IdHTTPServer->SetActive(false);
+    if (ScreenHostInst && ScreenHostInst->IdHTTPServer) ScreenHostInst->IdHTTPServer->SetActive(false);
 }
 
 void TYoutubeHandler::ServerCommandGet(const httplib::Request& ARequestInfo, httplib::Response& AResponseInfo) {
@@ -471,11 +471,11 @@ void HideControl(QWidget* control) {
 }  // namespace
 
 void TYoutubeHandler::MakeHeader() {
-    if (!frm_main) return;
-    ChannelImage = frm_main->CreateImage(HeaderImageSize, HeaderImageSize, HeaderImageLeft, HeaderImageTop, false,
-                                         "ytChannelBanner", frm_main);
+    if (!ScreenHostInst) return;
+    ChannelImage = ScreenHostInst->CreateImage(HeaderImageSize, HeaderImageSize, HeaderImageLeft, HeaderImageTop, false,
+                                         "ytChannelBanner", ScreenHostInst);
     const auto makeLabel = [](const char* name, int left, int top, int points, bool bold) {
-        auto* label = new QLabel(frm_main);
+        auto* label = new QLabel(ScreenHostInst);
         label->setObjectName(name);
         label->setFont(DesignFont("Tahoma", PointsToPixels(points), bold));
         label->move(left, top);
@@ -627,7 +627,7 @@ bool TYoutubeHandler::LoadThumbnail(TPicture& picture, const QString& url, const
 }
 
 void TYoutubeHandler::SetChannelSettings() {
-    if (!frm_main) return;
+    if (!ScreenHostInst) return;
     for (int i = 0; i < int(VisChannels->size()) && i < TileCount; ++i) {
         const TNavigationItemPtr item = (*VisChannels)[i];
         TVisYoutubeChannel* tile = AsVisChannel(item);
@@ -638,8 +638,8 @@ void TYoutubeHandler::SetChannelSettings() {
         // The tile's caption of the last load goes; a new one takes its place.
         delete tile->Name.data();
         delete tile->LblBack.data();
-        auto* back = new TJvShape(frm_main);
-        auto* name = new QLabel(frm_main);
+        auto* back = new TJvShape(ScreenHostInst);
+        auto* name = new QLabel(ScreenHostInst);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         name->setText(channel.Title);
         if (channel.PlaylistId.isEmpty()) {

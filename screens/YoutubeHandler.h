@@ -18,8 +18,8 @@
 // the code is traded for tokens and the tokens are stored ("ytaccess" and
 // "ytrefresh" protected in settings.ini, plain in the options store;
 // "ytexpires" as a date-time number).
-#include "app/Controls.h"
-#include "app/NavigationHandler.h"
+#include "screens/Controls.h"
+#include "screens/NavigationHandler.h"
 #include "core/Keys.h"
 #include "library/ImageCache.h"
 #include "library/Picture.h"

@@ -1,7 +1,7 @@
 #include "tests/DatabaseFixture.h"
 
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Errors.h"
 #include "core/Logging.h"
 #include "library/SeriesDatabase.h"

@@ -3,7 +3,7 @@
 // their own list indices 0..Count-1. It answers the grid callbacks as the
 // library handlers do and records what the grid asks of it.
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,8 +1,8 @@
 #pragma once
 // What the tests read off the banner grid on the main window.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 
 // The grid's tile images on the main window: the grid makes them without
 // names, while the screens' own images (season slots, episode rows, the movie

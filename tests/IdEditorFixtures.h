@@ -4,15 +4,15 @@
 // TMDB, and rows of either back-end. Keys go through the dispatcher as the
 // keyboard's would; the result list, which has the keyboard while it shows,
 // gets real key presses.
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 #include "app/Main.h"
 #include "core/Logging.h"
 #include "library/MoviesDatabase.h"
 #include "library/MoviesUpdate.h"
 #include "library/SeriesDatabase.h"
-#include "options/options_TV_IDs.h"
-#include "options/options_media.h"
-#include "options/options_movie_IDs.h"
+#include "options/OptionsTvIds.h"
+#include "options/OptionsMedia.h"
+#include "options/OptionsMovieIds.h"
 #include "screens/MovieHandler.h"
 #include "screens/SerieHandler.h"
 #include "tests/DatabaseFixture.h"

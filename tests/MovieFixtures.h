@@ -2,12 +2,12 @@
 // The movie list under test: a movie folder tree of small files made in the
 // test, the main window with its real movie handler and grid, rows of table
 // movies and posters in the picture cache.
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/FileSorting.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/FileSorting.h"
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "core/Dates.h"
 #include "library/Database.h"
 #include "library/ImageCache.h"

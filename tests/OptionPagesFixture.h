@@ -2,9 +2,9 @@
 // The options screen with its real pages on the real main window, driven by
 // key codes through the dispatcher; a folder tree as the home folder, which
 // the browser offers as a drive.
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Logging.h"
 #include "library/Database.h"
 #include "tests/Fixtures.h"

@@ -2,8 +2,8 @@
 // Series folder trees made in the test's program folder, and the main window
 // with its series handler for driving the series screens by key.
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "library/ImageCache.h"
 #include "library/SeriesDatabase.h"
 #include "platform/AppFolder.h"

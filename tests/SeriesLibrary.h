@@ -2,10 +2,10 @@
 // A library for the series refresh on one back-end: a program folder with a
 // series folder, its database, a fake TMDB on 127.0.0.1 and the main window
 // with the "Updating!" box and the confirm box.
-#include "app/Confirm.h"
+#include "screens/Confirm.h"
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
-#include "app/Progress.h"
+#include "options/OptionsMenu.h"
+#include "screens/Progress.h"
 #include "core/Dates.h"
 #include "core/Logging.h"
 #include "library/Database.h"

@@ -1,6 +1,6 @@
 // Test program: one application object for all suites, offscreen by default.
-#include "app/BundledPlayer.h"
-#include "app/Controls.h"
+#include "core/BundledPlayer.h"
+#include "screens/Controls.h"
 #include "app/Main.h"
 #include "app/ProgramLinks.h"
 

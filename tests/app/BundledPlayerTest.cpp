@@ -8,7 +8,7 @@
 //
 // Without the built player, ffmpeg or Xvfb the tests skip; under CI=true they
 // fail instead.
-#include "app/BundledPlayer.h"
+#include "core/BundledPlayer.h"
 #include "app/GamePad.h"
 #include "core/Dates.h"
 #include "core/Logging.h"

@@ -4,11 +4,11 @@
 // quitting; the debounce and the direction latch; the platform pieces behind
 // them (XTest key presses, window close requests, xrandr) on real X servers;
 // and the main window's gamepad component.
-#include "app/AppTheme.h"
-#include "app/Debug.h"
+#include "screens/AppTheme.h"
+#include "screens/Debug.h"
 #include "app/GamePad.h"
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Logging.h"
 #include "platform/Display.h"
 #include "platform/Joystick.h"

@@ -1,9 +1,9 @@
 // The key dispatcher of the main window: precedence of the screens, the keys it
 // handles itself, what every key resets, and keys as the platform delivers them.
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "core/Messages.h"
 #include "tests/FakeListHandler.h"
 #include "tests/Fixtures.h"

@@ -3,10 +3,10 @@
 // status poll that stores resume positions. The player's status page is a
 // fake web server on 127.0.0.1 read by the real HTTP client; windows, running
 // programs, the launcher and the clock are stand-ins.
-#include "app/BundledPlayer.h"
-#include "app/Debug.h"
+#include "core/BundledPlayer.h"
+#include "screens/Debug.h"
 #include "app/Main.h"
-#include "app/Progress.h"
+#include "screens/Progress.h"
 #include "core/Dates.h"
 #include "core/Logging.h"
 #include "library/Database.h"

@@ -1,5 +1,5 @@
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "core/Logging.h"
 #include "tests/Fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Logging.h"

@@ -1,6 +1,6 @@
 // Connection, schema, existence tests and migrations, on SQLite and MariaDB.
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Errors.h"
 #include "core/Logging.h"
 #include "library/Database.h"

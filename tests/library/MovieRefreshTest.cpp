@@ -2,7 +2,7 @@
 // credits and media details, posters, backdrops and actor photos, the
 // play-record takeover, bad replies that must change nothing, the poster
 // repair, Ctrl+U on the grid and the whole-library refresh.
-#include "app/Progress.h"
+#include "screens/Progress.h"
 #include "core/Logging.h"
 #include "core/MediaInfoDll.h"
 #include "library/JSONRequests.h"

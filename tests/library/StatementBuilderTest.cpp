@@ -1,5 +1,5 @@
 // The statement builder and the one-column row writer, on SQLite and MariaDB.
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "library/Database.h"

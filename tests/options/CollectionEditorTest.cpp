@@ -5,12 +5,12 @@
 // search box and their include marks, paging, deleting through the confirm
 // box, the release-date requirement with its fetch from a fake TMDB, and the
 // movie page and collection look-ups after the edits.
-#include "app/AppTheme.h"
-#include "app/Confirm.h"
+#include "screens/AppTheme.h"
+#include "screens/Confirm.h"
 #include "core/Logging.h"
 #include "library/MoviesUpdate.h"
-#include "options/options_media.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMedia.h"
+#include "options/OptionsMovieCollections.h"
 #include "screens/MovieLayout.h"
 #include "tests/FakeTmdb.h"
 #include "tests/MovieFixtures.h"

@@ -1,7 +1,7 @@
 // Movie collections: loading, the writes of the editor and the look-ups of the
 // movie page, on SQLite and MariaDB.
 #include "core/Logging.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/MovieFixtures.h"
 

@@ -1,7 +1,7 @@
 // The gamepad page: the controller kind chosen with Left, Right and Enter,
 // stored as "controller", and the help page of that kind with its button
 // pictures.
-#include "options/options_gamepad.h"
+#include "options/OptionsGamepad.h"
 #include "tests/OptionPagesFixture.h"
 
 #include <QSet>

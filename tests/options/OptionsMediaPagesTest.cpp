@@ -3,7 +3,7 @@
 // the browser, editing, removing, storing and the rebuild that follows), the
 // search modes, the Yes/No rows, and the movie page's sub-pages.
 #include "core/Messages.h"
-#include "options/options_media.h"
+#include "options/OptionsMedia.h"
 #include "tests/OptionPagesFixture.h"
 
 #include <gtest/gtest.h>

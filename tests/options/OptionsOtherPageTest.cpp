@@ -2,14 +2,14 @@
 // YouTube sign-in it starts, theme and layout switches, the database type,
 // file, host and password with the reconnection on both back-ends, the text
 // rows the keyboard edits, and MPC-HC's settings file on our own samples.
-#include "app/FileSorting.h"
+#include "screens/FileSorting.h"
 #include "core/Dates.h"
 #include "core/HttpServer.h"
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
-#include "options/options_movie_collections.h"
-#include "options/options_other.h"
+#include "options/OptionsMovieCollections.h"
+#include "options/OptionsOther.h"
 #include "platform/AppFolder.h"
 #include "platform/Launcher.h"
 #include "platform/PrivateProfile.h"
@@ -29,7 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringEncoder>
-#include "app/BundledPlayer.h"
+#include "core/BundledPlayer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

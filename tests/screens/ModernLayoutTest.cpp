@@ -7,7 +7,7 @@
 // With KORLUMAX_SCREENSHOT_DIR set, the pages are saved there as PNG pictures.
 #include "app/GamePad.h"
 #include "library/MoviesUpdate.h"
-#include "options/options_other.h"
+#include "options/OptionsOther.h"
 #include "screens/YoutubeHandler.h"
 #include "tests/FakeTmdb.h"
 #include "tests/ModernFixtures.h"

@@ -164,6 +164,26 @@ protected:
         Key(Qt::Key_Return);
     }
     QString SeriesRow(int row) const { return Names(fr_seriesModern->Rows[size_t(row)]).join(","); }
+    // Plays the first episode of "Castle" from the TV-shows page's third row,
+    // lets the watched mark fall and goes back to the page, whose rows are
+    // then built again.
+    void PlayCastleFromTheThirdRowAndComeBack() {
+        Start({{"mediaprogram", RunningPlayer()}});
+        RecordLaunches();
+        SelectMenu("TV Shows");
+        ASSERT_EQ(SeriesRow(2), "Castle");
+        EnterPage();
+        Key(Qt::Key_Down);
+        Key(Qt::Key_Down);
+        ASSERT_EQ(fr_seriesModern->CurrentRow, 2);
+        Key(Qt::Key_Return);
+        Key(Qt::Key_Return);
+        ASSERT_EQ(Launches.size(), 1u);
+        frm_main->TimerTimer();
+        Key(Qt::Key_Left);
+        Key(Qt::Key_Left);
+        ASSERT_EQ(ShownFrames(), QStringList{"series"});
+    }
 };
 
 TEST_P(ModernPages, StartUpBuildsTheHomeMoviesAndSeriesPagesTheMenuAndTheSavedChannels) {
@@ -760,20 +780,7 @@ TEST_P(ModernPages, AnEpisodeWatchedFromNotWatchedYetBringsTheSeriesBackInContin
 TEST_P(ModernPages, ComingBackToABuiltAgainRowShowsWhereTheKeysAre) {
     Serie(1, "Andor", 3, 1);
     Serie(3, "Castle", 2, 0, QDate(2024, 6, 1), "20-06-2024");  // not watched yet, added lately
-    Start({{"mediaprogram", RunningPlayer()}});
-    RecordLaunches();
-    SelectMenu("TV Shows");
-    ASSERT_EQ(SeriesRow(2), "Castle");
-    EnterPage();
-    Key(Qt::Key_Down);
-    Key(Qt::Key_Down);
-    ASSERT_EQ(fr_seriesModern->CurrentRow, 2);
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
-    frm_main->TimerTimer();
-    Key(Qt::Key_Left);
-    Key(Qt::Key_Left);
-    ASSERT_EQ(ShownFrames(), QStringList{"series"});
+    ASSERT_NO_FATAL_FAILURE(PlayCastleFromTheThirdRowAndComeBack());
     EXPECT_EQ(SeriesRow(2), "Castle");
     EXPECT_EQ(fr_seriesModern->CurrentRow, 2);
     EXPECT_EQ(Framed(fr_seriesModern->Rows[2]), 0);
@@ -786,21 +793,7 @@ TEST_P(ModernPages, ComingBackToTheThirdRowBuiltAgainBringsItIntoView) {
     Serie(1, "Andor", 3, 1);
     Serie(2, "Borgen", 2);
     Serie(3, "Castle", 2, 0, QDate(2024, 6, 1), "20-06-2024");
-    Start({{"mediaprogram", RunningPlayer()}});
-    RecordLaunches();
-    SelectMenu("TV Shows");
-    ASSERT_EQ(SeriesRow(2), "Castle");
-    EnterPage();
-    Key(Qt::Key_Down);
-    Key(Qt::Key_Down);
-    ASSERT_EQ(fr_seriesModern->CurrentRow, 2);
-    Key(Qt::Key_Return);
-    Key(Qt::Key_Return);
-    ASSERT_EQ(Launches.size(), 1u);
-    frm_main->TimerTimer();
-    Key(Qt::Key_Left);
-    Key(Qt::Key_Left);
-    ASSERT_EQ(ShownFrames(), QStringList{"series"});
+    ASSERT_NO_FATAL_FAILURE(PlayCastleFromTheThirdRowAndComeBack());
     ASSERT_EQ(SeriesRow(0), "Castle,Andor");
     ASSERT_EQ(SeriesRow(1), "Borgen");
     EXPECT_EQ(fr_seriesModern->CurrentRow, 2);

@@ -1,7 +1,7 @@
 // The movie grid: the real movie handler under the banner grid, driven by
 // key events through the key dispatcher; posters, placeholders and their
 // labels; Enter, Ctrl+U and the search modes.
-#include "app/Progress.h"
+#include "screens/Progress.h"
 #include "library/MoviesUpdate.h"
 #include "tests/MovieFixtures.h"
 

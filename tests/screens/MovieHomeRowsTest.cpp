@@ -1,9 +1,9 @@
 // The movie home rows of the movie handler: latest additions, recently
 // watched movies, suggestions and the collections' next movies, over movie
 // lists made in the test with a fixed clock.
-#include "app/SplashScreen.h"
+#include "screens/SplashScreen.h"
 #include "core/Dates.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 #include "screens/MovieHandler.h"
 #include "tests/Fixtures.h"
 

@@ -1,7 +1,7 @@
 // The movie list: movie names, the list built from the movie folders and the
 // movie rows, look-ups, the start-up poster check and start-up itself.
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "library/MoviesUpdate.h"
 #include "tests/MovieFixtures.h"
 

@@ -1,12 +1,12 @@
 // The full-screen movie page, driven as a real frame with key codes: what it
 // shows, its buttons and highlight, the player launches and Back.
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "core/Logging.h"
 #include "library/ImageCache.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 #include "platform/AppFolder.h"
 #include "platform/Launcher.h"
 #include "screens/MovieLayout.h"

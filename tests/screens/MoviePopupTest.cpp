@@ -1,10 +1,10 @@
 // The Classic movie pop-up, driven as a real window with key codes: where it
 // opens, what it shows, the format chooser, the launch and Back; the sound
 // text written back to the movie's own row on both back-ends.
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "core/Logging.h"
 #include "core/MediaInfoDll.h"
 #include "library/MediaDetails.h"

@@ -2,8 +2,8 @@
 // list from folders made in the test, seasons and episode files with their
 // rows on SQLite and MariaDB, the home lists, watched marks, the newest-
 // episode tiles, the refresh of one series and the episode stills.
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "core/Dates.h"
 #include "core/Logging.h"
 #include "core/MediaInfoDll.h"

@@ -1,9 +1,9 @@
 // The series screens driven by key codes through the real key dispatcher:
 // grid tiles, the seasons view in its two layouts, the episode view and the
 // player started on an episode.
-#include "app/Debug.h"
-#include "app/Progress.h"
-#include "app/SplashScreen.h"
+#include "screens/Debug.h"
+#include "screens/Progress.h"
+#include "screens/SplashScreen.h"
 #include "core/Dates.h"
 #include "core/Logging.h"
 #include "tests/SeriesFixtures.h"

@@ -3,10 +3,10 @@
 // on 127.0.0.1 that answers subscriptions and playlist items as the real API
 // does (paging tokens, error objects) and serves the thumbnails; the uploads
 // playlists saved in ytchannels on SQLite and MariaDB.
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
 #include "core/Dates.h"
 #include "core/HttpClient.h"
 #include "core/Logging.h"

@@ -4,7 +4,7 @@
 // endpoint, the tokens stored protected, their refresh before expiry, and the
 // redirects and replies that must store nothing.
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "core/HttpClient.h"

@@ -1,11 +1,11 @@
-#include "app/FileSorting.h"
+#include "screens/FileSorting.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Main.h"
-#include "app/NavigationHandler.h"
-#include "app/OptionsMenu.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
+#include "screens/NavigationHandler.h"
+#include "options/OptionsMenu.h"
+#include "screens/SplashScreen.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "screens/MovieHandler.h"
@@ -144,7 +144,7 @@ void ShowSearchResults(TNavigationHandler* grid, int count, bool modeChange, con
                        const std::function<void(const TNavigationItemPtr&)>& select) {
     if (grid) grid->LoadItemBanners(TNavigation::First, count);
     if (!modeChange) return;
-    if (frm_main) frm_main->LoadGif->hide();
+    if (ScreenHostInst) ScreenHostInst->LoadGif->hide();
     if (grid) grid->Load(tiles);
     if (rememberedSlot >= 0 && grid && grid->NavigationMode == mode) HighlightSlot(rememberedSlot, select);
 }
@@ -230,7 +230,7 @@ void RunMovieSearch(const QString& query, bool typed) {
     if (modeChange) {
         if (!SearchPanelVisible()) rememberedSlot = qMax(0, handler->GetSelectedVisMovie());
         if (grid) grid->RemoveVisItems();
-        if (frm_main) frm_main->LoadGif->show();
+        if (ScreenHostInst) ScreenHostInst->LoadGif->show();
         results = MoviesByMode(*handler);
     } else if (query == "#") {
         results = StartingWithDigit(int(handler->movieList.size()),
@@ -261,7 +261,7 @@ void RunSerieSearch(const QString& query, bool typed) {
     if (modeChange) {
         if (!SearchPanelVisible()) rememberedSlot = grid ? grid->GetVisItemSelected() : 0;
         if (grid) grid->RemoveVisItems();
-        if (frm_main) frm_main->LoadGif->show();
+        if (ScreenHostInst) ScreenHostInst->LoadGif->show();
         results = SeriesByMode(*handler);
     } else if (query == "#") {
         results = StartingWithDigit(int(handler->seriesList.size()), nameOf);

@@ -7,8 +7,8 @@
 // switches backdrops and actor pictures, and opens the movie TMDB-id editor
 // and the movie collections. Every change is stored at once; folder changes
 // rebuild the lists that depend on them.
-#include "app/Controls.h"
-#include "app/OptionsMenu.h"
+#include "screens/Controls.h"
+#include "options/OptionsMenu.h"
 #include "library/AppTypes.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // over one list of the library, with one tile highlighted. The grid owns no
 // list and knows nothing of series or movies: it asks the handler of its
 // current mode through that handler's TNavigationClient.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "core/Keys.h"
 #include "library/AppTypes.h"
 

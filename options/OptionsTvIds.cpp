@@ -1,7 +1,7 @@
-#include "options/options_TV_IDs.h"
+#include "options/OptionsTvIds.h"
 
-#include "app/AppTheme.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/SplashScreen.h"
 #include "core/Logging.h"
 #include "library/Database.h"
 #include "library/SeriesDatabase.h"

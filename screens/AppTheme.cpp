@@ -1,8 +1,8 @@
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 
-#include "app/Controls.h"
-#include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
+#include "options/OptionsMenu.h"
 #include "core/IniFile.h"
 
 #include <QGroupBox>
@@ -66,7 +66,7 @@ void SaveLayout() {
 }
 
 void RefreshThemeColors() {
-    if (frm_main) frm_main->RecolourNewestLabels();
+    if (ScreenHostInst) ScreenHostInst->RecolourNewestLabels();
     ApplyThemeToAll();
     SaveTheme();
 }
@@ -116,5 +116,5 @@ void HighlightOptionLabel(QWidget* control) {
 }
 
 void ApplyThemeToAll() {
-    if (frm_main) frm_main->ApplyTheme();
+    if (ScreenHostInst) ScreenHostInst->ApplyTheme();
 }

@@ -1,7 +1,7 @@
-#include "options/options_media.h"
+#include "options/OptionsMedia.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
 #include "core/IniFile.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -67,7 +67,7 @@ TFolderListPage::TFolderListPage(const QString& name, const QString& category, Q
 
 Tfr_options* TFolderListPage::Options() const {
     if (auto* options = qobject_cast<Tfr_options*>(parentWidget())) return options;
-    return frm_main ? frm_main->fr_options : nullptr;
+    return ScreenHostInst ? ScreenHostInst->fr_options : nullptr;
 }
 
 TGroupBox* TFolderListPage::MakeFolderBox(const QString& name, int left, int top) {
@@ -256,7 +256,7 @@ void Tfr_optionsMedia::SelectRow(int row) {
 bool Tfr_optionsMedia::FolderStopFocused() const { return CurrentStop == 3; }
 
 void Tfr_optionsMedia::ReloadFolderLists() {
-    if (frm_main) frm_main->ReloadMediaList();
+    if (ScreenHostInst) ScreenHostInst->ReloadMediaList();
 }
 
 void Tfr_optionsMedia::StoreFoldersAndReload() {
@@ -479,13 +479,13 @@ void Tfr_optionsTV::ColorSearchMode(bool editing) {
 bool Tfr_optionsTV::FolderStopFocused() const { return StopAt(Stops, CurrentStop) == setting_series_folder; }
 
 void Tfr_optionsTV::ReloadFolderLists() {
-    if (frm_main) frm_main->ReloadTVList();
+    if (ScreenHostInst) ScreenHostInst->ReloadTVList();
 }
 
 void Tfr_optionsTV::Reload() {
     if (SerieHandlerInst) SerieHandlerInst->ClearSeriesList();
     if (Tfr_options* options = Options(); options && options->fr_optionsTVIds) options->fr_optionsTVIds->ClearPageCount();
-    if (frm_main) frm_main->ReloadTVList();
+    if (ScreenHostInst) ScreenHostInst->ReloadTVList();
 }
 
 TOptionSubPage* Tfr_optionsTV::OpenSubPage() const {
@@ -576,7 +576,7 @@ void Tfr_optionsMovie::SetOptionActive(TMovieSubOption Option) {
 bool Tfr_optionsMovie::FolderStopFocused() const { return StopAt(Stops, CurrentStop) == setting_movies_folder; }
 
 void Tfr_optionsMovie::ReloadFolderLists() {
-    if (frm_main) frm_main->ReloadMovieList();
+    if (ScreenHostInst) ScreenHostInst->ReloadMovieList();
 }
 
 void Tfr_optionsMovie::Reload() {
@@ -584,7 +584,7 @@ void Tfr_optionsMovie::Reload() {
     if (Tfr_options* options = Options(); options && options->fr_optionsMovieIds) {
         options->fr_optionsMovieIds->ClearPageCount();
     }
-    if (frm_main) frm_main->ReloadMovieList();
+    if (ScreenHostInst) ScreenHostInst->ReloadMovieList();
 }
 
 // The sub-page that takes the keys while it is shown.

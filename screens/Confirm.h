@@ -5,10 +5,10 @@
 // mode. It asks before removing a series' pictures (and its episode rows),
 // before refreshing a series, and before deleting a movie collection, and it
 // removes the series' pictures itself.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "core/Keys.h"
 #include "library/SerieClass.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 
 #include <QLabel>
 #include <QWidget>

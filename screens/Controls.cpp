@@ -1,11 +1,13 @@
-#include "app/Controls.h"
+#include "screens/Controls.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QTimerEvent>
 
 QFont DesignFont(const QString& family, int pixelSize, bool bold) {
@@ -283,4 +285,22 @@ void TKorluList::keyReleaseEvent(QKeyEvent* event) {
 void TKorluList::mouseDoubleClickEvent(QMouseEvent* event) {
     QListWidget::mouseDoubleClickEvent(event);
     if (OnDblClick) OnDblClick();
+}
+
+QImage LoadResourcePicture(const QString& name, QSize size) {
+    const QString png = ":/pictures/" + name + ".png";
+    if (QFile::exists(png)) {
+        QImage image(png);
+        return size.isValid() ? image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : image;
+    }
+    const QString svg = ":/pictures/" + name + ".svg";
+    if (!QFile::exists(svg)) return {};
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) return {};
+    const QSize target = size.isValid() ? size : renderer.defaultSize();
+    QImage image(target, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
 }

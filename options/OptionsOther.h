@@ -8,8 +8,8 @@
 // Twitch user and asks this page to save the database rows when it closes),
 // the database file is chosen in the options browser. The password is kept
 // with its value label and shown as one "." per character, never in clear.
-#include "app/Controls.h"
-#include "app/OptionsMenu.h"
+#include "screens/Controls.h"
+#include "options/OptionsMenu.h"
 
 #include <QLabel>
 #include <QList>

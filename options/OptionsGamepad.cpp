@@ -1,7 +1,7 @@
-#include "options/options_gamepad.h"
+#include "options/OptionsGamepad.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
 #include "options/PageControls.h"
 
 #include <QHash>

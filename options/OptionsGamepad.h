@@ -3,8 +3,8 @@
 // or Direct Input (the option "controller", "xinput" or "direct", read by
 // the gamepad mapping on every button event), with a help page of what each
 // button does: Xbox buttons for X-Input, PlayStation buttons for Direct Input.
-#include "app/Controls.h"
-#include "app/OptionsMenu.h"
+#include "screens/Controls.h"
+#include "options/OptionsMenu.h"
 
 #include <QLabel>
 #include <QList>

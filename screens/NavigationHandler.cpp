@@ -1,7 +1,7 @@
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
 #include "core/Messages.h"
 
 #include <QPixmap>
@@ -159,14 +159,14 @@ void TNavigationHandler::SetBannerSize() {
 void TNavigationHandler::CreateTileImages() {
     SetBannerSize();
     BannerColumnLeft = 40;
-    if (!frm_main || !VisItems) return;
+    if (!ScreenHostInst || !VisItems) return;
     const QPixmap border = QPixmap::fromImage(ResourceImage("BORDER_MOVIE"));
     int position = 0;
     for (const TNavigationItemPtr& tile : *VisItems) {
-        tile->Banner = frm_main->CreateImage(BanHeight, BanWidth, BannerColumnLeft, BannerRowTop, false, QString(),
-                                             frm_main);
-        tile->Border = frm_main->CreateImage(BanHeight + 15, BanWidth + 15, BannerColumnLeft - 8, BannerRowTop - 8,
-                                             true, QString(), frm_main);
+        tile->Banner = ScreenHostInst->CreateImage(BanHeight, BanWidth, BannerColumnLeft, BannerRowTop, false, QString(),
+                                             ScreenHostInst);
+        tile->Border = ScreenHostInst->CreateImage(BanHeight + 15, BanWidth + 15, BannerColumnLeft - 8, BannerRowTop - 8,
+                                             true, QString(), ScreenHostInst);
         tile->Border->SetPicture(border);
         ++position;
         if (position % Columns == 0) {
@@ -244,10 +244,10 @@ void TNavigationHandler::Load(const TNavigationItemListPtr& itemlist) {
     struct TLoadingShown {
         bool On;
         explicit TLoadingShown(bool on) : On(on) {
-            if (On && frm_main) frm_main->LoadGif->show();
+            if (On && ScreenHostInst) ScreenHostInst->LoadGif->show();
         }
         ~TLoadingShown() {
-            if (On && frm_main) frm_main->LoadGif->hide();
+            if (On && ScreenHostInst) ScreenHostInst->LoadGif->hide();
         }
     } loading(channels);
 
@@ -495,7 +495,7 @@ void TNavigationHandler::GoHome() {
     BackPending = false;
     LastEnteredName.clear();
     SelectionStack.clear();
-    if (frm_main) frm_main->pnl_info->show();
+    if (ScreenHostInst) ScreenHostInst->pnl_info->show();
     if (LayoutKind == TKorluLayout::Classic) {
         ListEntryTargets.clear();
         QString entry;

@@ -1,6 +1,6 @@
-#include "app/Progress.h"
+#include "screens/Progress.h"
 
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "core/Messages.h"
 
 #include <QGuiApplication>

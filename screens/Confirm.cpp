@@ -1,8 +1,8 @@
-#include "app/Confirm.h"
+#include "screens/Confirm.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
-#include "app/NavigationHandler.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
+#include "screens/NavigationHandler.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "library/Database.h"
@@ -85,7 +85,7 @@ Tfrm_confirm::Tfrm_confirm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
 
 Tfrm_confirm::~Tfrm_confirm() {
     if (frm_confirm == this) frm_confirm = nullptr;
-    if (frm_main) frm_main->ConfirmScreen = TKeyScreen();
+    if (ScreenHostInst) ScreenHostInst->ConfirmScreen = TKeyScreen();
     if (SerieHandlerInst) SerieHandlerInst->ConfirmUpdateBanner = nullptr;
     if (NavigationHandlerInst) NavigationHandlerInst->ConfirmSerieImages = nullptr;
 }
@@ -93,23 +93,23 @@ Tfrm_confirm::~Tfrm_confirm() {
 // The box takes its places: the key dispatcher's, and the questions of the
 // series grid (Ctrl+D) and of the series screen (Ctrl+U).
 void Tfrm_confirm::ConnectScreens() {
-    if (frm_main) {
-        frm_main->ConfirmScreen.Visible = [this] { return !isHidden(); };
-        frm_main->ConfirmScreen.KeyDown = [this](TKey& key, TShiftState shift) { DoKeyDown(key, shift); };
+    if (ScreenHostInst) {
+        ScreenHostInst->ConfirmScreen.Visible = [this] { return !isHidden(); };
+        ScreenHostInst->ConfirmScreen.KeyDown = [this](TKey& key, TShiftState shift) { DoKeyDown(key, shift); };
     }
     if (SerieHandlerInst) {
         SerieHandlerInst->ConfirmUpdateBanner = [this](int top, int left) {
             SetConfirmMode(cmUpdateBanner);
             move(left, top);
             show();
-            if (frm_main) frm_main->activateWindow();
+            if (ScreenHostInst) ScreenHostInst->activateWindow();
         };
     }
     if (NavigationHandlerInst) {
         NavigationHandlerInst->ConfirmSerieImages = [this] {
             SetConfirmMode(cmSerieImages);
             show();
-            if (frm_main) frm_main->activateWindow();
+            if (ScreenHostInst) ScreenHostInst->activateWindow();
         };
     }
 }

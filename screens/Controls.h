@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHash>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -191,3 +192,7 @@ private:
     // the modifier was let go first, as remotes and xdotool do with chords.
     QHash<TKey, TShiftState> shiftAtKeyDown_;
 };
+
+// Loads one of our pictures by name (PNG or SVG; SVG drawn at its own size or
+// at `size`); an empty image when a resource is missing.
+QImage LoadResourcePicture(const QString& name, QSize size = QSize());

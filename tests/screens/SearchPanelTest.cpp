@@ -2,7 +2,7 @@
 // window, driven by key events through the key dispatcher: the highlight,
 // the layers, typing into the grid's search text, the settings page and the
 // collection editor, leaving the panel, and the searches behind it.
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "core/Logging.h"
 #include "library/SeriesDatabase.h"
 #include "screens/SerieHandler.h"

@@ -1,7 +1,7 @@
-#include "app/SplashScreen.h"
+#include "screens/SplashScreen.h"
 
-#include "app/Controls.h"
-#include "app/Progress.h"
+#include "screens/Controls.h"
+#include "screens/Progress.h"
 #include "core/Messages.h"
 
 #include <QGuiApplication>

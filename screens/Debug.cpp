@@ -1,6 +1,6 @@
-#include "app/Debug.h"
+#include "screens/Debug.h"
 
-#include "app/Controls.h"
+#include "screens/Controls.h"
 #include "core/Logging.h"
 
 #include <QPlainTextEdit>

@@ -1,9 +1,9 @@
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 
-#include "app/AppTheme.h"
-#include "app/Controls.h"
-#include "app/Main.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
+#include "screens/ScreenHost.h"
+#include "screens/SplashScreen.h"
 #include "core/Errors.h"
 #include "core/IniFile.h"
 #include "core/Logging.h"
@@ -12,12 +12,12 @@
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
-#include "options/options_TV_IDs.h"
-#include "options/options_gamepad.h"
-#include "options/options_media.h"
-#include "options/options_movie_IDs.h"
-#include "options/options_movie_collections.h"
-#include "options/options_other.h"
+#include "options/OptionsTvIds.h"
+#include "options/OptionsGamepad.h"
+#include "options/OptionsMedia.h"
+#include "options/OptionsMovieIds.h"
+#include "options/OptionsMovieCollections.h"
+#include "options/OptionsOther.h"
 #include "platform/AppFolder.h"
 #include "platform/Drives.h"
 #include "platform/Secrets.h"
@@ -207,7 +207,7 @@ void Tfr_options::MoveCategory(int step) {
 void Tfr_options::CloseOptions() {
     hide();
     const TOptionsLinks none;
-    const TOptionsLinks& links = frm_main ? frm_main->OptionsLinks : none;
+    const TOptionsLinks& links = ScreenHostInst ? ScreenHostInst->OptionsLinks : none;
     if (LayoutKind == TKorluLayout::Classic) {
         if (links.ClearClassicHomeList) links.ClearClassicHomeList();
         if (links.ClearFileList) links.ClearFileList();
@@ -457,8 +457,8 @@ void Tfr_options::MoveMediaOptions(int count, bool decr) {
 
 int Tfr_options::GetLeftOverStartPos(bool TV) {
     int items = 0;
-    if (frm_main) {
-        const std::function<int()>& count = TV ? frm_main->OptionsLinks.SeriesCount : frm_main->OptionsLinks.MovieCount;
+    if (ScreenHostInst) {
+        const std::function<int()>& count = TV ? ScreenHostInst->OptionsLinks.SeriesCount : ScreenHostInst->OptionsLinks.MovieCount;
         if (count) items = count();
     }
     const int leftOver = items % 15;

@@ -1,10 +1,10 @@
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 
-#include "app/AppTheme.h"
-#include "app/Confirm.h"
-#include "app/FileSorting.h"
-#include "app/Main.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/Confirm.h"
+#include "screens/FileSorting.h"
+#include "screens/ScreenHost.h"
+#include "screens/SplashScreen.h"
 #include "core/Errors.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -12,7 +12,7 @@
 #include "library/JSONRequests.h"
 #include "library/MoviesDatabase.h"
 #include "options/PageControls.h"
-#include "options/options_media.h"
+#include "options/OptionsMedia.h"
 #include "screens/MovieHandler.h"
 #include "screens/SerieHandler.h"
 
@@ -380,7 +380,7 @@ Tfr_optionsMovieCollections::Tfr_optionsMovieCollections(QWidget* parent) : TOpt
     LinkKeyboard();
 }
 
-Tfr_filesort* Tfr_optionsMovieCollections::Keyboard() const { return frm_main ? frm_main->fr_filesort : nullptr; }
+Tfr_filesort* Tfr_optionsMovieCollections::Keyboard() const { return ScreenHostInst ? ScreenHostInst->fr_filesort : nullptr; }
 
 void Tfr_optionsMovieCollections::LinkKeyboard() {
     Tfr_filesort* keyboard = Keyboard();
@@ -798,7 +798,7 @@ void Tfr_optionsMovieCollections::LeavePage() {
     }
     // The home rows are made again from the changed collections.
     if (std::exchange(changed_, false) && MovieHandlerInst) MovieHandlerInst->BuildHomeLists();
-    if (frm_main && frm_main->Playback.HomeDestroy) frm_main->Playback.HomeDestroy();
+    if (ScreenHostInst && ScreenHostInst->Playback.HomeDestroy) ScreenHostInst->Playback.HomeDestroy();
     hide();
 }
 
@@ -1089,7 +1089,7 @@ void Tfr_optionsMovieCollections::UpdateReleaseDates() {
         progr_requirement->setValue(i);
         LetMessagesRun();
     }
-    if (frm_main) frm_main->LoadDtos();
+    if (ScreenHostInst) ScreenHostInst->LoadDtos();
     LetMessagesRun();
     RebuildLibraryLists();
 
@@ -1117,7 +1117,7 @@ void Tfr_optionsMovieCollections::RebuildLibraryLists() {
     if (classic && CollectionEditorLinks.LoadNewest) CollectionEditorLinks.LoadNewest();
     MovieHandlerInst->BuildMovieList();
     SerieHandlerInst->BuildSeriesList();
-    if (frm_main) frm_main->SetCounters();
+    if (ScreenHostInst) ScreenHostInst->SetCounters();
     if (!classic) {
         MovieHandlerInst->BuildHomeLists();
         SerieHandlerInst->BuildHomeLists();

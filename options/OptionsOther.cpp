@@ -1,9 +1,9 @@
-#include "options/options_other.h"
+#include "options/OptionsOther.h"
 
-#include "app/AppTheme.h"
-#include "app/BundledPlayer.h"
-#include "app/FileSorting.h"
-#include "app/Main.h"
+#include "screens/AppTheme.h"
+#include "core/BundledPlayer.h"
+#include "screens/FileSorting.h"
+#include "screens/ScreenHost.h"
 #include "core/Errors.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -166,7 +166,7 @@ Tfr_optionsOther::Tfr_optionsOther(QWidget* parent) : TOptionPage(parent) {
     LinkKeyboard();
 }
 
-Tfr_filesort* Tfr_optionsOther::Keyboard() const { return frm_main ? frm_main->fr_filesort : nullptr; }
+Tfr_filesort* Tfr_optionsOther::Keyboard() const { return ScreenHostInst ? ScreenHostInst->fr_filesort : nullptr; }
 
 void Tfr_optionsOther::LinkKeyboard() {
     Tfr_filesort* keyboard = Keyboard();
@@ -190,7 +190,7 @@ QString Tfr_optionsOther::CurrentStopName() const {
 
 Tfr_options* Tfr_optionsOther::Options() const {
     if (auto* options = qobject_cast<Tfr_options*>(parentWidget())) return options;
-    return frm_main ? frm_main->fr_options : nullptr;
+    return ScreenHostInst ? ScreenHostInst->fr_options : nullptr;
 }
 
 TJvLabel* Tfr_optionsOther::FocusedStop() const {
@@ -253,7 +253,7 @@ void Tfr_optionsOther::ShowMPCOnly() {
     lbl_mpconly->move(lbl_mpconly->x(), 19);
     SetFontColor(lbl_mpconly, clRed);
     lbl_mpconly->ShadowColor = clRed;
-    lbl_mpconly->setHidden(IsMPCProgram(Tfrm_main::PlayerProgram(false)));
+    lbl_mpconly->setHidden(IsMPCProgram(TScreenHost::PlayerProgram(false)));
 }
 
 void Tfr_optionsOther::ShowPassword(const QString& password) {
@@ -496,16 +496,16 @@ void Tfr_optionsOther::SaveDatabaseSettings() {
     SetLabelText(lbl_dbconnected, "Checking connection...");
     LetMessagesRun();
     StoreDatabaseSetting(setting);
-    if (frm_main) {
-        frm_main->CheckDatabase();
+    if (ScreenHostInst) {
+        ScreenHostInst->CheckDatabase();
         ShowConnectionState();
         LetMessagesRun();
-        frm_main->ReplaceDatabaseContent();
-        frm_main->LoadOptionsTVandMovie();
+        ScreenHostInst->ReplaceDatabaseContent();
+        ScreenHostInst->LoadOptionsTVandMovie();
         LetMessagesRun();
-        frm_main->SetCounters();
+        ScreenHostInst->SetCounters();
         LetMessagesRun();
-        frm_main->SetSearchModes();
+        ScreenHostInst->SetSearchModes();
     }
     ShowConnectionState();
 }
@@ -545,7 +545,7 @@ void Tfr_optionsOther::BrowserSelectFile() {
 }
 
 void Tfr_optionsOther::SetMPCSettings(bool enable) {
-    const QString program = Tfrm_main::PlayerProgram(false);
+    const QString program = TScreenHost::PlayerProgram(false);
     switch (WriteMPCSettings(program, enable)) {
         case TMPCSettingsResult::NotMPC:
             lbl_mpconly->show();

@@ -2,10 +2,10 @@
 // offscreen platform, and what each answer does to the series' pictures and
 // rows, notfound.ini, the series refresh and the movie collections, on both
 // back-ends.
-#include "app/AppTheme.h"
-#include "app/Confirm.h"
+#include "screens/AppTheme.h"
+#include "screens/Confirm.h"
 #include "library/SeriesUpdate.h"
-#include "options/options_movie_collections.h"
+#include "options/OptionsMovieCollections.h"
 #include "tests/SeriesLibrary.h"
 
 #include <QFile>

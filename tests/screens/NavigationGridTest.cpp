@@ -1,8 +1,8 @@
 // The banner grid driven by key codes through the real key dispatcher, over a
 // fake list handler.
-#include "app/AppTheme.h"
+#include "screens/AppTheme.h"
 #include "app/Main.h"
-#include "app/NavigationHandler.h"
+#include "screens/NavigationHandler.h"
 #include "core/Messages.h"
 #include "tests/FakeListHandler.h"
 #include "tests/Fixtures.h"

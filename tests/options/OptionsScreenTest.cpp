@@ -1,10 +1,10 @@
 // The options screen's root: category keys, closing and reopening, the
 // page conventions (stops, Yes/No rows, folder labels), the browser on a real
 // folder tree, and the helpers of the id editors.
-#include "app/AppTheme.h"
-#include "app/Controls.h"
+#include "screens/AppTheme.h"
+#include "screens/Controls.h"
 #include "app/Main.h"
-#include "app/OptionsMenu.h"
+#include "options/OptionsMenu.h"
 #include "tests/Fixtures.h"
 
 #include <QImage>

@@ -4,8 +4,8 @@
 // memory for the run and written to the tables collections and
 // collection_movie at every change. The collections editor shows and edits
 // them; the movie page and the home rows read them.
-#include "app/Controls.h"
-#include "app/OptionsMenu.h"
+#include "screens/Controls.h"
+#include "options/OptionsMenu.h"
 #include "library/MovieClass.h"
 
 #include <QFrame>

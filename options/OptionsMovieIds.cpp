@@ -1,12 +1,12 @@
-#include "options/options_movie_IDs.h"
+#include "options/OptionsMovieIds.h"
 
-#include "app/AppTheme.h"
-#include "app/Main.h"
-#include "app/SplashScreen.h"
+#include "screens/AppTheme.h"
+#include "screens/ScreenHost.h"
+#include "screens/SplashScreen.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "library/MoviesDatabase.h"
-#include "options/options_media.h"
+#include "options/OptionsMedia.h"
 #include "screens/MovieHandler.h"
 
 #include <QRegularExpression>
@@ -152,7 +152,7 @@ void Tfr_optionsMovieIds::ChooseResult(const TJSONSearch& result) {
 void Tfr_optionsMovieIds::ReturnToPage() {
     IdEditColumn.clear();
     auto* options = qobject_cast<Tfr_options*>(parentWidget());
-    if (!options && frm_main) options = frm_main->fr_options;
+    if (!options && ScreenHostInst) options = ScreenHostInst->fr_options;
     if (!options) return;
     if (auto* page = qobject_cast<Tfr_optionsMovie*>(options->fr_optionsMovie)) {
         page->SetOptionActive(TMovieSubOption::MovieIds);
