@@ -175,7 +175,13 @@ THttpClient::TStep THttpClient::Transfer(const QString& url, const QByteArray* p
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.Limit));
-    if (cookies_) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    // The cookie engine and its cookies outlive curl_easy_reset, so it is
+    // switched on once, with an empty cookie list: a cookie file name, even
+    // an empty one, is kept in a list that the reset drops without freeing.
+    if (cookies_ && !cookieEngineOn_) {
+        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "");
+        cookieEngineOn_ = true;
+    }
     if (request.ConnectTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeoutMs));
     if (timeLeftMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeLeftMs));

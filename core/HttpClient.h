@@ -75,6 +75,7 @@ private:
                    qint64 timeLeftMs);  // 0: no limit
     void* curl_;
     bool cookies_ = false;
+    bool cookieEngineOn_ = false;
     TRequestObserver observer_;
     QMutex mutex_;
 };

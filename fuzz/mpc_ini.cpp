@@ -146,7 +146,28 @@ std::optional<QString> PlainValue(const TRawFile& file, const QString& section, 
     return std::nullopt;
 }
 
-void CheckUneditedLines(const QByteArray& before, const QByteArray& after) {
+// An odd last byte of a UTF-16 file is no part of any line: it stays the
+// file's last byte, after any key added at the end (in a line of its own it
+// would shift every unit after it).
+bool SplitOddByte(QByteArray& bytes, char& odd) {
+    if (SplitRaw(bytes).UnitSize != 2 || bytes.size() % 2 == 0) return false;
+    odd = bytes.back();
+    bytes.chop(1);
+    return true;
+}
+
+QByteArray WithoutOddByte(QByteArray bytes) {
+    char odd = 0;
+    SplitOddByte(bytes, odd);
+    return bytes;
+}
+
+void CheckUneditedLines(QByteArray before, QByteArray after) {
+    char oddBefore = 0;
+    char oddAfter = 0;
+    const bool hadOddByte = SplitOddByte(before, oddBefore);
+    const bool hasOddByte = SplitOddByte(after, oddAfter);
+    FUZZ_CHECK(hadOddByte == hasOddByte && oddBefore == oddAfter, "the odd last byte changed: " + Shown(after));
     const TRawFile original = SplitRaw(before);
     const TRawFile written = SplitRaw(after);
     FUZZ_CHECK(written.Bom == original.Bom && written.UnitSize == original.UnitSize,
@@ -189,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& [key, value] : WebServerValues) {
         FUZZ_CHECK(reread->Value("Settings", key) == value, key + " does not read back: " + Shown(after));
         if (plainSection) {
-            FUZZ_CHECK(PlainValue(SplitRaw(after), "Settings", key) == value,
+            FUZZ_CHECK(PlainValue(SplitRaw(WithoutOddByte(after)), "Settings", key) == value,
                        key + " is not in [Settings] for a plain reader: " + Shown(after));
         }
     }

@@ -90,17 +90,25 @@ QString GetResolutionLabel(const QString& width) {
     return {};
 }
 
+namespace {
+// Division rounding towards minus infinity, for any numerator.
+qint64 FloorDiv(qint64 value, qint64 divisor) {
+    const qint64 quotient = value / divisor;
+    return (value % divisor < 0) ? quotient - 1 : quotient;
+}
+}  // namespace
+
 QDateTime FileTimeToLocalDateTime(TFileTime fileTime) {
     // Far below 1601 a file time names no moment (and would overflow here).
     const qint64 epoch = UnixTimeToFileTime(0, 0);
     if (fileTime <= std::numeric_limits<qint64>::min() + epoch) return {};
     const qint64 ticks = fileTime - epoch;
-    const qint64 unixMs = ticks >= 0 ? ticks / 10000 : -((-ticks + 9999) / 10000);
+    const qint64 unixMs = FloorDiv(ticks, 10000);
     // The C library's zone offset of that moment, read without reloading the
     // zone file as a local-time QDateTime would on every call (the folder scan
     // converts two times per file, from many threads). The result shows the
     // same local date and time.
-    const time_t seconds = time_t(unixMs >= 0 ? unixMs / 1000 : -((-unixMs + 999) / 1000));
+    const time_t seconds = time_t(FloorDiv(unixMs, 1000));
     struct tm local;
     if (!localtime_r(&seconds, &local)) return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::LocalTime);
     return QDateTime::fromMSecsSinceEpoch(unixMs, Qt::OffsetFromUTC, int(local.tm_gmtoff));

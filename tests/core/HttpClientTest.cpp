@@ -330,10 +330,12 @@ TEST(HttpClient, CookiesKeptOnlyOnceAllowed) {
     withCookies.SetAllowCookies(true);
     withCookies.Get(server.BaseUrl() + "/set");
     withCookies.Get(server.BaseUrl() + "/read");
+    withCookies.Get(server.BaseUrl() + "/read");
     const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 5u);
     EXPECT_FALSE(requests[1].Headers.contains("cookie"));
     EXPECT_EQ(requests[3].Headers.value("cookie"), "session=abc");
+    EXPECT_EQ(requests[4].Headers.value("cookie"), "session=abc");  // still, requests later
 }
 
 TEST(HttpClient, PostSendsBody) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <ctime>
+#include <limits>
 
 namespace {
 struct TextCase {
@@ -141,6 +142,21 @@ TEST(FileTimes, ConvertToLocalDateTime) {
         EXPECT_EQ(converted.toMSecsSinceEpoch(), ms);
         EXPECT_EQ(converted.date(), local.date()) << ms;  // the wall clock of this zone
         EXPECT_EQ(converted.time(), local.time()) << ms;
+    }
+}
+
+// Times before 1970 round down to the millisecond before, also within the last
+// ticks of the range a file time can hold.
+TEST(FileTimes, TimesBefore1970RoundDown) {
+    const qint64 epoch = UnixTimeToFileTime(0, 0);
+    const std::pair<qint64, qint64> cases[] = {{-1, -1}, {-9999, -1}, {-10000, -1}, {-10001, -2}};
+    for (const auto& [ticks, ms] : cases) {
+        EXPECT_EQ(FileTimeToLocalDateTime(epoch + ticks).toMSecsSinceEpoch(), ms) << ticks;
+    }
+    for (const qint64 lowest : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::min() + epoch,
+                                std::numeric_limits<qint64>::min() + epoch + 1}) {
+        const QDateTime converted = FileTimeToLocalDateTime(lowest);
+        EXPECT_TRUE(!converted.isValid() || converted.date().year() < 1601) << lowest;
     }
 }
 
