@@ -95,6 +95,9 @@ void PrintTo(const QVariant& value, std::ostream* os);
 #define INSTANTIATE_DATABASE_TEST(Suite)                                                                  \
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TTestBackend::SQLite, TTestBackend::MariaDB), \
                              DatabaseBackendName)
+// For what can only happen in an SQLite file (MariaDB refuses such rows).
+#define INSTANTIATE_SQLITE_TEST(Suite) \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(TTestBackend::SQLite), DatabaseBackendName)
 
 // A library database as an older version of the program left it: no
 // Subtitles column, no play columns, no collection tables, the YouTube table

@@ -56,8 +56,10 @@ TEST_P(RowReaderTest, SeesWhatTheProgramWroteAndRunsBesideAnOpenRead) {
     EXPECT_FALSE(rows.Next());
 }
 
-TEST_P(RowReaderTest, TextTrueIsTrue) {
-    if (IsMySql()) GTEST_SKIP() << "a bit(1) column holds no text";
+// MariaDB's bit(1) column holds no text.
+class RowReaderOnSqlite : public RowReaderTest {};
+
+TEST_P(RowReaderOnSqlite, TextTrueIsTrue) {
     db->Run({"INSERT INTO series (Name, Ident, Ended) VALUES ('A', '1', 'True')",
              "INSERT INTO series (Name, Ident, Ended) VALUES ('B', '1', 'False')"});
     TRowReader rows("SELECT Ended FROM series ORDER BY Id");
@@ -74,4 +76,5 @@ TEST_P(RowReaderTest, AFaultyStatementOrNoConnectionRaises) {
 }
 
 INSTANTIATE_DATABASE_TEST(RowReaderTest);
+INSTANTIATE_SQLITE_TEST(RowReaderOnSqlite);
 }  // namespace

@@ -123,8 +123,10 @@ TEST_P(MovieCollections, DeletingRemovesTheMovieRowsSoANewCollectionStartsEmpty)
     EXPECT_TRUE(GetCollections()[1]->Movies.isEmpty());
 }
 
-TEST_P(MovieCollections, ANewCollectionDoesNotTakeOverMovieRowsLeftBehind) {
-    if (IsMySql()) GTEST_SKIP() << "MariaDB enforces the foreign key; no such rows can exist there";
+// MariaDB enforces the foreign key: no such rows can exist there.
+class MovieCollectionsOnSqlite : public MovieCollections {};
+
+TEST_P(MovieCollectionsOnSqlite, ANewCollectionDoesNotTakeOverMovieRowsLeftBehind) {
     Connect();
     AddMovieRow(1, "Alien (1979)", "1979-05-25");
     // What a database that never cascaded its deletes holds: movie rows of a
@@ -154,6 +156,7 @@ TEST_P(MovieCollections, AFailedInsertLeavesNoCollectionWithAnotherCollectionsId
 }
 
 INSTANTIATE_DATABASE_TEST(MovieCollections);
+INSTANTIATE_SQLITE_TEST(MovieCollectionsOnSqlite);
 
 }  // namespace
 
