@@ -4,7 +4,7 @@
 // own encoding; the keys read back (with the program's reader and with a
 // plain one that ends lines at CR LF, LF or a lone CR) in [Settings]; a file
 // without that section is not touched; a second write changes nothing.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "platform/PrivateProfile.h"
 

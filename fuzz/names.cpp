@@ -1,7 +1,7 @@
 // The name helpers: season numbers of folder names, video file names,
 // resolution labels of widths, language names of locale names, whole numbers
 // and file times. Each answers or raises the conversion error it documents.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "core/Errors.h"
 #include "library/AppTypes.h"

@@ -1,7 +1,7 @@
 // notfound.ini: the input holds an episode file name, another name and the
 // file, separated by PartSeparator. A name marked reads as marked and a name
 // reset as not marked; neither changes the mark of the other name.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "core/IniFile.h"
 #include "library/SeriesUpdate.h"

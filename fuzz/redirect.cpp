@@ -2,7 +2,7 @@
 // bytes on one connection to the server while a sign-in waits for its
 // redirect. No input completes the sign-in (it cannot know the sign-in's
 // state), and after each the server still answers a redirect.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "app/Main.h"
 #include "options/OptionsMenu.h"

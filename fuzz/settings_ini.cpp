@@ -3,7 +3,7 @@
 // key as an option change does, and loads it again: no other option may
 // change, and the key reads back its value. A write that is refused leaves
 // the file as it was.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "options/OptionsMenu.h"
 

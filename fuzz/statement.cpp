@@ -1,7 +1,7 @@
 // The statement builder's rewrite of named parameters (":name") into
 // positional ones ("?"): text in quotes and comments stays as it is, every
 // name taken is a whole name, and the rewrite leaves nothing to rewrite.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "library/Database.h"
 

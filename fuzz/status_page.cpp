@@ -1,6 +1,6 @@
 // The player's status page ("/variables.html") as the program reads it
 // every second while a film plays: the input is the page.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "app/Main.h"
 

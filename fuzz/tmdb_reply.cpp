@@ -1,7 +1,7 @@
 // The TMDB client's readers: the input is TMDB's reply to every request.
 // Each routine answers with its result or its empty result; the page search
 // asks for no more pages than TMDB serves.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "core/Errors.h"
 #include "library/JSONRequests.h"

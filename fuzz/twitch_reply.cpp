@@ -1,7 +1,7 @@
 // The Twitch readers: the user look-up and the followed channels with their
 // live state. The input holds three replies separated by PartSeparator: the
 // user look-up's, the followed channels' and every live state's.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "screens/Controls.h"
 #include "app/Main.h"

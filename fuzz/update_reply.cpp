@@ -1,6 +1,6 @@
 // The update check's reader: the input is the update endpoint's reply. A
 // reply that is not the one described answers "no update".
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "library/JSONRequests.h"
 

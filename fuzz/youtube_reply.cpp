@@ -1,7 +1,7 @@
 // The YouTube readers: the subscriptions, a channel's uploads, the token
 // endpoint's reply, and the stored expiry of the access token. The input
 // holds these four parts separated by PartSeparator.
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "options/OptionsMenu.h"
 #include "core/Dates.h"

@@ -1,4 +1,4 @@
-#include "fuzz/FuzzSupport.h"
+#include "fuzz/fuzz_support.h"
 
 #include "screens/Confirm.h"
 #include "screens/Controls.h"
