@@ -26,6 +26,7 @@ struct TRawFile {
     QByteArray Bom;    // FF FE or FE FF for UTF-16; a UTF-8 mark is part of the first line
     int UnitSize = 1;  // 2 for UTF-16
     bool BigEndian = false;
+    bool Utf8 = false;  // bytes read as UTF-8: a UTF-8 mark first, or valid UTF-8 throughout; else Latin-1
     QList<TRawLine> Lines;
 };
 
@@ -41,6 +42,11 @@ TRawFile SplitRaw(const QByteArray& bytes) {
         file.Bom = bytes.left(2);
         file.UnitSize = 2;
         file.BigEndian = bytes.startsWith("\xFE\xFF");
+    }
+    if (file.UnitSize == 1) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        [[maybe_unused]] const QString text = utf8(bytes);
+        file.Utf8 = bytes.startsWith("\xEF\xBB\xBF") || !utf8.hasError();
     }
     const int unit = file.UnitSize;
     qsizetype at = file.Bom.size();
@@ -67,25 +73,17 @@ TRawFile SplitRaw(const QByteArray& bytes) {
 }
 
 QString TextOf(const QByteArray& content, const TRawFile& file) {
-    if (file.UnitSize == 1) return QString::fromLatin1(content);
+    if (file.UnitSize == 1) return file.Utf8 ? QString::fromUtf8(content) : QString::fromLatin1(content);
     QStringDecoder decoder(file.BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
                            QStringConverter::Flag::Stateless);
     return decoder(content);
 }
 
-// A line's text without blanks and byte-order marks at its start.
-QString Stripped(const QString& text) {
-    static const QString utf8Mark = QString::fromLatin1("\xEF\xBB\xBF");
-    QString line = text.trimmed();
-    while (true) {
-        if (line.startsWith(QChar(0xFEFF))) {
-            line = line.mid(1).trimmed();
-        } else if (line.startsWith(utf8Mark)) {
-            line = line.mid(utf8Mark.size()).trimmed();
-        } else {
-            return line;
-        }
-    }
+// A line's text without the byte-order marks at its start (a doubled mark
+// first in the file, or one left by joined files) and without blanks.
+QString Stripped(QString text) {
+    while (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    return text.trimmed();
 }
 
 // The key of an entry line; nothing for other lines.
