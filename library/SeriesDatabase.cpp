@@ -436,7 +436,8 @@ QSqlQuery OpenLatestAddedSeriesQuery() {
 
 QSqlQuery OpenUnwatchedSeriesQuery() {
     const QString sql = "SELECT serieid, MAX(AddDate) AS AddDate, SUM(Episodes) AS Episodes FROM (" +
-                        SeriesEpisodeCounts(AddDateAsDateText(), "LastPlayed IS NULL AND AddDate IS NOT NULL") +
+                        SeriesEpisodeCounts(AddDateAsDateText(),
+                                            "(LastPlayed IS NULL OR LastPlayed = '') AND AddDate IS NOT NULL") +
                         ") CombinedResults"
                         " GROUP BY CombinedResults.serieid"
                         " ORDER BY AddDate DESC, serieid DESC"

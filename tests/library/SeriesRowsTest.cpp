@@ -632,6 +632,16 @@ TEST_P(SeriesRowsTest, AnUnreadableLastPlayedIsWatchedInMemoryAsInTheUnwatchedQu
     EXPECT_TRUE(HomeRows(OpenUnwatchedSeriesQuery()).empty());
 }
 
+// An empty text holds no mark: the episode is unwatched in memory and in the
+// unwatched row alike.
+TEST_P(SeriesRowsTest, AnEmptyLastPlayedIsUnwatchedInMemoryAsInTheUnwatchedQuery) {
+    db->Run({SerieRow(1, "Odd", "1"), SeasonRow(10, 1, "Season 1"), EpisodeRow(1, 10, "01. A", "03-03-2024", DaysAgo(3)),
+             EpisodeRow(2, 10, "02. B", {}, DaysAgo(3)), "UPDATE episodes SET LastPlayed = '' WHERE Id = 2"});
+    LoadAll();
+    EXPECT_TRUE(SerieHasUnwatched(1));
+    EXPECT_EQ(HomeRows(OpenUnwatchedSeriesQuery()), (std::vector<THomeRow>{{1, Today().addDays(-3), 1}}));
+}
+
 TEST_P(SeriesRowsTest, HomeQueriesOfAnEmptyLibraryHaveNoRows) {
     EXPECT_TRUE(HomeRows(OpenLatestAddedSeriesQuery()).empty());
     EXPECT_TRUE(HomeRows(OpenUnwatchedSeriesQuery()).empty());
