@@ -697,13 +697,17 @@ void RunProgramBlock() {
     frm_splash->repaint();
     LetMessagesRun();
     QCoreApplication::setApplicationName("Korlumax");
+    CreateProgramForms();
+    frm_main->showFullScreen();
+    frm_main->FormShow();
+}
+
+void CreateProgramForms() {
     frm_main = new Tfrm_main();
     frm_debug = new Tfrm_debug();
     prog = new Tprog();
     frm_movieInfo = new Tfrm_movieInfo();
     frm_confirm = new Tfrm_confirm();
-    frm_main->showFullScreen();
-    frm_main->FormShow();
 }
 
 void DestroyProgramForms() {

@@ -233,5 +233,9 @@ void RunProgramBlock();
 // Makes the embedded resources of the core library available (idempotent).
 void InitKorlumaxResources();
 
+// The five forms of the program block, in its order: main window, debug
+// window, progress box, movie pop-up, confirm box.
+void CreateProgramForms();
+
 // Frees the forms of the program block (tests start the program more than once).
 void DestroyProgramForms();

@@ -1,13 +1,9 @@
 #include "fuzz/fuzz_support.h"
 
-#include "screens/Confirm.h"
-#include "screens/Controls.h"
-#include "screens/Debug.h"
 #include "app/Main.h"
-#include "screens/Progress.h"
-#include "screens/SplashScreen.h"
 #include "platform/Launcher.h"
-#include "screens/MovieInfo.h"
+#include "screens/Controls.h"
+#include "screens/SplashScreen.h"
 
 #include <QApplication>
 #include <QDir>
@@ -190,11 +186,7 @@ void StartProgramOnce() {
     InstallFontSubstitutes();
     frm_splash = new Tfrm_splash();
     frm_splash->show();
-    frm_main = new Tfrm_main();
-    frm_debug = new Tfrm_debug();
-    prog = new Tprog();
-    frm_movieInfo = new Tfrm_movieInfo();
-    frm_confirm = new Tfrm_confirm();
+    CreateProgramForms();
     frm_main->show();
     frm_main->FormShow();
     QApplication::processEvents();

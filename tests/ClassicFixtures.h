@@ -71,11 +71,7 @@ public:
         InstallFontSubstitutes();
         frm_splash = new Tfrm_splash();
         frm_splash->show();
-        frm_main = new Tfrm_main();
-        frm_debug = new Tfrm_debug();
-        prog = new Tprog();
-        frm_movieInfo = new Tfrm_movieInfo();
-        frm_confirm = new Tfrm_confirm();
+        CreateProgramForms();
         frm_main->show();
         frm_main->FormShow();
         frm_main->activateWindow();

@@ -43,12 +43,8 @@ public:
             Maxima << frm_splash->progress->maximum();
         });
         frm_splash->show();
-        frm_main = new Tfrm_main();
-        frm_debug = new Tfrm_debug();
-        prog = new Tprog();
-        frm_movieInfo = new Tfrm_movieInfo();
+        CreateProgramForms();
         frm_movieInfo->show();  // the main window hides it when it shows
-        frm_confirm = new Tfrm_confirm();
         frm_main->show();
         frm_main->FormShow();
     }
