@@ -11,8 +11,8 @@
 #include <cmath>
 
 namespace {
-// 31 December 9999 as a date-time number: later moments do not exist.
-constexpr double LastSerial = 2958465.0;
+// 1 January 10000 as a date-time number: it and later moments do not exist.
+constexpr double AfterLastSerial = 2958466.0;
 
 QString SerialIn(int days) { return FormatSerial(DateTimeToSerial(Now().addDays(days))); }
 
@@ -42,7 +42,7 @@ void RefreshToken(TYoutubeHandler& handler, const QByteArray& tokenReply) {
     // A stored expiry reads back as a moment.
     const QString expires = GetOption("ytexpires");
     const double serial = ParseSerial(expires);
-    FUZZ_CHECK(std::isfinite(serial) && serial <= LastSerial, "the stored expiry " + expires);
+    FUZZ_CHECK(std::isfinite(serial) && serial < AfterLastSerial, "the stored expiry " + expires);
     (void)TYoutubeHandler::TokenIsValid(expires);
 }
 
@@ -55,7 +55,7 @@ void ReadExpiry(const QString& stored) {
     }
     bool number = false;
     const double serial = stored.trimmed().toDouble(&number);
-    if (number && serial > LastSerial) FUZZ_CHECK(!valid, "a token valid until " + stored);
+    if (number && serial >= AfterLastSerial) FUZZ_CHECK(!valid, "a token valid until " + stored);
 }
 }  // namespace
 
