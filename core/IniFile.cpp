@@ -7,8 +7,6 @@
 #include <string_view>
 
 namespace {
-const QByteArray BomUtf8("\xEF\xBB\xBF", 3);
-
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 

@@ -105,11 +105,15 @@ void SaveIniOption(const QString& section, const QString& option, const QString&
     SaveIniFile(ini, path);
 }
 
-void StoreOption(const QString& option, const QString& value) {
+void TrySaveSetting(const QString& option, const QString& stored) {
     try {
-        SaveIniOption("settings", option, value);
+        SaveIniOption("settings", option, stored);
     } catch (const std::exception& e) {
         logging("Error saving " + option + ": " + ExceptionMessage(e));
     }
+}
+
+void StoreOption(const QString& option, const QString& value) {
+    TrySaveSetting(option, value);
     setOption(option, value);
 }

@@ -54,6 +54,9 @@ void setOption(const QString& option, const QString& value);
 // Raises when the file cannot be read or written, or when a text holds a
 // line break.
 void SaveIniOption(const QString& section, const QString& option, const QString& value);
+// SaveIniOption in section "settings"; a settings.ini that cannot be written
+// is logged ("Error saving <option>: ...") instead of raised.
+void TrySaveSetting(const QString& option, const QString& stored);
 // SaveIniOption in section "settings", then setOption. A settings.ini that
 // cannot be written is logged ("Error saving <option>: ...") and the value
 // holds for this run.

@@ -26,11 +26,9 @@ QMap<QString, QString> LoadedOptions() {
     return values;
 }
 
-// A value the file can hold as it stands: one line, no blanks at its ends.
-bool IsPlainValue(const QString& value) {
-    return !value.isEmpty() && value == value.trimmed() && !value.contains('\n') && !value.contains('\r') &&
-           !value.contains(QChar(0));
-}
+// A value the file can hold as it stands: no blanks at its ends (a written
+// value is one line: the write refuses line breaks).
+bool IsPlainValue(const QString& value) { return !value.isEmpty() && value == value.trimmed(); }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

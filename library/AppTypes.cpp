@@ -144,6 +144,8 @@ TWindowHandle FindBrowserWindow() {
     return NoWindow;
 }
 
+namespace {
+// Whether the text is one or more decimal digits.
 bool IsDigits(const QString& text) {
     if (text.isEmpty()) return false;
     for (const QChar c : text) {
@@ -164,7 +166,7 @@ QString Copy(const QString& text, qsizetype position, qsizetype count) {
     if (position < 1 || position > text.size()) return {};
     return text.mid(position - 1, count);
 }
-
+}  // namespace
 
 QString GetEpisodeString(const QString& EpiName, const QString& season) {
     const QString name = EpiName.toLower();

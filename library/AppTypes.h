@@ -73,12 +73,6 @@ QString ListFileName(const QString& fileName);
 // The line break of texts shown in several lines.
 extern const QString CrLf;
 
-// Whether the text is one or more decimal digits.
-bool IsDigits(const QString& text);
-// A number text without its leading zeros ("05" gives "5").
-QString WithoutLeadingZeros(const QString& digits);
-// Copy(text, position, count) with positions counted from 1.
-QString Copy(const QString& text, qsizetype position, qsizetype count);
 // The episode number an episode file name holds for the given season
 // number ("5"), or with no season given the text "season,episode" ("1,5");
 // "null" when the name holds none.

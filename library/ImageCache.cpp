@@ -18,6 +18,9 @@
 #include <cmath>
 
 namespace {
+// A picture being downloaded, beside the cached picture it will become.
+const QString TempPictureEnd = QStringLiteral("-tmp.jpg");
+
 const int PosterWidth = 282;
 const int PosterHeight = 393;
 const int StillWidth = 640;
@@ -97,7 +100,7 @@ QString CachedImagePath(TImageKind kind, const QString& name) {
 }
 
 QString CachedImageTempPath(TImageKind kind, const QString& name) {
-    return PathJoin(ImageCacheFolder(kind), CacheFileName(name) + "-tmp.jpg");
+    return PathJoin(ImageCacheFolder(kind), CacheFileName(name) + TempPictureEnd);
 }
 
 void DownloadImage(const QString& path, const QString& name, TImageKind kind) {
@@ -190,11 +193,10 @@ void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight) {
 }
 
 void RemoveCacheLeftovers() {
-    static const QString TempEnd = QStringLiteral("-tmp.jpg");
     for (int kind = int(TImageKind::MoviePoster); kind <= int(TImageKind::YoutubeVideo); ++kind) {
         const QDir folder(ImageCacheFolder(TImageKind(kind)));
-        for (const QString& temp : folder.entryList({"*" + TempEnd}, QDir::Files | QDir::Hidden)) {
-            const QString picture = temp.chopped(TempEnd.size()) + ".jpg";
+        for (const QString& temp : folder.entryList({"*" + TempPictureEnd}, QDir::Files | QDir::Hidden)) {
+            const QString picture = temp.chopped(TempPictureEnd.size()) + ".jpg";
             if (QFileInfo(folder.filePath(picture)).isFile()) QFile::remove(folder.filePath(temp));
         }
     }

@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
+#include "core/OptionsStore.h"
 #include "library/Database.h"
 #include "options/PageControls.h"
 #include "platform/AppFolder.h"
@@ -34,11 +35,7 @@ void SaveDatabasePassword(const QString& password) {
     if (!password.isEmpty() && stored.isEmpty()) {
         logging("Error saving the database password: it cannot be protected");
     } else {
-        try {
-            Tfr_options::SaveIniOption("settings", "dbpass", stored);
-        } catch (const std::exception& e) {
-            logging("Error saving dbpass: " + ExceptionMessage(e));
-        }
+        TrySaveSetting("dbpass", stored);
     }
     Tfr_options::setOption("dbpass", password);
 }
@@ -60,8 +57,8 @@ bool IsBundledPlayer(const QString& programPath) {
 // Our own player's settings file is ours: when it is missing it is made with
 // an empty section, so the resume switch works from the first start.
 void CreateBundledPlayerSettings(const QString& programPath, const QString& file) {
-    if (!IsBundledPlayer(programPath) || QFileInfo::exists(file)) return;
-    QFile ini(file);
+    if (!IsBundledPlayer(programPath)) return;
+    QFile ini(file);  // NewOnly: an existing file is left as it is
     if (ini.open(QIODevice::WriteOnly | QIODevice::NewOnly)) ini.write("[Settings]\n");
 }
 }  // namespace

@@ -7,7 +7,6 @@
 #include <QStringEncoder>
 
 namespace {
-const QByteArray BomUtf8("\xEF\xBB\xBF", 3);
 const QByteArray BomUtf16LE("\xFF\xFE", 2);
 const QByteArray BomUtf16BE("\xFE\xFF", 2);
 const char16_t CR = u'\r';

@@ -70,6 +70,9 @@ private:
 bool WritePrivateProfileValues(const QString& path, const QString& section,
                                const QList<QPair<QString, QString>>& values);
 
+// The UTF-8 byte-order mark a settings file may start with.
+inline const QByteArray BomUtf8("\xEF\xBB\xBF", 3);
+
 // The largest INI file we read; a larger one is no settings file.
 constexpr qint64 MaxIniFileBytes = 16 * 1024 * 1024;
 

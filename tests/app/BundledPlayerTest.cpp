@@ -17,8 +17,8 @@
 #include "tests/ModernFixtures.h"
 #include "tests/X11Fixtures.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTest>
 #include <csignal>
 #include <httplib.h>
 
@@ -142,17 +142,6 @@ private:
     int port_ = 0;
 };
 
-// Lets the program run (its timers too) until `done` holds or `timeoutMs` passes.
-bool RunUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > timeoutMs) return false;
-        QTest::qWait(100);
-    }
-    return true;
-}
-
 // The program and the player on an X server of the test's own.
 class BundledPlayerRoad : public modern::ModernLibrary {
 protected:
@@ -198,7 +187,8 @@ protected:
     // The player's window comes up; its process and arguments.
     TPlayerRun WaitForPlayer() {
         TPlayerRun run;
-        RunUntil(
+        // The caller checks what was found.
+        static_cast<void>(QTest::qWaitFor(
             [&run] {
                 for (const TWindowInfo& window : WindowBackend()->TopLevelWindows()) {
                     if (window.ClassName == "MediaPlayerClassicW" && window.ProcessId > 0) {
@@ -209,7 +199,7 @@ protected:
                 }
                 return false;
             },
-            PlayerStartMs);
+            PlayerStartMs));
         if (run.Pid) {
             started << run.Pid;
             run.Arguments = ArgumentsOf(run.Pid);
@@ -219,18 +209,18 @@ protected:
     // The player's status page answers with the clip playing.
     TPlayerState WaitForPlaying() const {
         TPlayerState state;
-        RunUntil(
+        static_cast<void>(QTest::qWaitFor(
             [&] {
                 state = player.Status();
                 return state.State == 2 && state.Duration > 0;
             },
-            PlayerStartMs);
+            PlayerStartMs));
         return state;
     }
     // The user closes the player's window; the player ends.
     bool ClosePlayer(const TPlayerRun& run) {
         AskWindowToClose(run.Window);
-        return RunUntil([&run] { return !ProcessRuns(run.Pid); }, 15000);
+        return QTest::qWaitFor([&run] { return !ProcessRuns(run.Pid); }, 15000);
     }
 
     qint64 StoredMoviePosition(int id) const {
@@ -284,7 +274,7 @@ TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
     EXPECT_EQ(run.Arguments, (QStringList{media->Path("Films/Alien.1979.1080p.mkv"), "/fullscreen"}));
 
     // The poll stores the position while the player plays; the user stops.
-    ASSERT_TRUE(RunUntil([this] { return StoredMoviePosition(1) >= StopAfterMs; }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) >= StopAfterMs; }, 60000))
         << "stored: " << StoredMoviePosition(1);
     ASSERT_TRUE(ClosePlayer(run));
     const qint64 stopped = StoredMoviePosition(1);
@@ -308,7 +298,7 @@ TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
     EXPECT_GE(resumed.Position, stopped - 1000) << "the player did not start at the stored position";
 
     // Into the last ten minutes: watched.
-    ASSERT_TRUE(RunUntil([this] { return StoredMoviePosition(1) == -1; }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) == -1; }, 60000))
         << "stored: " << StoredMoviePosition(1) << ", player at " << player.Status().Position;
     EXPECT_EQ(PageMovie->PlayPosition, -1);
     EXPECT_TRUE(fr_movieLayout->pnl_resume->isHidden());
@@ -343,7 +333,7 @@ TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
     frm_main->TimerTimer();
     const QString marked = fileName + " <" + FormatPlayDate(Today()) + ">";
     ASSERT_EQ(Files(), (QStringList{"..", marked}));
-    ASSERT_TRUE(RunUntil([&] { return StoredFilePosition(fileName) >= StopAfterMs; }, 60000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredFilePosition(fileName) >= StopAfterMs; }, 60000))
         << "stored: " << StoredFilePosition(fileName);
     ASSERT_TRUE(ClosePlayer(run));
     const qint64 stopped = StoredFilePosition(fileName);
@@ -384,7 +374,7 @@ TEST_P(BundledPlayerRoad, PadPausesAndClosesTheBundledPlayerWithResumeOff) {
     frm_main->joystickButtonDown(nullptr, 1);  // X-Input button 1: play/pause
     EXPECT_EQ(PadTargetWindow, run.Window);
     TPlayerState paused;
-    ASSERT_TRUE(RunUntil(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             paused = player.Status();
             return paused.State == 1;
@@ -396,7 +386,7 @@ TEST_P(BundledPlayerRoad, PadPausesAndClosesTheBundledPlayerWithResumeOff) {
 
     QTest::qWait(300);  // past the pad's debounce
     frm_main->joystickButtonDown(nullptr, 256);  // X-Input button 9: close
-    EXPECT_TRUE(RunUntil([&run] { return !ProcessRuns(run.Pid); }, 15000)) << "the player did not end";
+    EXPECT_TRUE(QTest::qWaitFor([&run] { return !ProcessRuns(run.Pid); }, 15000)) << "the player did not end";
     EXPECT_FALSE(LogLines().mid(logStart).contains("Error sending command to MPC-HC!"));
 }
 

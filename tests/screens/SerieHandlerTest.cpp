@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <cstdio>
 #include <functional>
@@ -880,17 +881,6 @@ private:
     int saved_[2] = {-1, -1};
 };
 
-// Lets messages run until `done` or a minute has passed.
-bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 60000) {
-        QCoreApplication::processEvents();
-        QThread::msleep(20);
-    }
-    return done();
-}
-
 TEST_F(EpisodeStillFiles, FfmpegWritesNothingOnTheProgramsOutput) {
     const QString video = MakeVideo("Show.S01E01.mkv", 40);
     QDir().mkpath(home.File("episodes"));
@@ -898,7 +888,7 @@ TEST_F(EpisodeStillFiles, FfmpegWritesNothingOnTheProgramsOutput) {
     ResetLog();
     TCapturedOutput output;
     handler.GetCustomEpisodeImage(video, still);
-    const bool made = WaitFor([&] { return QImageReader(still).canRead(); });
+    const bool made = QTest::qWaitFor([&] { return QImageReader(still).canRead(); }, 60000);
     // ffmpeg says the most as it ends; give it that time.
     QElapsedTimer ending;
     ending.start();
@@ -930,7 +920,7 @@ TEST_F(EpisodeStillFiles, AFailedGrabIsOneLogLine) {
         TCapturedOutput output;
         handler.GetCustomEpisodeImage(video, home.File(c.Still));
         qputenv("PATH", path);
-        WaitFor([] { return !LogLines().isEmpty(); });
+        static_cast<void>(QTest::qWaitFor([] { return !LogLines().isEmpty(); }, 60000));  // checked below
         const QByteArray written = output.Restore();
         EXPECT_TRUE(written.isEmpty()) << written.toStdString();
         ASSERT_EQ(LogLines().size(), 1) << LogLines().join('\n').toStdString();
