@@ -533,6 +533,11 @@ void TYoutubeHandler::CreateUploadsPlaylist(const TYoutubeChannelPtr& channel) {
 
 // --- The YouTube Data API ----------------------------------------------------------
 
+namespace {
+// The replies of the YouTube Data API: the user's subscriptions and a
+// playlist's items, appended in order as each item is read. A reply that is
+// no JSON object or lacks a member they read raises EKorlumaxError, with the
+// items before it kept.
 void ReadSubscriptions(const QByteArray& body, TYoutubeChannelList& channels) {
     for (const QJsonValue& item : MemberArray(ReplyObject(body), "items")) {
         const QJsonValue snippet = Member(item, "snippet");
@@ -543,12 +548,6 @@ void ReadSubscriptions(const QByteArray& body, TYoutubeChannelList& channels) {
         channel->ThumbnailUrl = MemberText(snippet, "thumbnails.medium.url");
         channels.push_back(channel);
     }
-}
-
-TYoutubeChannelList ReadSubscriptions(const QByteArray& body) {
-    TYoutubeChannelList channels;
-    ReadSubscriptions(body, channels);
-    return channels;
 }
 
 void ReadPlaylistItems(const QByteArray& body, TYoutubeVideoList& videos) {
@@ -562,12 +561,7 @@ void ReadPlaylistItems(const QByteArray& body, TYoutubeVideoList& videos) {
         videos.push_back(video);
     }
 }
-
-TYoutubeVideoList ReadPlaylistItems(const QByteArray& body) {
-    TYoutubeVideoList videos;
-    ReadPlaylistItems(body, videos);
-    return videos;
-}
+}  // namespace
 
 // A token refresh that fails ends the listing like any other failure: raised
 // into the grid's load it would leave no screen taking the keys.

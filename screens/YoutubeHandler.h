@@ -65,16 +65,6 @@ using TYoutubeChannelPtr = std::shared_ptr<TYoutubeChannel>;
 using TYoutubeChannelList = std::vector<TYoutubeChannelPtr>;
 using TYoutubeVideoList = std::vector<TYoutubeVideoPtr>;
 
-// The replies of the YouTube Data API: the user's subscriptions and a
-// playlist's items, in order. Raise EKorlumaxError for a reply that is no
-// JSON object or lacks a member they read.
-TYoutubeChannelList ReadSubscriptions(const QByteArray& body);
-TYoutubeVideoList ReadPlaylistItems(const QByteArray& body);
-// As above, appending to a list as each item is read: an item that cannot be
-// read raises with the items before it kept.
-void ReadSubscriptions(const QByteArray& body, TYoutubeChannelList& channels);
-void ReadPlaylistItems(const QByteArray& body, TYoutubeVideoList& videos);
-
 // A row of table ytchannels.
 struct TDBChannel {
     int Id = 0;
