@@ -839,11 +839,26 @@ int FindPlayedRowId(const QString& filename) {
     return query.next() ? query.value(0).toInt() : 0;
 }
 
-QString ReadLastPlayed(const QString& filename) {
-    // Rows whose names differ only in case: the later row, as the load keeps it.
-    QSqlQuery query = OpenQuery("SELECT Lastplayed FROM played WHERE LOWER(Filename) = LOWER(:filename) ORDER BY Id DESC",
-                                {{"filename", PlayedKey(filename)}});
-    return query.next() ? query.value(0).toString() : QString();
+QHash<QString, QString> ReadLastPlayedMarks(const QStringList& filenames) {
+    // One statement for many names (in batches a database takes as bound
+    // parameters), not one per file: no index serves LOWER(Filename).
+    constexpr qsizetype Batch = 500;
+    QHash<QString, QString> marks;
+    for (qsizetype start = 0; start < filenames.size(); start += Batch) {
+        QStringList holders;
+        TQueryParams params;
+        for (const QString& filename : filenames.mid(start, Batch)) {
+            const QString name = QString("f%1").arg(params.size());
+            holders << "LOWER(:" + name + ")";
+            params.push_back({name, PlayedKey(filename)});
+        }
+        // Rows whose names differ only in case: the later row, as the load keeps it.
+        QSqlQuery query = OpenQuery(
+            "SELECT Filename, Lastplayed FROM played WHERE LOWER(Filename) IN (" + holders.join(", ") + ") ORDER BY Id",
+            params);
+        while (query.next()) marks.insert(PlayedKey(query.value(0).toString()), query.value(1).toString());
+    }
+    return marks;
 }
 
 void MarkFilePlayed(const QString& filename) {

@@ -229,12 +229,12 @@ void AddQueryParam(TQueryParam param);
 void ExecutePending();
 int LastInsertId(const QString& table);
 
-// Sets column `Field` of the rows of `Table` whose column `Id` equals
-// `IdValue`. Table and column names come from the calling code; both values
-// are bound. A failing statement raises EDatabaseError.
 // The kind of the library database in use: 0 SQLite, 1 MySQL.
 extern int DatabaseKind;
 
+// Sets column `Field` of the rows of `Table` whose column `Id` equals
+// `IdValue`. Table and column names come from the calling code; both values
+// are bound. A failing statement raises EDatabaseError.
 void SaveSQLOption(const QString& Table, const QString& Field, const QString& Value, const QString& Id,
                    const QString& IdValue);
 
@@ -294,10 +294,11 @@ void InsertPlayedDto(const TPlayed_Dto& dto);
 // The Id of the row of a file, its name compared without regard to case; 0
 // when there is none.
 int FindPlayedRowId(const QString& filename);
-// The last-played text of a file's row read from the table now (another
-// program sharing the database may have written it since the load), the name
-// compared without regard to case; empty when the file has no row.
-QString ReadLastPlayed(const QString& filename);
+// The last-played texts of the files' rows read from the table now (another
+// program sharing the database may have written them since the load), names
+// compared without regard to case; keyed by PlayedKey, files without a row
+// left out.
+QHash<QString, QString> ReadLastPlayedMarks(const QStringList& filenames);
 
 // Where SavePlayPosition stores a resume position.
 constexpr int ResumeKindMovie = 0;   // table movies

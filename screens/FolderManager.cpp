@@ -75,17 +75,21 @@ QString FolderCaption(const QString& path, const QString& name, bool (*captionTa
     return captionTaken && captionTaken(caption) ? QString() : caption;
 }
 
-QString FileListCaption(const QString& fileName) {
-    if (!myCon().Connected()) return fileName;
+QHash<QString, QString> FileListMarks(const QStringList& fileNames) {
+    if (fileNames.isEmpty() || !myCon().Connected()) return {};
     // Read from the table, not the cache: a database shared with other
     // machines has their marks too. A file played under another case of its
     // name still shows its mark.
-    QString lastPlayed;
     try {
-        lastPlayed = ReadLastPlayed(fileName);
+        return ReadLastPlayedMarks(fileNames);
     } catch (const std::exception& e) {
-        logging("Error reading the played mark of " + fileName + ": " + ExceptionMessage(e));
+        logging("Error reading the played marks of " + PlayFolder + ": " + ExceptionMessage(e));
+        return {};
     }
+}
+
+QString FileListCaption(const QString& fileName, const QHash<QString, QString>& marks) {
+    const QString lastPlayed = marks.value(PlayedKey(fileName));
     if (lastPlayed.isEmpty()) return fileName;
     // "Unknown" is how the movie list keeps a record marked by hand ("1" in the table).
     if (lastPlayed == "1" || lastPlayed == "Unknown") return fileName + " <*>";
@@ -203,7 +207,9 @@ void TFolderManager::LoadFolder() {
 
     if (below) {
         files->AddItem("..", imgFolder);
-        for (const QString& name : ListVideoFiles(PlayFolder)) files->AddItem(FileListCaption(name), imgVideo);
+        const QStringList names = ListVideoFiles(PlayFolder);
+        const QHash<QString, QString> marks = FileListMarks(names);
+        for (const QString& name : names) files->AddItem(FileListCaption(name, marks), imgVideo);
     }
     QStringList captions;
     for (int row = 0; row < files->count(); ++row) captions << files->item(row)->text();

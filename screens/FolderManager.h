@@ -6,6 +6,7 @@
 // the file list share.
 #include "core/Keys.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -48,9 +49,12 @@ QStringList ListVideoFiles(const QString& folder);
 // folder is left out), else the folder's name.
 QString FolderCaption(const QString& path, const QString& name, bool (*captionTaken)(const QString&));
 
+// The played marks of the files of a list, read from the database in one
+// go (FileListCaption's `marks`); none without a connection.
+QHash<QString, QString> FileListMarks(const QStringList& fileNames);
 // A file-list caption: the file name with its played mark, " <dd-mm-yyyy>"
 // for a play record with a date, " <*>" for one without.
-QString FileListCaption(const QString& fileName);
+QString FileListCaption(const QString& fileName, const QHash<QString, QString>& marks);
 // The file list's font size in points for its captions: 22, smaller for
 // captions longer than 83 characters (the smallest of Round(22 - (length - 83) / 5)).
 int FileListFontPoints(const QStringList& captions);

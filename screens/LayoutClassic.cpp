@@ -130,7 +130,9 @@ void Tfr_layoutClassic::LoadFolder() {
     if (!ScreenHostInst) return;
     TKorluList* files = ScreenHostInst->fileList;
     if (!LastEnteredName.isEmpty()) {
-        for (const QString& name : ListVideoFiles(PlayFolder)) files->AddItem(FileListCaption(name), imgVideo);
+        const QStringList names = ListVideoFiles(PlayFolder);
+        const QHash<QString, QString> marks = FileListMarks(names);
+        for (const QString& name : names) files->AddItem(FileListCaption(name, marks), imgVideo);
     }
     if (files->count() < 2) {
         files->hide();

@@ -101,6 +101,25 @@ TEST_P(PlayRecordsTest, LookupsIgnoreCaseOfEveryLetter) {
 
 // A watched mark or resume position of a file whose row keeps the file's own
 // case (as episode files are stored) survives a restart.
+// A folder's marks come in batches of statements: names on both sides of a
+// batch's edge, in any case, the later of two spellings winning.
+TEST_P(PlayRecordsTest, MarksOfManyFilesAreReadInOneGoWhateverTheirCase) {
+    QStringList files;
+    for (int i = 0; i < 1201; ++i) files << QString("Film %1.MKV").arg(i);
+    db->Run({"INSERT INTO played (Filename, Lastplayed) VALUES ('film 0.mkv', '1')",
+             "INSERT INTO played (Filename, Lastplayed) VALUES ('FILM 499.MKV', '01-02-2024')",
+             "INSERT INTO played (Filename, Lastplayed) VALUES ('film 500.mkv', '02-02-2024')",
+             "INSERT INTO played (Filename, Lastplayed) VALUES ('film 1200.mkv', '03-02-2024')",
+             "INSERT INTO played (Filename, Lastplayed) VALUES ('Film 1200.mkv', '04-02-2024')",
+             "INSERT INTO played (Filename, Lastplayed) VALUES ('elsewhere.mkv', '1')"});
+    const QHash<QString, QString> marks = ReadLastPlayedMarks(files);
+    EXPECT_EQ(marks, (QHash<QString, QString>{{"film 0.mkv", "1"},
+                                              {"film 499.mkv", "01-02-2024"},
+                                              {"film 500.mkv", "02-02-2024"},
+                                              {"film 1200.mkv", "04-02-2024"}}));
+    EXPECT_TRUE(ReadLastPlayedMarks({}).isEmpty());
+}
+
 TEST_P(PlayRecordsTest, MixedCaseRecordIsFoundAndUpdatedAfterRestart) {
     db->Run({"INSERT INTO played (Filename, Lastplayed) VALUES ('Lost.S02E03.MKV', '01-02-2024')"});
     Restart();
