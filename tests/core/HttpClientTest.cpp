@@ -90,16 +90,18 @@ TEST(HttpClient, ServerThatNeverAnswersFailsTheRequest) {
 TEST(HttpClient, HostThatNeverConnectsFailsAtTheConnectTimeOut) {
     THangingHost host;
     THttpClient client;
+    THttpRequest request;
+    request.TimeoutMs = 0;  // nothing but the connect time-out ends it
     QElapsedTimer timer;
     timer.start();
     try {
-        client.Get(host.BaseUrl() + "/3/search/movie");
+        client.Get(host.BaseUrl() + "/3/search/movie", request);
         FAIL() << "no error";
     } catch (const EHttpError& e) {
         EXPECT_EQ(e.StatusCode, 0);
         EXPECT_TRUE(e.Message.contains("Timeout", Qt::CaseInsensitive)) << e.Message.toStdString();
     }
-    EXPECT_LT(timer.elapsed(), 60000);
+    EXPECT_LT(timer.elapsed(), 2 * THttpRequest::DefaultConnectTimeoutMs);
 }
 
 // A reply that drips two bytes a second never ends; the stall limit ends it.
@@ -109,9 +111,11 @@ TEST(HttpClient, DrippingReplyFailsAtTheStallLimit) {
     drip.RepeatEveryMs = 1000;
     server.Route("/3/search/tv", drip);
     THttpClient client;
+    THttpRequest request;
+    request.TimeoutMs = 0;  // nothing but the stall limit ends it
     QElapsedTimer timer;
     timer.start();
-    EXPECT_THROW(client.Get(server.BaseUrl() + "/3/search/tv"), EHttpError);
+    EXPECT_THROW(client.Get(server.BaseUrl() + "/3/search/tv", request), EHttpError);
     EXPECT_LT(timer.elapsed(), 60000);
 }
 

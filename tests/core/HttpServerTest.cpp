@@ -148,7 +148,7 @@ TEST_F(RedirectServer, UnfinishedRequestIsDropped) {
     timer.start();
     EXPECT_EQ(client.ReadUntilClosed(30000), QByteArray());
     EXPECT_TRUE(client.ClosedByServer());
-    EXPECT_LT(timer.elapsed(), 20000);
+    EXPECT_LT(timer.elapsed(), 2 * THttpServer::RequestTimeMs);
     EXPECT_EQ(Calls, 0);
 }
 
