@@ -1,7 +1,6 @@
 #include "platform/PlayerCommand.h"
 
 #include <QByteArray>
-#include <cstdlib>
 
 // Xlib last: its macros (None, Bool, Status ...) would break the headers above.
 #include <X11/Xlib.h>
@@ -32,8 +31,3 @@ bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int com
     return sent != 0;
 }
 
-bool SendPlayerCommand(TWindowHandle window, int commandId) {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return false;
-    return SendPlayerCommand(QString::fromLocal8Bit(display), window, commandId);
-}

@@ -8,9 +8,9 @@
 #include <QString>
 
 inline constexpr char PlayerCommandAtomName[] = "KORLUMAX_PLAYER_COMMAND";
+// The class of the player's window: MPC-HC's own, which korlumax-player takes.
+inline constexpr char PlayerWindowClass[] = "MediaPlayerClassicW";
 
 // Sends the command to `window` on the X server `displayName` (such as ":0").
 // False when the server cannot be reached or the window is NoWindow.
 bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int commandId);
-// The same on $DISPLAY.
-bool SendPlayerCommand(TWindowHandle window, int commandId);

@@ -4,15 +4,10 @@
 // window (see platform/PlayerCommand.h).
 #include "platform/WindowSearch.h"
 
-#include <functional>
-
-// Whether a player window is korlumax-player's: its class is
-// "MediaPlayerClassicW" (Wine names MPC-HC's windows after its executable).
+// Whether a player window is korlumax-player's: its class is PlayerWindowClass
+// (Wine names MPC-HC's windows after its executable).
 bool TakesPlayerCommands(TWindowHandle window);
-// Sends one of MPC-HC's command ids to korlumax-player's window on $DISPLAY;
-// false when it could not be sent (nothing for NoWindow).
+// Sends one of MPC-HC's command ids to korlumax-player's window, on the
+// window backend's server; false when it could not be sent (nothing for
+// NoWindow).
 bool SendCommandToPlayer(TWindowHandle window, int commandId);
-
-// Tests replace the sending to record it; an empty function restores it.
-using TPlayerCommandHook = std::function<bool(TWindowHandle window, int commandId)>;
-void SetPlayerCommandHook(TPlayerCommandHook hook);

@@ -1,5 +1,6 @@
 #include "platform/WindowSearch.h"
 
+#include "platform/PlayerCommand.h"
 #include "platform/Processes.h"
 
 #include <QByteArray>
@@ -270,6 +271,10 @@ public:
         return TopLevelOf(display, root, focus);
     }
 
+    bool SendPlayerCommand(TWindowHandle window, int commandId) override {
+        return ::SendPlayerCommand(QString::fromLocal8Bit(name_), window, commandId);
+    }
+
     void Activate(TWindowHandle window) override {
         TXConnection connection(name_);
         Display* display = connection.get();
@@ -395,7 +400,7 @@ TWindowHandle FindWindowByClassName(const QString& className) {
 TWindowHandle FindMpcWindow() {
     const std::vector<TWindowInfo> windows = WindowBackend()->TopLevelWindows();
     for (const TWindowInfo& window : windows) {
-        if (window.ClassName.compare("MediaPlayerClassicW", Qt::CaseInsensitive) == 0) return window.Handle;
+        if (window.ClassName.compare(PlayerWindowClass, Qt::CaseInsensitive) == 0) return window.Handle;
     }
     for (const TWindowInfo& window : windows) {
         if (!window.Visible || window.Owned) continue;

@@ -37,6 +37,9 @@ public:
     // Asks the window to close, as its own close button would; the program
     // may still refuse. Never ends the program by force.
     virtual void Close(TWindowHandle window) {}
+    // Sends one of the player's command ids to korlumax-player's window as a
+    // client message (platform/PlayerCommand.h); false when it was not sent.
+    virtual bool SendPlayerCommand(TWindowHandle window, int commandId) { return false; }
 };
 
 // The X server named by `displayName` (such as ":0"). Each call connects
@@ -49,7 +52,8 @@ public:
 // _NET_WM_STATE property is written by hand.
 // Closing goes through the window manager (EWMH _NET_CLOSE_WINDOW) when it
 // supports it; otherwise the window gets WM_DELETE_WINDOW itself when it
-// takes that protocol, and nothing when it does not.
+// takes that protocol, and nothing when it does not. Player commands go to
+// the same server.
 std::shared_ptr<TWindowBackend> MakeX11WindowBackend(const QString& displayName);
 // No windows at all.
 std::shared_ptr<TWindowBackend> MakeNullWindowBackend();

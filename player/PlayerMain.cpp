@@ -7,6 +7,7 @@
 #include "player/PlayerWindow.h"
 #include "player/WebInterface.h"
 #include "player/WebSettings.h"
+#include "platform/PlayerCommand.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
     // The class name MPC-HC's window has; Qt takes WM_CLASS from it.
-    QGuiApplication::setApplicationName("MediaPlayerClassicW");
+    QGuiApplication::setApplicationName(PlayerWindowClass);
     // mpv reads numbers in the C locale only.
     std::setlocale(LC_NUMERIC, "C");
 

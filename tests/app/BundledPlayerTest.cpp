@@ -153,11 +153,9 @@ protected:
         }
         ASSERT_TRUE(server.Start()) << "cannot start an X server of the test's own";
         oldDisplay = qgetenv("DISPLAY");
-        oldPlatform = qgetenv("QT_QPA_PLATFORM");
         oldMpvOptions = qgetenv("KORLUMAX_PLAYER_MPV_OPTIONS");
-        // For the player only: this program has long chosen its own platform.
+        // For the player only: this program chose its own platform at start.
         qputenv("DISPLAY", server.Display().toLocal8Bit());
-        qputenv("QT_QPA_PLATFORM", "xcb");
         // Xvfb has no GPU and the machine no sound: mpv draws with plain X11.
         qputenv("KORLUMAX_PLAYER_MPV_OPTIONS", "vo=x11 ao=null");
         SetWindowBackend(MakeX11WindowBackend(server.Display()));
@@ -176,7 +174,6 @@ protected:
         SetBundledPlayerFolder(bundledFolder);
         SetWindowBackend(nullptr);
         Restore("DISPLAY", oldDisplay);
-        Restore("QT_QPA_PLATFORM", oldPlatform);
         Restore("KORLUMAX_PLAYER_MPV_OPTIONS", oldMpvOptions);
     }
     static void Restore(const char* name, const QByteArray& value) {
@@ -245,7 +242,7 @@ protected:
     TPrivateXServer server;
     TPlayerCopy player;
     QString bundledFolder;
-    QByteArray oldDisplay, oldPlatform, oldMpvOptions;
+    QByteArray oldDisplay, oldMpvOptions;
     QList<qint64> started;  // the players' processes seen
     bool libraryStarted = false;
 };

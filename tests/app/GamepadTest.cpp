@@ -131,6 +131,11 @@ public:
         return windows;
     }
     void Close(TWindowHandle window) override { journal_.push_back(QString("close %1").arg(window)); }
+    bool SendPlayerCommand(TWindowHandle window, int commandId) override {
+        if (CommandsFail) return false;
+        journal_.push_back(QString("player %1").arg(commandId));
+        return true;
+    }
 
 private:
     TJournal& journal_;
@@ -165,12 +170,6 @@ protected:
         desktop = std::make_shared<TFakeDesktop>(journal);
         SetWindowBackend(desktop);
         SetKeyInputBackend(std::make_shared<TKeyRecorder>(journal));
-        SetPlayerCommandHook([this](TWindowHandle window, int commandId) {
-            if (desktop->CommandsFail) return false;
-            journal.push_back(window == OwnPlayerWindow ? QString("player %1").arg(commandId)
-                                                        : QString("command %1 to %2").arg(commandId).arg(window));
-            return true;
-        });
         SetProcessSearchHook([this](const QString& exe) -> qint64 {
             return desktop->BrowserRunning && SameExecutableName(exe, "chrome") ? BrowserPid : 0;
         });
@@ -213,7 +212,6 @@ protected:
     void TearDown() override {
         SetWindowBackend(nullptr);
         SetKeyInputBackend(nullptr);
-        SetPlayerCommandHook({});
         SetProcessSearchHook({});
         SetLauncherHook({});
         SetExecuteOutputHook({});
@@ -1017,8 +1015,6 @@ TEST_F(RealXServer, PadCommandIsAClientMessageToOurPlayersWindow) {
     XSetClassHint(d, wine, &wineClass);
     XSync(d, False);
     SetWindowBackend(MakeX11WindowBackend(server.Display()));
-    const QByteArray oldDisplay = qgetenv("DISPLAY");
-    qputenv("DISPLAY", server.Display().toLocal8Bit());  // where the commands go
     home.WriteServices({{"player_status", "http://127.0.0.1:1"}});  // no web interface answers
     qint64 clock = 0;
     SetPadTickSource([&clock] { return clock; });
@@ -1047,8 +1043,6 @@ TEST_F(RealXServer, PadCommandIsAClientMessageToOurPlayersWindow) {
         EXPECT_EQ(m.format, 32);
         EXPECT_EQ(m.data.l[0], ids[i]);
     }
-    if (oldDisplay.isNull()) qunsetenv("DISPLAY");
-    else qputenv("DISPLAY", oldDisplay);
 }
 
 // --- The main window's gamepad component ----------------------------------------------
