@@ -12,6 +12,7 @@
 #include "library/MediaDetails.h"
 #include "library/MoviesDatabase.h"
 #include "library/SeriesDatabase.h"
+#include "library/SeriesUpdate.h"
 #include "platform/AppFolder.h"
 
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <QJsonArray>
 #include <optional>
 
-TSeriesRefreshLinks SeriesRefreshLinks;
 
 namespace {
 const char* const ResolutionTags[] = {"360p", "480p", "720p", "1080p", "2160p"};
@@ -347,9 +347,7 @@ void CreateMediaLists() {
         WaitLettingMessagesRun(NothingToDoMs());
         return;
     }
-    if (!SeriesFolderList.isEmpty() && SeriesRefreshLinks.CreateSeriesUpdateList) {
-        SeriesRefreshLinks.CreateSeriesUpdateList();
-    }
+    if (!SeriesFolderList.isEmpty()) CreateSeriesUpdateList();
     if (!MovieFolderList.isEmpty()) {
         SetupRefreshProgress("Creating Movies List...", total);
         CreateMoviesUpdateList();
@@ -539,7 +537,7 @@ bool RefreshLibrary(const std::function<void()>& rebuildScreens, bool showWithou
     if (!scope.Started()) return false;
     TProgressShown box(showWithoutActivating);
     CreateMediaLists();
-    if (SeriesRefreshLinks.UpdateAllSeries) SeriesRefreshLinks.UpdateAllSeries();
+    UpdateAllSeries();
     if (MovieListsInst() && !MovieListsInst()->moviesUpdateList.empty()) UpdateAllMovies();
     ReloadRowCaches();
     LetMessagesRun();

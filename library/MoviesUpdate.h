@@ -23,8 +23,8 @@ QString GetResolutionTag(const QString& fileName);
 // every file directly in the folder).
 int CountFolderFiles(const QString& mask);
 
-// Prepares the refresh of series and movies: the series update list (through
-// SeriesRefreshLinks) and the movie update list. With neither series nor
+// Prepares the refresh of series and movies: the series update list and the
+// movie update list. With neither series nor
 // movie folders the box says "Nothing to do..." for two seconds.
 void CreateMediaLists();
 // Rebuilds the movie list and fills the movie handler's moviesUpdateList.
@@ -66,16 +66,6 @@ public:
 private:
     bool started_;
 };
-
-// The series half of the library refresh, filled by the series unit. An
-// empty part does nothing.
-struct TSeriesRefreshLinks {
-    // Rebuilds the series list and sets the update flags of every series.
-    std::function<void()> CreateSeriesUpdateList;
-    // Refreshes every series whose flags ask for it.
-    std::function<void()> UpdateAllSeries;
-};
-extern TSeriesRefreshLinks SeriesRefreshLinks;
 
 // The whole library from TMDB (Ctrl+U on the Classic home list and in the
 // Modern menu): shows the "Updating!" box, CreateMediaLists, UpdateAllSeries,

@@ -638,6 +638,4 @@ void ConnectSeriesRefresh(TSerieHandler* handler) {
     handler->Refresh.UpdateSeasonsFromTmdb = [](const TSeasonPtr& season, const TSeriePtr& serie) {
         UpdateSeasonsFromTmdb(season, serie);
     };
-    SeriesRefreshLinks.CreateSeriesUpdateList = [] { CreateSeriesUpdateList(); };
-    SeriesRefreshLinks.UpdateAllSeries = [] { UpdateAllSeries(); };
 }
