@@ -1,5 +1,7 @@
 #include "tests/Fixtures.h"
 
+#include "core/BundledPlayer.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -79,6 +81,12 @@ TRerun RerunAsUnprivilegedUser() {
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     return TRerun::Done;
 }
+
+TBundledPlayerFolder::TBundledPlayerFolder(const QString& folder) : saved_(QFileInfo(BundledPlayer()).path()) {
+    SetBundledPlayerFolder(folder);
+}
+
+TBundledPlayerFolder::~TBundledPlayerFolder() { SetBundledPlayerFolder(saved_); }
 
 TempAppFolder::TempAppFolder() {
     oldHome_ = qgetenv("KORLUMAX_HOME");

@@ -44,6 +44,19 @@ TRerun RerunAsUnprivilegedUser();
         if (rerun == TRerun::Done) return;                                                          \
     } while (0)
 
+// The bundled player looked for in `folder` for the life of the object; the
+// folder before comes back however the test ends.
+class TBundledPlayerFolder {
+public:
+    explicit TBundledPlayerFolder(const QString& folder);
+    ~TBundledPlayerFolder();
+    TBundledPlayerFolder(const TBundledPlayerFolder&) = delete;
+    TBundledPlayerFolder& operator=(const TBundledPlayerFolder&) = delete;
+
+private:
+    QString saved_;
+};
+
 // A fresh program folder in $KORLUMAX_HOME (and a private key folder in
 // $XDG_CONFIG_HOME) for the life of the object.
 class TempAppFolder {

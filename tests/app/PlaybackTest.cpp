@@ -317,10 +317,8 @@ TEST_F(Playback, AnEmptyMediaProgramIsTheBundledPlayer) {
     EXPECT_EQ(Tfrm_main::PlayerProgram(false), "/usr/bin/mpv");
 
     // The program's own: beside its executable.
-    const QString testFolder = QFileInfo(BundledPlayer()).path();
-    SetBundledPlayerFolder(QString());
+    const TBundledPlayerFolder besideTheProgram{QString()};
     EXPECT_EQ(BundledPlayer(), QCoreApplication::applicationDirPath() + "/korlumax-player");
-    SetBundledPlayerFolder(testFolder);
 }
 
 TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {

@@ -565,6 +565,7 @@ TEST_P(MpcSettingsBytes, SwitchingOnChangesOnlyTheThreeKeys) {
     EXPECT_EQ(WriteMPCSettings(dir.filePath("mpc-hc.exe"), true), TMPCSettingsResult::Written);
     EXPECT_EQ(ReadBytes(Ini()), GetParam().On);
     const auto profile = TProfileFile::Load(Ini());
+    ASSERT_TRUE(profile);
     EXPECT_EQ(profile->Value("Settings", "EnableWebServer"), "1");
     EXPECT_EQ(profile->Value("Settings", "WebServerLocalhostOnly"), "1");
     EXPECT_EQ(profile->Value("Settings", "WebServerPort"), "13579");
@@ -650,6 +651,7 @@ TEST_F(OtherPageTest, ResumeSwitchesThePlayersWebInterface) {
     Press(VK_RETURN);
     EXPECT_EQ(StoredValue("useresume"), "0");
     const auto profile = TProfileFile::Load(ini);
+    ASSERT_TRUE(profile);
     EXPECT_EQ(profile->Value("Settings", "EnableWebServer"), "0");
     EXPECT_EQ(profile->Value("Settings", "WebServerLocalhostOnly"), "0");
     EXPECT_EQ(profile->Value("Settings", "WebServerPort"), "13579");
@@ -678,9 +680,8 @@ TEST_F(OtherPageTest, MpcOnlyNoteFollowsTheMediaProgram) {
 // note, and the resume switch turns the web interface on and off in the
 // mpc-hc.ini beside it, made when it is missing.
 TEST_F(OtherPageTest, ResumeWithTheBundledPlayerSwitchesItsWebInterface) {
-    const QString testFolder = QFileInfo(BundledPlayer()).path();
     QTemporaryDir bundled;
-    SetBundledPlayerFolder(bundled.path());
+    const TBundledPlayerFolder playerFolder(bundled.path());
     const QString ini = bundled.filePath("mpc-hc.ini");
     Start({{"mediaprogram", ""}});
     EXPECT_TRUE(page->lbl_mpconly->isHidden());
@@ -691,7 +692,6 @@ TEST_F(OtherPageTest, ResumeWithTheBundledPlayerSwitchesItsWebInterface) {
     EXPECT_EQ(StoredValue("useresume"), "0");
     EXPECT_EQ(ReadBytes(ini), "[Settings]\nEnableWebServer=0\nWebServerLocalhostOnly=0\nWebServerPort=13579\n");
     EXPECT_EQ(StoredValue("mediaprogram"), "");
-    SetBundledPlayerFolder(testFolder);
 }
 
 TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
@@ -707,16 +707,16 @@ TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
     frm_main = nullptr;
 
     // The bundled player (no media program chosen): its own file.
-    const QString testFolder = QFileInfo(BundledPlayer()).path();
-    SetBundledPlayerFolder(player.path());
-    WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));
-    home.WriteSettings({{"useresume", "1"}, {"mediaprogram", ""}});
-    frm_main = new Tfrm_main();
-    frm_main->FormShow();
-    EXPECT_EQ(ReadBytes(ini), Encoded(Enabled(MpcSample), TProfileEncoding::Utf16LE));
-    delete frm_main;
-    frm_main = nullptr;
-    SetBundledPlayerFolder(testFolder);
+    {
+        const TBundledPlayerFolder playerFolder(player.path());
+        WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));
+        home.WriteSettings({{"useresume", "1"}, {"mediaprogram", ""}});
+        frm_main = new Tfrm_main();
+        frm_main->FormShow();
+        EXPECT_EQ(ReadBytes(ini), Encoded(Enabled(MpcSample), TProfileEncoding::Utf16LE));
+        delete frm_main;
+        frm_main = nullptr;
+    }
 
     // Resume off: the file is not touched.
     WriteBytes(ini, Encoded(MpcSample, TProfileEncoding::Utf16LE));
@@ -887,7 +887,17 @@ TEST_P(OtherPageDatabase, SwitchingTheDatabaseLeavesNothingOfTheOldOne) {
 INSTANTIATE_DATABASE_TEST(OtherPageDatabase);
 
 // The MySQL rows.
-class OtherPageMySql : public OtherPageDatabase {};
+class OtherPageMySql : public OtherPageDatabase {
+protected:
+    // Opens the on-screen keyboard on a row, types the value and closes it,
+    // which saves.
+    void TypeOnTheKeyboard(const QString& stop, const QString& value) {
+        FocusStop(stop);
+        Press(VK_RETURN);
+        ShowSettingLabelValue(frm_main->fr_filesort->SettingsPage.GetSettingLabel(), value);
+        Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    }
+};
 
 // The password is typed on the keyboard, stored protected, shown as dots and
 // never logged.
@@ -921,10 +931,7 @@ TEST_P(OtherPageMySql, HostTypedOnTheKeyboardIsStoredAndUsed) {
     const QString host = db->Settings().value("dbhost");
     Start({{"dbhost", ""}});
     EXPECT_EQ(page->setting_dbhost->text(), "<not set>");
-    FocusStop("lbl_dbhost");
-    Press(VK_RETURN);
-    ShowSettingLabelValue(frm_main->fr_filesort->SettingsPage.GetSettingLabel(), host);
-    Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    TypeOnTheKeyboard("lbl_dbhost", host);
     EXPECT_EQ(StoredValue("dbhost"), host);
     EXPECT_EQ(page->setting_dbhost->text(), host);
     EXPECT_TRUE(myCon().Connected());
@@ -935,10 +942,7 @@ TEST_P(OtherPageMySql, UserTypedOnTheKeyboardIsStoredAndUsed) {
     Start({{"dblogin", "nobody-" + user}});
     EXPECT_FALSE(myCon().Connected());
     EXPECT_EQ(page->setting_dbuser->text(), "nobody-" + user);
-    FocusStop("lbl_dbuser");
-    Press(VK_RETURN);
-    ShowSettingLabelValue(frm_main->fr_filesort->SettingsPage.GetSettingLabel(), user);
-    Press({VK_DOWN, VK_DOWN, VK_DOWN});
+    TypeOnTheKeyboard("lbl_dbuser", user);
     EXPECT_EQ(StoredValue("dblogin"), user);
     EXPECT_EQ(GetOption("dblogin"), user);
     EXPECT_EQ(page->setting_dbuser->text(), user);
