@@ -420,15 +420,6 @@ void Tfrm_main::RunMigrations() {
 // played files; each loader advances the "Loading Database" bar.
 void Tfrm_main::LoadDtos() { ReloadRowCaches(); }
 
-void Tfrm_main::ClearDtos() {
-    SerieDtos.clear();
-    SeasonDtos.clear();
-    SeasonEpisodeDtos.clear();
-    SerieEpisodeDtos.clear();
-    MovieDtos.clear();
-    PlayedDtos.clear();
-}
-
 void Tfrm_main::ReplaceDatabaseContent() {
     LoadCollections();
     fr_layoutClassic->DestroyNewest();
@@ -534,7 +525,7 @@ void Tfrm_main::CheckDatabase() {
         // A settings.ini that cannot be written (a read-only program folder)
         // must not keep the library from connecting: the new value holds for
         // this run and the rewrite is tried again at the next start.
-        Tfr_options::StoreOption("dbdriver", driver == "sqlite" ? "0" : "1");
+        StoreOption("dbdriver", driver == "sqlite" ? "0" : "1");
     }
     // A value that is no number (a hand-edited file) means SQLite.
     DatabaseKind = GetOptionInt("dbdriver", 0) == 1 ? 1 : 0;
@@ -546,7 +537,7 @@ void Tfrm_main::CheckDatabase() {
         LoadDtos();
     } else {
         // Nothing of a database connected before stays.
-        ClearDtos();
+        ClearRowCaches();
         ShowNoDatabase();
     }
     LetMessagesRun();

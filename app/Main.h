@@ -165,7 +165,6 @@ private:
     void RunMigrations();
     void CreateGamepad();
     void LoadCollections();
-    void ClearDtos();
     void CreateLayout();
     void CheckImages();
     bool CheckForUpdate();

@@ -524,6 +524,15 @@ TRefreshScope::~TRefreshScope() {
     if (started_) refreshRunning = false;
 }
 
+void ClearRowCaches() {
+    SerieDtos.clear();
+    SeasonDtos.clear();
+    SeasonEpisodeDtos.clear();
+    SerieEpisodeDtos.clear();
+    MovieDtos.clear();
+    PlayedDtos.clear();
+}
+
 void ReloadRowCaches() {
     LoadSerieDtos();
     LoadSeasonDtos();

@@ -77,3 +77,5 @@ bool RefreshLibrary(const std::function<void()>& rebuildScreens, bool showWithou
 
 // Loads every row cache anew: series, seasons, episodes, movies, play records.
 void ReloadRowCaches();
+// Empties every row cache.
+void ClearRowCaches();

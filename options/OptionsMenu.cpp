@@ -513,7 +513,6 @@ void Tfr_options::SaveIniOption(const QString& section, const QString& option, c
     ::SaveIniOption(section, option, value);
 }
 
-void Tfr_options::StoreOption(const QString& option, const QString& value) { ::StoreOption(option, value); }
 
 QString Tfr_options::FolderListKey(const QString& category) {
     if (category == "Media") return MediaRowKey;

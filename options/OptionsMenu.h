@@ -199,10 +199,6 @@ public:
     static void LoadMediaLists();
     static void setOption(const QString& option, const QString& value);
     static void SaveIniOption(const QString& section, const QString& option, const QString& value);
-    // SaveIniOption in section "settings", then setOption. A settings.ini that
-    // cannot be written is logged ("Error saving <option>: ...") and the value
-    // holds for this run.
-    static void StoreOption(const QString& option, const QString& value);
     static void SaveMediaFolders(const QString& option, const QStringList& items);
 
     // Sets column `Field` of the rows of `Table` whose column `Id` equals

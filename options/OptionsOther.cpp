@@ -224,7 +224,7 @@ void Tfr_optionsOther::CreateFrame() {
         // 6.
         const QString driver = GetOption("dbdriver");
         if (driver == "sqlite" || driver == "mysql") {
-            Tfr_options::StoreOption("dbdriver", driver == "sqlite" ? "0" : "1");
+            StoreOption("dbdriver", driver == "sqlite" ? "0" : "1");
         }
         DatabaseKind = GetOptionInt("dbdriver", 0) == 1 ? 1 : 0;
         ShowDatabaseType(DatabaseKind);
@@ -521,7 +521,7 @@ void Tfr_optionsOther::StoreDatabaseSetting(const TDatabaseSetting& setting) {
     if (setting.Option == "dbpass") {
         SaveDatabasePassword(setting.Value);
     } else if (!setting.Option.isEmpty()) {
-        Tfr_options::StoreOption(setting.Option, setting.Value);
+        StoreOption(setting.Option, setting.Value);
     }
     if (setting.Option == "dbdriver") DatabaseKind = setting.Value.toInt();
     if (setting.Row) ShowRowValue(setting.Row, setting.Value);
@@ -535,7 +535,7 @@ void Tfr_optionsOther::BrowserSelectFile() {
     if (stop == lbl_dblocation && row >= 0 && Tfr_options::BrowserEntryIsFile(row)) {
         const QString file = Tfr_options::BrowserEntryPath(browser->item(row)->text());
         SetLabelText(setting_dblocation, file);
-        Tfr_options::StoreOption("dblocation", file);
+        StoreOption("dblocation", file);
         SaveDatabaseSettings();
     }
     if (browser) browser->hide();
