@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <random>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,6 +82,49 @@ TRerun RerunAsUnprivilegedUser() {
     EXPECT_EQ(child.exitCode(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     return TRerun::Done;
+}
+
+TClientSocket::TClientSocket(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(quint16(port));
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+TClientSocket::~TClientSocket() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+TClientSocket::TClientSocket(TClientSocket&& other) noexcept
+    : fd_(other.fd_), connected_(other.connected_), closedByServer_(other.closedByServer_) {
+    other.fd_ = -1;
+}
+
+bool TClientSocket::Send(const QByteArray& data) const {
+    return ::send(fd_, data.constData(), size_t(data.size()), MSG_NOSIGNAL) == ssize_t(data.size());
+}
+
+void TClientSocket::SendWithoutWaiting(const QByteArray& data) const {
+    ::send(fd_, data.constData(), size_t(data.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+QByteArray TClientSocket::ReadUntilClosed(int waitMs) const {
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < waitMs) {
+        pollfd polled{fd_, POLLIN, 0};
+        if (::poll(&polled, 1, int(waitMs - timer.elapsed())) <= 0) break;
+        char buffer[4096];
+        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            closedByServer_ = true;
+            break;
+        }
+        answer.append(buffer, got);
+    }
+    return answer;
 }
 
 TBundledPlayerFolder::TBundledPlayerFolder(const QString& folder) : saved_(QFileInfo(BundledPlayer()).path()) {

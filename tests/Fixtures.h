@@ -44,6 +44,31 @@ TRerun RerunAsUnprivilegedUser();
         if (rerun == TRerun::Done) return;                                                          \
     } while (0)
 
+// A plain TCP connection to 127.0.0.1:port, for requests no HTTP client would
+// send; closed with the object.
+class TClientSocket {
+public:
+    explicit TClientSocket(int port);
+    ~TClientSocket();
+    TClientSocket(TClientSocket&& other) noexcept;
+    TClientSocket(const TClientSocket&) = delete;
+    TClientSocket& operator=(const TClientSocket&) = delete;
+
+    bool Connected() const { return connected_; }
+    bool Send(const QByteArray& data) const;
+    // Sends what the peer takes without blocking; the rest is dropped.
+    void SendWithoutWaiting(const QByteArray& data) const;
+    // What the server sends until it closes the connection (or waitMs pass).
+    QByteArray ReadUntilClosed(int waitMs = 10000) const;
+    bool ClosedByServer() const { return closedByServer_; }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    mutable bool closedByServer_ = false;
+};
+
 // The bundled player looked for in `folder` for the life of the object; the
 // folder before comes back however the test ends.
 class TBundledPlayerFolder {

@@ -19,54 +19,6 @@
 #include <unistd.h>
 
 namespace {
-// A client connection to 127.0.0.1:port; closed with the object.
-class TClientSocket {
-public:
-    explicit TClientSocket(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(quint16(port));
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~TClientSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    TClientSocket(TClientSocket&& other) noexcept : fd_(other.fd_), connected_(other.connected_) { other.fd_ = -1; }
-    TClientSocket(const TClientSocket&) = delete;
-    TClientSocket& operator=(const TClientSocket&) = delete;
-
-    bool Connected() const { return connected_; }
-    bool Send(const QByteArray& data) const {
-        return ::send(fd_, data.constData(), size_t(data.size()), MSG_NOSIGNAL) == ssize_t(data.size());
-    }
-    // What the server sends until it closes the connection (or waitMs pass).
-    QByteArray ReadUntilClosed(int waitMs = 10000) const {
-        QByteArray answer;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < waitMs) {
-            pollfd polled{fd_, POLLIN, 0};
-            if (::poll(&polled, 1, int(waitMs - timer.elapsed())) <= 0) break;
-            char buffer[4096];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                closedByServer_ = true;
-                break;
-            }
-            answer.append(buffer, got);
-        }
-        return answer;
-    }
-    bool ClosedByServer() const { return closedByServer_; }
-    int Fd() const { return fd_; }
-
-private:
-    int fd_;
-    bool connected_ = false;
-    mutable bool closedByServer_ = false;
-};
-
 int StatusOf(const QByteArray& answer) { return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0; }
 
 // Lets this process hold `wanted` sockets when the system allows it; gives

@@ -158,24 +158,6 @@ private:
     httplib::Client client_;
 };
 
-// A plain TCP connection to the player's port, for requests no client would send.
-class TRawConnection {
-public:
-    explicit TRawConnection(int port) : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(quint16(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    }
-    ~TRawConnection() { close(socket_); }
-    // Sends what the peer takes without blocking; the rest is dropped.
-    void Send(const QByteArray& bytes) const { send(socket_, bytes.constData(), size_t(bytes.size()), MSG_DONTWAIT | MSG_NOSIGNAL); }
-
-private:
-    int socket_;
-};
-
 class PlayerProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -478,14 +460,14 @@ TEST_F(PlayerProgram, SlowGarbageAndHugeRequestsDoNotHoldUpTheStatusPage) {
     TPlayerRun run(TPlayerRun::WebIni(port));
     ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
 
-    const TRawConnection slow(port), garbage(port), huge(port);
-    slow.Send("GET /variables.ht");  // and never more
+    const TClientSocket slow(port), garbage(port), huge(port);
+    slow.SendWithoutWaiting("GET /variables.ht");  // and never more
     QByteArray noise(64 * 1024, '\0');
     for (char& c : noise) c = char(QRandomGenerator::global()->bounded(256));
-    garbage.Send(noise);
-    huge.Send("POST /command.html HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+    garbage.SendWithoutWaiting(noise);
+    huge.SendWithoutWaiting("POST /command.html HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
               "Content-Length: 1000000000\r\n\r\nwm_command=889&");
-    huge.Send(QByteArray(1024 * 1024, 'a'));
+    huge.SendWithoutWaiting(QByteArray(1024 * 1024, 'a'));
 
     const qint64 before = web->Number("position");
     QElapsedTimer clock;
