@@ -191,10 +191,8 @@ TMySqlServer TestMySqlServer();
 // Skips the calling test when no server is given, or fails it under CI=true.
 #define REQUIRE_MYSQL(server)                                                                   \
     do {                                                                                        \
-        if (!(server).Available()) {                                                            \
-            if (UnderCi()) FAIL() << "KORLUMAX_TEST_MYSQL is not set under CI";                 \
-            GTEST_SKIP() << "no MariaDB server: set KORLUMAX_TEST_MYSQL (scripts/test does)";   \
-        }                                                                                       \
+        if (!(server).Available())                                                              \
+            SKIP_OUTSIDE_CI("no MariaDB server: set KORLUMAX_TEST_MYSQL (scripts/test does)");   \
     } while (0)
 
 // Names a case of a table test after its Name field in the test's name.

@@ -2,6 +2,7 @@
 // X11 test fixtures: the X server of scripts/test, a private X server, and a
 // stand-in program (korlumax_test_window) started under a chosen name.
 #include "platform/WindowSearch.h"
+#include "tests/Fixtures.h"
 
 #include <QProcess>
 #include <QString>
@@ -17,7 +18,7 @@ QString TestDisplay();
 #define REQUIRE_TEST_DISPLAY()                                                             \
     do {                                                                                   \
         if (TestDisplay().isEmpty())                                                       \
-            GTEST_SKIP() << "no X server: set KORLUMAX_TEST_DISPLAY (scripts/test does)"; \
+            SKIP_OUTSIDE_CI("no X server: set KORLUMAX_TEST_DISPLAY (scripts/test does)"); \
     } while (0)
 
 // A name no other program on the machine has (at most 15 characters, the

@@ -34,7 +34,6 @@ constexpr int ClipSeconds = 600 + ResumableSeconds;
 constexpr qint64 StopAfterMs = 6000;
 constexpr int PlayerStartMs = 30000;
 
-bool InCi() { return qEnvironmentVariable("CI") == "true"; }
 
 QString BuiltPlayer() { return PathJoin(QCoreApplication::applicationDirPath(), BundledPlayerName); }
 
@@ -147,10 +146,7 @@ class BundledPlayerRoad : public modern::ModernLibrary {
 protected:
     void SetUp() override {
         const QString missing = MissingPiece();
-        if (!missing.isEmpty()) {
-            if (InCi()) FAIL() << missing.toStdString();
-            GTEST_SKIP() << missing.toStdString();
-        }
+        if (!missing.isEmpty()) SKIP_OUTSIDE_CI(missing.toStdString());
         ASSERT_TRUE(server.Start()) << "cannot start an X server of the test's own";
         oldDisplay = qgetenv("DISPLAY");
         oldMpvOptions = qgetenv("KORLUMAX_PLAYER_MPV_OPTIONS");

@@ -208,14 +208,9 @@ QString MakeStreams(const QString& name, const QString& kind, int count) {
 class MediaDetails : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
-            if (UnderCi()) FAIL() << "ffmpeg is not installed (scripts/setup installs it)";
-            GTEST_SKIP() << "ffmpeg is not installed: the media detail tests need it to make their files";
-        }
-        if (!MediaInfoDLL_Load()) {
-            if (UnderCi()) FAIL() << "libmediainfo.so.0 cannot be loaded (package libmediainfo0v5)";
-            GTEST_SKIP() << "libmediainfo.so.0 cannot be loaded: install libmediainfo0v5";
-        }
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+            SKIP_OUTSIDE_CI("ffmpeg is not installed: the media detail tests need it to make their files");
+        if (!MediaInfoDLL_Load()) SKIP_OUTSIDE_CI("libmediainfo.so.0 cannot be loaded: install libmediainfo0v5");
         ResetLog();
     }
 

@@ -180,10 +180,8 @@ QString MakeMediaFile(const QString& path) {
 // one in two formats, one with a play record, one whose row waits for
 // information with its IMDb id, one whose file name starts with "the.".
 TEST_P(MovieRefresh, RefreshFillsRowsPostersCastAndPicturesThenAsksForNothing) {
-    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !MediaInfoDLL_Load()) {
-        if (UnderCi()) FAIL() << "ffmpeg and libmediainfo.so.0 are needed (scripts/setup installs them)";
-        GTEST_SKIP() << "ffmpeg or libmediainfo.so.0 missing";
-    }
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !MediaInfoDLL_Load())
+        SKIP_OUTSIDE_CI("ffmpeg or libmediainfo.so.0 missing (scripts/setup installs them)");
     QDir().mkpath(tree->Path("a"));
     const QString made = MakeMediaFile(tree->Path("a") + "/The.Matrix.1999.1080p.mkv");
     ASSERT_TRUE(made.isEmpty()) << made.toStdString();

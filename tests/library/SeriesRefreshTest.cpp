@@ -558,10 +558,8 @@ TEST_P(SeriesRefresh, ANewSeriesOpenedBeforeItsFirstRefreshGetsItsRows) {
 // --- The ffmpeg fallback -----------------------------------------------------------------------------------
 
 TEST_P(SeriesRefresh, WithoutATmdbStillAFrameOfTheFileIsTaken) {
-    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !MediaInfoDLL_Load()) {
-        if (UnderCi()) FAIL() << "ffmpeg and libmediainfo are installed by scripts/setup";
-        GTEST_SKIP() << "ffmpeg or libmediainfo is missing";
-    }
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !MediaInfoDLL_Load())
+        SKIP_OUTSIDE_CI("ffmpeg or libmediainfo is missing (scripts/setup installs them)");
     // A real video of 45 minutes' length would take long to make; 5 minutes
     // choose the 60-second mark.
     tree->Folder("It's \"Ours\"/Season 01");

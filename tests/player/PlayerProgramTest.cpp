@@ -161,10 +161,7 @@ private:
 class PlayerProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (TestDisplay().isEmpty()) {
-            if (qgetenv("CI") == "true") FAIL() << "KORLUMAX_TEST_DISPLAY is not set under CI";
-            GTEST_SKIP() << "no X server: set KORLUMAX_TEST_DISPLAY (scripts/test does)";
-        }
+        REQUIRE_TEST_DISPLAY();
         ASSERT_FALSE(TestClip().isEmpty()) << "ffmpeg could not make the test clip";
         ASSERT_TRUE(QFile::exists(QCoreApplication::applicationDirPath() + "/korlumax-player"));
         SetWindowBackend(MakeX11WindowBackend(TestDisplay()));

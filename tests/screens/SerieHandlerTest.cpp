@@ -769,14 +769,9 @@ TEST(EpisodeStill, SeekTimeByDuration) {
 class EpisodeStillFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) {
-            if (UnderCi()) FAIL() << "ffmpeg is not installed (scripts/setup installs it)";
-            GTEST_SKIP() << "ffmpeg is not installed";
-        }
-        if (!MediaInfoDLL_Load()) {
-            if (UnderCi()) FAIL() << "libmediainfo is not installed";
-            GTEST_SKIP() << "libmediainfo is not installed";
-        }
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+            SKIP_OUTSIDE_CI("ffmpeg is not installed (scripts/setup installs it)");
+        if (!MediaInfoDLL_Load()) SKIP_OUTSIDE_CI("libmediainfo is not installed (scripts/setup installs it)");
     }
     void TearDown() override { SetLauncherHook(nullptr); }
 
