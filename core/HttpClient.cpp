@@ -3,7 +3,10 @@
 #include "core/Errors.h"
 #include "core/Logging.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <curl/curl.h>
 
@@ -103,6 +106,29 @@ void THttpClient::SetRequestObserver(TRequestObserver observer) {
 
 THttpReply THttpClient::Get(const QString& url, const THttpRequest& request) {
     return Perform(url, nullptr, request);
+}
+
+void THttpClient::GetAsync(const QString& url, const THttpRequest& request, QObject* context, THttpDone done) {
+    {
+        QMutexLocker lock(&mutex_);
+        if (observer_) observer_(url, request);
+    }
+    QPointer<QObject> receiver(context);
+    QThreadPool::globalInstance()->start([url, request, receiver, done = std::move(done)] {
+        THttpOutcome outcome;
+        try {
+            THttpClient client;
+            outcome.Reply = client.Get(url, request);
+            outcome.Ok = true;
+        } catch (const std::exception& e) {
+            outcome.Error = ExceptionMessage(e);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [receiver, done, outcome] {
+                if (receiver) done(outcome);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 THttpReply THttpClient::Post(const QString& url, const QByteArray& body, const THttpRequest& request) {

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <functional>
@@ -45,6 +46,14 @@ struct THttpReply {
     QByteArray ContentType;
 };
 
+// How a request that nobody waits for came out: the reply, or why it failed.
+struct THttpOutcome {
+    bool Ok = false;
+    THttpReply Reply;
+    QString Error;  // the failure's text when not Ok
+};
+using THttpDone = std::function<void(const THttpOutcome& outcome)>;
+
 class THttpClient {
 public:
     static const char* UserAgent;
@@ -60,6 +69,10 @@ public:
     THttpReply Post(const QString& url, const QByteArray& body, const THttpRequest& request = {});
     // The body only, for callers that read text.
     QByteArray GetText(const QString& url, const THttpRequest& request = {}) { return Get(url, request).Body; }
+
+    // Starts a GET and returns at once. `done` runs later on the
+    // user-interface thread, unless `context` is gone by then.
+    void GetAsync(const QString& url, const THttpRequest& request, QObject* context, THttpDone done);
 
     // Cookies are kept for the run once allowed (start-up allows them).
     void SetAllowCookies(bool allow);

@@ -326,9 +326,8 @@ TFakeReply JpegReply(int width, int height) { return TFakeReply{200, MakeJpeg(wi
 
 TMySqlServer TestMySqlServer() {
     TMySqlServer server;
-    const QString spec = qEnvironmentVariable("KORLUMAX_TEST_MYSQL");
-    if (spec.isEmpty()) return server;
-    const QUrl url(spec);
+    const QUrl url(qEnvironmentVariable("KORLUMAX_TEST_MYSQL"));
+    if (url.isEmpty()) return server;
     server.Host = url.host();
     server.Port = url.port(3306);
     server.User = url.userName();

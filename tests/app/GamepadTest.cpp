@@ -855,7 +855,7 @@ class RealXServer : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_TEST_DISPLAY();
-        if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+        if (!server.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
         x = std::make_unique<TDisplay>(server.Display());
         ASSERT_TRUE(x->get());
         Tfr_options::LoadOptions();  // a fresh store: an X-Input pad

@@ -121,7 +121,7 @@ class PlayerWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_TEST_DISPLAY();
-        if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+        if (!server.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
         SetWindowBackend(MakeX11WindowBackend(server.Display()));
     }
     void TearDown() override { SetWindowBackend(nullptr); }

@@ -2,7 +2,10 @@
 #include "core/HttpClient.h"
 #include "tests/Fixtures.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
+#include <optional>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
@@ -406,3 +409,48 @@ TEST(HttpClient, UntrustedCertificateFailsTheRequest) {
     }
 }
 }  // namespace
+
+namespace {
+// Runs events until `done` holds or `ms` pass.
+bool RunEventsUntil(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+}  // namespace
+
+// The request returns at once; its outcome comes later on this thread, as a
+// reply or as the failure's text, and not at all once its receiver is gone.
+TEST(HttpClient, GetAsyncReturnsAtOnceAndDeliversOnTheCallingThread) {
+    FakeWebServer server;
+    server.Route("/slow", TFakeReply{200, "late", "text/plain", 300});
+    QObject receiver;
+    std::optional<THttpOutcome> outcome;
+    Qt::HANDLE deliveredOn = nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    IdHTTP().GetAsync(server.BaseUrl() + "/slow", {}, &receiver, [&](const THttpOutcome& result) {
+        outcome = result;
+        deliveredOn = QThread::currentThreadId();
+    });
+    EXPECT_LT(clock.elapsed(), 200);
+    ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(outcome->Ok);
+    EXPECT_EQ(outcome->Reply.Body, "late");
+    EXPECT_EQ(deliveredOn, QThread::currentThreadId());
+
+    outcome.reset();
+    IdHTTP().GetAsync(server.BaseUrl() + "/missing", {}, &receiver, [&](const THttpOutcome& result) { outcome = result; });
+    ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }));
+    EXPECT_FALSE(outcome->Ok);
+    EXPECT_TRUE(outcome->Error.contains("404")) << outcome->Error.toStdString();
+
+    bool called = false;
+    {
+        QObject shortLived;
+        IdHTTP().GetAsync(server.BaseUrl() + "/slow", {}, &shortLived, [&](const THttpOutcome&) { called = true; });
+    }
+    RunEventsUntil([] { return false; }, 800);
+    EXPECT_FALSE(called);
+}

@@ -233,7 +233,7 @@ TEST_F(WindowSearchTest, ProcessWithoutWindowHasNone) {
 TEST_F(WindowSearchTest, UsesTheWindowManagersClientList) {
     REQUIRE_TEST_DISPLAY();
     TPrivateXServer server;
-    if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+    if (!server.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
     SetWindowBackend(MakeX11WindowBackend(server.Display()));
     TTestProgram program;
     ASSERT_NO_FATAL_FAILURE(program.Start({"--decoys", "--client-list"}, QString(), server.Display()));
@@ -254,7 +254,7 @@ TEST_F(WindowSearchTest, BrowsersAreTriedInOrderFirefoxFirst) {
     REQUIRE_TEST_DISPLAY();
     for (const char* browser : {"firefox", "firefox-esr", "chrome", "google-chrome", "chromium", "msedge",
                                 "microsoft-edge", "brave", "brave-browser", "opera"}) {
-        if (IsProcessRunning(browser)) GTEST_SKIP() << "a real browser runs: " << browser;
+        if (IsProcessRunning(browser)) SKIP_OUTSIDE_CI(std::string("a real browser runs: ") + browser);
     }
     SetWindowBackend(MakeX11WindowBackend(TestDisplay()));
     const auto firefoxLines = [] { return LogLines().count("Found firefox browser"); };
@@ -347,7 +347,7 @@ private:
 TEST_F(WindowSearchTest, WithoutAWindowManagerTheWindowIsRaisedAndFocused) {
     REQUIRE_TEST_DISPLAY();
     TPrivateXServer server;
-    if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+    if (!server.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
     SetWindowBackend(MakeX11WindowBackend(server.Display()));
     TTestProgram below, above;
     ASSERT_NO_FATAL_FAILURE(below.Start({}, QString(), server.Display()));
@@ -372,7 +372,7 @@ TEST_F(WindowSearchTest, WithoutAWindowManagerTheWindowIsRaisedAndFocused) {
 TEST_F(WindowSearchTest, AWindowManagerIsAskedAsOnTheUsersBehalf) {
     REQUIRE_TEST_DISPLAY();
     TPrivateXServer server;
-    if (!server.Start()) GTEST_SKIP() << "cannot start an X server of the test's own";
+    if (!server.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
     SetWindowBackend(MakeX11WindowBackend(server.Display()));
     TTestProgram program;
     ASSERT_NO_FATAL_FAILURE(program.Start({}, QString(), server.Display()));

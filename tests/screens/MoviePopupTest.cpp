@@ -323,10 +323,8 @@ TEST_F(MoviePopupTest, BackHandsTheKeysToTheGrid) {
 // ------------------------------------------------------------------ sound from the file
 
 TEST_F(MoviePopupTest, AMovieWithoutSoundTextReadsItFromItsFile) {
-    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !MediaInfoDLL_Load()) {
-        if (UnderCi()) FAIL() << "ffmpeg and libmediainfo are needed";
-        GTEST_SKIP() << "ffmpeg or libmediainfo missing";
-    }
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty() || !MediaInfoDLL_Load())
+        SKIP_OUTSIDE_CI("ffmpeg and libmediainfo are needed");
     QDir().mkpath(home.File("movies"));
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
