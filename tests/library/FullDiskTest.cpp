@@ -139,8 +139,8 @@ TEST_P(FullDisk, ARefreshNamesTheFullDiskLeavesNoEmptyPictureAndTheNextFillsThem
 
     // One line names the full disk; the downloads that worked are no errors.
     const QStringList full = LinesMatching("^Cannot write .*: No space left on device$");
-    ASSERT_EQ(full.size(), 1) << LogLines().join('\n').toStdString();
-    EXPECT_TRUE(full[0].startsWith("Cannot write " + home->Path())) << full[0].toStdString();
+    EXPECT_EQ(full.size(), 1) << LogLines().join('\n').toStdString();
+    for (const QString& line : full) EXPECT_TRUE(line.startsWith("Cannot write " + home->Path())) << line.toStdString();
     EXPECT_TRUE(LinesMatching("^Error Downloading image").isEmpty()) << LogLines().join('\n').toStdString();
     EXPECT_EQ(EmptyOrTemporaryPictures(home->Path()), QStringList());
     if (db->IsMySql()) {
