@@ -8,13 +8,13 @@
 #include "library/JSONRequests.h"
 #include "platform/AppFolder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QUrl>
-#include <QBuffer>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
