@@ -165,4 +165,34 @@ TEST_P(FullDisk, ARefreshNamesTheFullDiskLeavesNoEmptyPictureAndTheNextFillsThem
 
 INSTANTIATE_DATABASE_TEST(FullDisk);
 
+// The library file on the same nearly full disk: the film's row is written
+// before its actor photos take what room is left.
+class FullDiskWithTheLibraryFile : public FullDisk {};
+
+TEST_P(FullDiskWithTheLibraryFile, APictureThatFindsNoRoomCostsThePictureNotTheFilmsRow) {
+    RUN_ON_A_SMALL_DISK(DiskKilobytes);
+    const QString films = PathJoin(QDir(media.path()).path(), "films");
+    QDir().mkpath(films);
+    Start(GetParam(), SmallDisk(), {{"moviespath", films + ";"}, {"useactorimgs", "1"}});
+    TFakeMovie alien = Film(348, "Alien", "1979-05-25");
+    alien.CastCount = 12;
+    tmdb->Add(alien);
+    QFile file(PathJoin(films, "Alien.1979.720p.mkv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("movie");
+    file.close();
+
+    // Room for the row, or for most of the twelve photos.
+    ASSERT_FALSE(FillDisk(home->Path(), 32 * 1024).isEmpty());
+    ASSERT_TRUE(RefreshAll());
+    EXPECT_EQ(db->Rows("SELECT Name, Imdbname FROM movies"), (TRows{{"Alien (1979)", "Alien (1979)"}}))
+        << LogLines().join('\n').toStdString();
+    EXPECT_EQ(LinesMatching("^Cannot write .*: No space left on device$").size(), 1)
+        << LogLines().join('\n').toStdString();
+    EXPECT_EQ(EmptyOrTemporaryPictures(home->Path()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, FullDiskWithTheLibraryFile, ::testing::Values(TTestBackend::SQLite),
+                         DatabaseBackendName);
+
 }  // namespace
