@@ -30,7 +30,13 @@ void Tfrm_main::ListTwitchFollows(const QString&) {
     // A listing stands for itself: channels of an earlier one would be listed
     // twice and shift the file list's rows against the channels they open.
     TwitchChannels.clear();
-    const QString userId = GetTwitchUserId(GetOption("twitchuser", ""));
+    const QString login = GetOption("twitchuser", "");
+    const QString userId = GetTwitchUserId(login);
+    // Without the account's id there are no follows to ask for.
+    if (userId.isEmpty()) {
+        logging("error: no Twitch user id for the login \"" + login + "\"");
+        return;
+    }
 
     std::vector<TFollowedChannel> follows;
     try {

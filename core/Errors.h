@@ -31,6 +31,16 @@ public:
     using EKorlumaxError::EKorlumaxError;
 };
 
+// A file that could not be written (a full disk, a folder without write
+// access): which file, and the system's reason ("No space left on device").
+class EWriteError : public EKorlumaxError {
+public:
+    EWriteError(const QString& file, const QString& reason)
+        : EKorlumaxError("Cannot write " + file + ": " + reason), File(file), Reason(reason) {}
+    QString File;
+    QString Reason;
+};
+
 // The text of any exception, for a log line.
 inline QString ExceptionMessage(const std::exception& e) {
     if (auto k = dynamic_cast<const EKorlumaxError*>(&e)) return k->Message;

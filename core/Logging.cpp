@@ -18,6 +18,7 @@ struct LogState {
     QFile file;              // log.txt of this run, truncated once, appended per line
     QString filePath;
     bool writeFailed = false;  // the run's first failure to write log.txt was reported
+    QStringList toldWriteFailures;  // the reasons LogWriteFailure has told in this run
     std::function<void(const QString&)> sink;
 };
 
@@ -93,6 +94,15 @@ void logging(const QString& rawLine) {
     }
 }
 
+void LogWriteFailure(const QString& file, const QString& reason) {
+    {
+        QMutexLocker lock(&State().mutex);
+        if (State().toldWriteFailures.contains(reason)) return;
+        State().toldWriteFailures.append(reason);
+    }
+    logging("Cannot write " + file + ": " + reason);
+}
+
 QStringList LogLines() {
     QMutexLocker lock(&State().mutex);
     return State().lines;
@@ -109,6 +119,7 @@ void ResetLog() {
     State().file.close();
     State().filePath.clear();
     State().writeFailed = false;
+    State().toldWriteFailures.clear();
     // A run that logs nothing must not leave the previous run's lines behind.
     OpenLogFile(State());
 }

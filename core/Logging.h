@@ -11,6 +11,10 @@
 // stderr; later lines are still tried.
 void logging(const QString& line);
 
+// Logs "Cannot write <file>: <reason>" the first time the run meets that
+// reason: a full disk fails every picture of a refresh, and one line says it.
+void LogWriteFailure(const QString& file, const QString& reason);
+
 // Every line logged in this run, in order (a copy, safe from any thread).
 QStringList LogLines();
 

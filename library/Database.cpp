@@ -10,6 +10,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <sqlite3.h>
@@ -181,6 +182,15 @@ const char* const MySqlCollectionMovieOfMigration =
     " ON DELETE CASCADE ON UPDATE NO ACTION\n"
     ")";
 
+// Tables on MySQL hold any text: a server's default character set may be
+// latin1 (MariaDB's own default), which has no room for a title such as
+// "千と千尋の神隠し". Tables made earlier keep theirs (other installs share them).
+const char* const MySqlTableText = " DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci";
+// The connection speaks the same, whatever the server's default.
+const char* const MySqlConnectionText = "SET NAMES utf8mb4 COLLATE utf8mb4_unicode_ci";
+
+QString MySqlCreateStatement(const char* statement) { return QString::fromLatin1(statement) + MySqlTableText; }
+
 const TTableSchema& TableSchema(const QString& table) {
     for (const TTableSchema& schema : Schema) {
         if (table == QLatin1String(schema.Table)) return schema;
@@ -190,7 +200,7 @@ const TTableSchema& TableSchema(const QString& table) {
 
 void CreateTable(const QString& table) {
     const TTableSchema& schema = TableSchema(table);
-    myCon().ExecSql(QString::fromLatin1(myCon().IsMySql() ? schema.MySql : schema.Sqlite));
+    myCon().ExecSql(myCon().IsMySql() ? MySqlCreateStatement(schema.MySql) : QString::fromLatin1(schema.Sqlite));
 }
 
 bool IsNameStart(QChar c) { return c.isLetter() || c == '_'; }
@@ -305,6 +315,37 @@ bool StatementInserts(const QString& sql) {
     return start.startsWith("INSERT", Qt::CaseInsensitive) || start.startsWith("REPLACE", Qt::CaseInsensitive);
 }
 
+// The character set and collation of a MySQL connection; the server's
+// refusal, or empty.
+QString SetMySqlConnectionText(const QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (query.exec(QString::fromLatin1(MySqlConnectionText))) return QString();
+    return query.lastError().text().trimmed();
+}
+
+void LowerByLocale(sqlite3_context* context, int, sqlite3_value** values) {
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray lowered = LocaleLowerCase(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
+    sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
+}
+
+// SQLite's own LOWER knows the ASCII letters only ("Ärger.mkv" stays as it
+// is), while play records are keyed by the name lowered by the user's locale
+// (PlayedKey): on this connection LOWER lowers that way too, so that both
+// sides of a comparison of names agree.
+void LowerByLocaleOn(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
+    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
+    if (!connection) return;
+    sqlite3_create_function_v2(connection, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, LowerByLocale,
+                               nullptr, nullptr, nullptr);
+}
+
 bool HasAnyTable() {
     QSqlQuery query = myCon().IsMySql()
                           ? OpenQuery("SHOW TABLES")
@@ -346,6 +387,12 @@ bool TDbConnection::Open(const TDbSettings& settings) {
             }
             opened = db.open();
             if (!opened) lastError_ = SafeText(db.lastError().text().trimmed());
+            if (opened && driver == "QMYSQL") {
+                lastError_ = SetMySqlConnectionText(db);
+                opened = lastError_.isEmpty();
+                if (!opened) db.close();
+            }
+            if (opened && driver == "QSQLITE") LowerByLocaleOn(db);
         }
     }
     if (!opened) {
@@ -573,7 +620,7 @@ void CreateSchemaSqlite() {
 }
 
 void CreateSchemaMySql() {
-    for (const TTableSchema& schema : Schema) myCon().ExecSql(QString::fromLatin1(schema.MySql));
+    for (const TTableSchema& schema : Schema) myCon().ExecSql(MySqlCreateStatement(schema.MySql));
 }
 
 bool TableExists(const QString& tableName) {
@@ -669,7 +716,7 @@ void MigrateCollectionTables() {
     if (!TableExists("collections")) CreateTable("collections");
     if (!TableExists("collection_movie")) {
         if (myCon().IsMySql()) {
-            myCon().ExecSql(QString::fromLatin1(MySqlCollectionMovieOfMigration));
+            myCon().ExecSql(MySqlCreateStatement(MySqlCollectionMovieOfMigration));
         } else {
             CreateTable("collection_movie");
         }
@@ -832,8 +879,8 @@ void LoadPlayedDtos() {
 TPlayed_DtoPtr GetPlayedDto(const QString& filename) { return PlayedDtos.value(PlayedKey(filename)); }
 
 int FindPlayedRowId(const QString& filename) {
-    // MariaDB's LOWER knows every letter; SQLite's only ASCII, but there the
-    // program is the table's only writer and PlayedDtos already ignores case.
+    // LOWER knows every letter on both back-ends (on SQLite through the
+    // connection's own LOWER).
     QSqlQuery query = OpenQuery("SELECT Id FROM played WHERE LOWER(Filename) = LOWER(:filename) ORDER BY Id DESC",
                                 {{"filename", filename}});
     return query.next() ? query.value(0).toInt() : 0;

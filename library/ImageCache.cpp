@@ -8,14 +8,17 @@
 #include "library/JSONRequests.h"
 #include "platform/AppFolder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QUrl>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 // A picture being downloaded, beside the cached picture it will become.
@@ -44,13 +47,29 @@ QImage ReadPicture(const QString& path) {
     return reader.read();
 }
 
-void WriteFile(const QString& path, const QByteArray& content) {
+// Writes a file whole; raises EWriteError with the system's reason and
+// removes what was written when it cannot.
+void WriteWholeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
-        file.close();
-        QFile::remove(path);
-        throw EKorlumaxError("cannot write " + path);
+    // Unbuffered: a full disk fails the write itself, not a close nobody
+    // checks. A write that stores only a part (the last room on the disk)
+    // is followed by one that fails with the reason.
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    for (qint64 done = 0; written && done < content.size();) {
+        const qint64 step = file.write(content.constData() + done, content.size() - done);
+        written = step > 0;
+        done += qMax<qint64>(step, 0);
     }
+    const QString reason = file.errorString();
+    file.close();
+    if (written) return;
+    QFile::remove(path);
+    throw EWriteError(path, reason);
+}
+
+// Renames over an existing file (QFile::rename would refuse it).
+bool ReplaceFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 // Rounds to the nearest integer, an exact half to the even neighbour.
@@ -103,6 +122,37 @@ QString CachedImageTempPath(TImageKind kind, const QString& name) {
     return PathJoin(ImageCacheFolder(kind), CacheFileName(name) + TempPictureEnd);
 }
 
+QString PictureTempPath(const QString& picture) {
+    const QString stem = picture.endsWith(".jpg", Qt::CaseInsensitive) ? picture.chopped(4) : picture;
+    return stem + TempPictureEnd;
+}
+
+bool IsCachedPicture(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() == 0) return false;
+    // The header is enough: a refresh asks this of every picture it knows.
+    QImageReader reader(path);
+    return reader.canRead();
+}
+
+void WritePictureFile(const QString& path, const QByteArray& content) {
+    const QString temp = PictureTempPath(path);
+    WriteWholeFile(temp, content);
+    if (!ReplaceFile(temp, path)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        throw EWriteError(path, reason);
+    }
+}
+
+void LogPictureFailure(const std::exception& error, const QString& line) {
+    if (const auto* write = dynamic_cast<const EWriteError*>(&error)) {
+        LogWriteFailure(write->File, write->Reason);
+    } else {
+        logging(line);
+    }
+}
+
 void DownloadImage(const QString& path, const QString& name, TImageKind kind) {
     if (!IsGivenText(path)) return;
     const QString url = IsFullUrlKind(kind) ? path : TmdbImageHost() + "/t/p/original" + path;
@@ -119,12 +169,18 @@ void DownloadImage(const QString& path, const QString& name, TImageKind kind) {
     QByteArray body;
     try {
         body = IdHTTP().GetText(url, PictureRequest());
-        LetMessagesRun();
-        if (!body.isEmpty()) WriteFile(temp, body);
     } catch (const std::exception&) {
         logging(failure);
-        QFile::remove(temp);
         return;
+    }
+    LetMessagesRun();
+    if (!body.isEmpty()) {
+        try {
+            WriteWholeFile(temp, body);
+        } catch (const EWriteError& e) {
+            LogWriteFailure(e.File, e.Reason);
+            return;
+        }
     }
     LetMessagesRun();
 }
@@ -151,8 +207,8 @@ void ResizeCachedImage(const QString& name, TImageKind kind) {
     if (!QFileInfo(temp).isFile()) return;
     try {
         ResizeJpeg(boxWidth, boxHeight, temp, CachedImagePath(folder, name));
-    } catch (const std::exception&) {
-        logging("Error resizing picture for " + name);
+    } catch (const std::exception& e) {
+        LogPictureFailure(e, "Error resizing picture for " + name);
     }
     QFile::remove(temp);
 }
@@ -166,10 +222,11 @@ void ResizeJpeg(int boxWidth, int boxHeight, const QString& source, const QStrin
     if (width <= 0 || height <= 0) throw EKorlumaxError("no picture size for " + source);
     const QImage scaled = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_RGB888);
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || !scaled.save(&file, "JPEG") || !file.commit()) {
-        throw EKorlumaxError("cannot write " + target);
-    }
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!scaled.save(&buffer, "JPEG")) throw EKorlumaxError("cannot encode a picture for " + target);
+    WritePictureFile(target, encoded);
 }
 
 void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight) {
@@ -195,9 +252,8 @@ void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight) {
 void RemoveCacheLeftovers() {
     for (int kind = int(TImageKind::MoviePoster); kind <= int(TImageKind::YoutubeVideo); ++kind) {
         const QDir folder(ImageCacheFolder(TImageKind(kind)));
-        for (const QString& temp : folder.entryList({"*" + TempPictureEnd}, QDir::Files | QDir::Hidden)) {
-            const QString picture = temp.chopped(TempPictureEnd.size()) + ".jpg";
-            if (QFileInfo(folder.filePath(picture)).isFile()) QFile::remove(folder.filePath(temp));
+        for (const QString& temp : folder.entryList({"*" + TempPictureEnd}, QDir::Files | QDir::Hidden | QDir::System)) {
+            QFile::remove(folder.filePath(temp));
         }
     }
 }
@@ -210,11 +266,11 @@ bool MoveCachedImage(const QString& name, TImageKind kind) {
         throw EKorlumaxError("no readable picture: " + temp);
     }
     const QString target = CachedImagePath(kind, name);
-    if (QFileInfo::exists(target)) {
+    if (IsCachedPicture(target)) {
         QFile::remove(temp);
         return false;
     }
-    if (!QFile::rename(temp, target)) {
+    if (!ReplaceFile(temp, target)) {
         QFile::remove(temp);
         throw EKorlumaxError("cannot move " + temp);
     }

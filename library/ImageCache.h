@@ -3,8 +3,12 @@
 // program folder. A download lands in "<name>-tmp.jpg"; the step after it
 // scales it into "<name>.jpg" (ResizeCachedImage, ResizeJpeg) or moves it there
 // (MoveCachedImage) and deletes the temporary file. A failed step leaves the
-// item's existing picture as it was.
+// item's existing picture as it was. Every "<name>.jpg" is written complete
+// under its temporary name first and then renamed, so a full disk or a run
+// cut short never leaves a half-written picture under the real name.
+#include <QByteArray>
 #include <QString>
+#include <exception>
 
 // The kind of a cached picture; it chooses the folder.
 enum class TImageKind : int {
@@ -29,10 +33,28 @@ QString CacheFileName(const QString& name);
 QString CachedImagePath(TImageKind kind, const QString& name);
 QString CachedImageTempPath(TImageKind kind, const QString& name);
 
+// "<name>-tmp.jpg" beside the picture file "<name>.jpg".
+QString PictureTempPath(const QString& picture);
+
+// Whether a cached picture can be shown: a file that is not empty and reads
+// as a picture. An empty or broken file counts as missing, so the refresh
+// that looks for it fetches it again.
+bool IsCachedPicture(const QString& path);
+
+// Writes a picture file complete under its temporary name, then renames it
+// over `path`. Raises EWriteError (and leaves no temporary file) when it
+// cannot be written; the existing picture then stays.
+void WritePictureFile(const QString& path, const QByteArray& content);
+
+// The log line of a picture step that failed: a file that could not be
+// written is told once per run (LogWriteFailure); anything else logs `line`.
+void LogPictureFailure(const std::exception& error, const QString& line);
+
 // Downloads one picture into the item's temporary file. path is a full URL for
 // kinds 0, 6 and 7 (only http and https are fetched), else a path on TMDB's
-// image host. An empty or "null" path does nothing. A failed or empty download
-// leaves no temporary file; the caller tests for it. Lets window messages run.
+// image host. An empty or "null" path does nothing. A failed or empty download,
+// or one that cannot be written, leaves no temporary file; the caller tests
+// for it. Lets window messages run.
 void DownloadImage(const QString& path, const QString& name, TImageKind kind);
 
 // Scales the temporary file of a series banner, season poster or episode still
@@ -41,8 +63,9 @@ void DownloadImage(const QString& path, const QString& name, TImageKind kind);
 void ResizeCachedImage(const QString& name, TImageKind kind);
 
 // Scales the picture file source to fit the box (FitSize) and writes it as the
-// JPEG file target, replacing it only once the new file is complete. Raises
-// EKorlumaxError on any failure.
+// JPEG file target (WritePictureFile; source may be target's temporary file).
+// Raises EWriteError when the target cannot be written, EKorlumaxError on any
+// other failure.
 void ResizeJpeg(int boxWidth, int boxHeight, const QString& source, const QString& target);
 
 // The fitting rule of ResizeJpeg: the largest size of the source's aspect ratio
@@ -51,13 +74,12 @@ void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight);
 
 // The step after the download for kinds that are not scaled (backdrops, actor
 // photos, YouTube thumbnails): moves "<name>-tmp.jpg" to "<name>.jpg" unless
-// that exists, and deletes the temporary file in any case. Gives true when the
-// picture was moved, false when there was no temporary file or the existing
-// picture stays. Raises EKorlumaxError when the temporary file is no readable
+// that is a picture already (IsCachedPicture), and deletes the temporary file
+// in any case. Gives true when the picture was moved, false when there was no
+// temporary file or the existing picture stays. Raises EKorlumaxError when the temporary file is no readable
 // picture (it is deleted first) or cannot be moved; callers log their line.
 bool MoveCachedImage(const QString& name, TImageKind kind);
 
-// Removes what a run that was killed between the two steps left behind: a
-// "<name>-tmp.jpg" whose "<name>.jpg" was already written. (One without its
-// picture goes at the item's next download.) Called at start-up.
+// Removes every "<name>-tmp.jpg" of the picture folders: what a run that was
+// killed during a download or a write left behind. Called at start-up.
 void RemoveCacheLeftovers();

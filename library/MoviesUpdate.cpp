@@ -159,12 +159,12 @@ void DownloadActorImages(const TCastList& cast) {
         // A member without person id has no name in the cache.
         if (member->Id <= 0 || !IsGivenText(member->ImageUrl)) continue;
         const QString name = QString::number(member->Id);
-        if (IsFile(CachedImagePath(TImageKind::ActorPhoto, name))) continue;
+        if (IsCachedPicture(CachedImagePath(TImageKind::ActorPhoto, name))) continue;
         DownloadImage(member->ImageUrl, name, TImageKind::ActorPhoto);
         try {
             MoveCachedImage(name, TImageKind::ActorPhoto);
-        } catch (const std::exception&) {
-            logging("Error renaming actor img for [" + member->Name + "]");
+        } catch (const std::exception& e) {
+            LogPictureFailure(e, "Error renaming actor img for [" + member->Name + "]");
         }
     }
 }
@@ -253,8 +253,8 @@ void DownloadBackdrop(const QJsonObject& movie, const TMovie_Dto& row) {
     LetMessagesRun();
     try {
         MoveCachedImage(name, TImageKind::MovieBackdrop);
-    } catch (const std::exception&) {
-        logging("Error renaming backdrop for " + row.Name);
+    } catch (const std::exception& e) {
+        LogPictureFailure(e, "Error renaming backdrop for " + row.Name);
     }
 }
 
@@ -389,7 +389,7 @@ void CreateMoviesUpdateList() {
         }
         entry->getPicture = movie->DBId == 0 ||
                             (movie->DBId > 0 &&
-                             !IsFile(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId))));
+                             !IsCachedPicture(CachedImagePath(TImageKind::MoviePoster, QString::number(movie->DBId))));
         if (entry->getInfo || entry->getPicture) MovieListsInst()->moviesUpdateList.push_back(entry);
     }
 }
@@ -405,13 +405,17 @@ void UpdateAllMovies() {
         if (entry->getInfo) {
             try {
                 UpdateMovieFromTmdb(entry->MovieName, entry->ImdbId);
+            } catch (const std::exception& e) {
+                LogMovieDataFailure(entry->MovieName, &e);
             } catch (...) {
-                logging("Error getting moviedata for: " + entry->MovieName);
+                LogMovieDataFailure(entry->MovieName, nullptr);
             }
         }
         if (entry->getPicture) {
             try {
                 UpdateMoviePicture(*entry);
+            } catch (const std::exception& e) {
+                logging("Error downloading picture for " + entry->MovieName + ": " + ExceptionMessage(e));
             } catch (...) {
                 logging("Error downloading picture for " + entry->MovieName);
             }
@@ -455,10 +459,7 @@ void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId) {
 
     const TJsonObjectPtr credits = GetMovieCredits(JsonText(*movie, "id"));
     if (!credits) return;
-    if (const auto castElements = ObjectArray(*credits, "cast")) {
-        values.Cast = ReadCast(*castElements);
-        if (GetOption("useactorimgs") == "1") DownloadActorImages(**values.Cast);
-    }
+    if (const auto castElements = ObjectArray(*credits, "cast")) values.Cast = ReadCast(*castElements);
     if (const auto crew = ObjectArray(*credits, "crew")) values.Director = ReadDirector(*crew);
 
     ReadMediaDetails(fileName, values);
@@ -469,8 +470,17 @@ void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId) {
     if (!owner) return;
     const TMovie_DtoPtr row = WriteMovieRow(owner, fileName, values);
 
+    // The pictures come after the row: on a nearly full disk they must not
+    // take the room the row needs.
+    if (values.Cast && GetOption("useactorimgs") == "1") DownloadActorImages(**values.Cast);
     LetMessagesRun();
     if (GetOption("usebackdrops") == "1") DownloadBackdrop(*movie, *row);
+}
+
+void LogMovieDataFailure(const QString& fileName, const std::exception* error) {
+    QString line = "Error getting moviedata for: " + fileName;
+    if (error) line += ": " + ExceptionMessage(*error);
+    logging(line);
 }
 
 void VerifyMoviePoster(const QString& dbIdText, const QString& cleanedName) {
@@ -507,8 +517,8 @@ void DownloadMoviePoster(int dbId, const QString& movieName) {
     if (dbId > 0) {
         try {
             ResizeJpeg(PosterBoxWidth, PosterBoxHeight, temp, CachedImagePath(TImageKind::MoviePoster, idText));
-        } catch (const std::exception&) {
-            logging("Error downloading picture for " + movieName);
+        } catch (const std::exception& e) {
+            LogPictureFailure(e, "Error downloading picture for " + movieName);
         }
     }
     QFile::remove(temp);

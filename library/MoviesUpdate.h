@@ -6,6 +6,7 @@
 // and the whole-library refresh that the home list and the Modern menu start.
 // User-interface thread only; messages run during every request and download.
 #include <QString>
+#include <exception>
 #include <functional>
 
 // The movie name of a file: the text before the first resolution tag found
@@ -36,13 +37,18 @@ void UpdateAllMovies();
 
 // Fills or refreshes the row of the movie that owns fileName from TMDB:
 // through the IMDb id when one is given, else a search by title and year.
-// Details, credits (12 cast members), actor photos and backdrop as the options
-// say, the media details of the file. A failed request ends the refresh of
+// Details, credits (12 cast members) and the media details of the file go
+// into the row; then actor photos and backdrop as the options say (a picture
+// that cannot be stored never costs the row). A failed request ends the refresh of
 // the movie with its row unchanged; a member the reply lacks (or gives as
 // null) leaves the row's value as it was. Raises when the reply cannot be
 // read (a release date that does not parse), before the row is written. A
 // name without a resolution tag (cleaned to "0") asks TMDB nothing.
 void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId);
+// Logs why the refresh of a movie failed: "Error getting moviedata for: " +
+// fileName, with the error's own text (a database's refusal, a full disk).
+void LogMovieDataFailure(const QString& fileName, const std::exception* error);
+
 // Downloads the poster of the row named cleanedName into
 // "movies/<dbIdText>-tmp.jpg" and repairs a failed download once.
 void VerifyMoviePoster(const QString& dbIdText, const QString& cleanedName);

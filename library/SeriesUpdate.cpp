@@ -92,11 +92,11 @@ QString PaddedEpisode(const QString& episode) { return episode.size() == 1 ? "0"
 QString SeasonPictureName(const TSerie& serie, const TSeason& season) { return serie.Folder + "-" + season.Name; }
 
 bool EpisodeStillById(const TEpisode& episode) {
-    return episode.Id != 0 && QFileInfo::exists(CachedImagePath(TImageKind::EpisodeStill, QString::number(episode.Id)));
+    return episode.Id != 0 && IsCachedPicture(CachedImagePath(TImageKind::EpisodeStill, QString::number(episode.Id)));
 }
 
 bool EpisodeStillByFile(const TEpisode& episode) {
-    return QFileInfo::exists(CachedImagePath(TImageKind::EpisodeStill, episode.Filename));
+    return IsCachedPicture(CachedImagePath(TImageKind::EpisodeStill, episode.Filename));
 }
 
 bool HasEpisodeStill(const TEpisode& episode) { return EpisodeStillById(episode) || EpisodeStillByFile(episode); }
@@ -402,7 +402,7 @@ void PrepareSerieUpdate(const TSeriePtr& serie) {
     LookUpSerieIdent(serie);
     if (serie->Id <= 0) return;
     GiveSeasonsTheirRows(serie);
-    if (!QFileInfo::exists(CachedImagePath(TImageKind::SeriesBanner, serie->Folder)) || serie->BannerName.isEmpty()) {
+    if (!IsCachedPicture(CachedImagePath(TImageKind::SeriesBanner, serie->Folder)) || serie->BannerName.isEmpty()) {
         serie->Update->Banner = true;
     }
     if (TSerieLists* lists = SerieListsInst()) lists->LoadSeasons(serie);
@@ -412,7 +412,7 @@ void PrepareSerieUpdate(const TSeriePtr& serie) {
         const bool storesBanner = !season->BannerName.isEmpty();
         const bool posterMissing =
             HasPosterNumber(SeasonNumberOf(*season)) &&
-            !QFileInfo::exists(CachedImagePath(TImageKind::SeasonPoster, SeasonPictureName(*serie, *season)));
+            !IsCachedPicture(CachedImagePath(TImageKind::SeasonPoster, SeasonPictureName(*serie, *season)));
         if (posterMissing || !storesBanner) {
             season->Update->Banner = true;
             serie->Update->Sub = true;
@@ -491,7 +491,7 @@ void UpdateSeasonsFromTmdb(const TSeasonPtr& season, const TSeriePtr& serie) {
     if (HasPosterNumber(SeasonNumberOf(*season)) && seasonUpdate.Banner) {
         bool wide = false;
         const QString poster = CachedImagePath(TImageKind::SeasonPoster, SeasonPictureName(*serie, *season));
-        if (QFileInfo::exists(poster) && !serie->Update->CheckedWideBanners) {
+        if (IsCachedPicture(poster) && !serie->Update->CheckedWideBanners) {
             wide = HasWideBanner(season, serie);
             serie->Update->CheckedWideBanners = true;
         }

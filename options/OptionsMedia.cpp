@@ -34,16 +34,29 @@ TJvLabel* StopAt(const QList<TJvLabel*>& stops, int index) {
     return index >= 0 && index < stops.size() ? stops[index] : nullptr;
 }
 
+// A name that cannot be stored: the user is told why, and nothing changes.
+void TellRefused(const QString& mark, const QString& shown) {
+    logging("Not stored, the name holds a " + mark + ": " + shown);
+    ShowMessage("This name holds a " + mark + " and cannot be stored:\n" + shown + "\nRename it without the " + mark +
+                " to use it.");
+}
+
 // settings.ini holds one value per line, so a path whose name holds a line
-// break cannot be stored (SaveIniOption refuses it): the user is told why,
-// and nothing changes.
+// break cannot be stored (SaveIniOption refuses it).
 bool RefusedForLineBreak(const QString& path) {
     if (IsSingleLineIniText(path)) return false;
     QString shown = path;
     shown.replace('\r', "\\r").replace('\n', "\\n").replace(QChar(0), "\\0");
-    logging("Not stored, the name holds a line break: " + shown);
-    ShowMessage("This name holds a line break and cannot be stored:\n" + shown +
-                "\nRename it without the line break to use it.");
+    TellRefused("line break", shown);
+    return true;
+}
+
+// A folder list is stored as one text of folders each ending with ";", as
+// other installs read it: a ";" inside a name would split it in two.
+bool RefusedForFolderList(const QString& folder) {
+    if (RefusedForLineBreak(folder)) return true;
+    if (!folder.contains(';')) return false;
+    TellRefused("\";\"", folder);
     return true;
 }
 
@@ -182,7 +195,7 @@ void TFolderListPage::BrowserAddItem() {
     // ".." names no folder of its own: the way up is not a media folder.
     if (entry == "..") return;
     const QString folder = Tfr_options::BrowserEntryPath(entry);
-    if (RefusedForLineBreak(folder)) return;
+    if (RefusedForFolderList(folder)) return;
     AddFolderLabel(folder);
     StoreFoldersAndReload();
 }

@@ -80,7 +80,8 @@ TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments
 TLaunchResult OpenWithDesktop(const QString& target) { return LaunchProgram("xdg-open", {target}); }
 
 TLaunchResult LaunchInBackground(const QString& program, const QStringList& arguments,
-                                 const std::function<void(const QString&)>& failed) {
+                                 const std::function<void(const QString&)>& failed,
+                                 const std::function<void(const QByteArray&)>& finished) {
     if (Hook()) return Hook()(program, arguments);
     TLaunchResult result = CheckStartable(program);
     if (!result.Error.isEmpty()) {
@@ -92,7 +93,7 @@ TLaunchResult LaunchInBackground(const QString& program, const QStringList& argu
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
+    if (!finished) process->setStandardOutputFile(QProcess::nullDevice());
     process->start();
     if (!process->waitForStarted()) {
         result.Error = process->errorString();
@@ -104,9 +105,12 @@ TLaunchResult LaunchInBackground(const QString& program, const QStringList& argu
     result.Started = true;
     result.ProcessId = process->processId();
     QObject::connect(process, &QProcess::finished, process,
-                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                     [process, failed, finished](int exitCode, QProcess::ExitStatus status) {
                          process->deleteLater();
-                         if (status == QProcess::NormalExit && exitCode == 0) return;
+                         if (status == QProcess::NormalExit && exitCode == 0) {
+                             if (finished) finished(process->readAllStandardOutput());
+                             return;
+                         }
                          QString reason = LastLine(process->readAllStandardError());
                          if (reason.isEmpty()) {
                              reason = status == QProcess::NormalExit ? QString("exit code %1").arg(exitCode)

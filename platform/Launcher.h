@@ -19,12 +19,14 @@ struct TLaunchResult {
 TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments,
                             const QString& workingFolder = QString());
 
-// Starts `program` with `arguments` without waiting for it; what it prints on
-// its standard output is dropped. When it cannot start, or ends with an
-// error, `failed` gets one line: the reason, or the last line of its error
-// output (on the user-interface thread, once the program has ended).
+// Starts `program` with `arguments` without waiting for it. When it cannot
+// start, or ends with an error, `failed` gets one line: the reason, or the
+// last line of its error output (on the user-interface thread, once the
+// program has ended). What it prints on its standard output goes to
+// `finished` once it has ended well, or is dropped when none is given.
 TLaunchResult LaunchInBackground(const QString& program, const QStringList& arguments,
-                                 const std::function<void(const QString&)>& failed);
+                                 const std::function<void(const QString&)>& failed,
+                                 const std::function<void(const QByteArray&)>& finished = {});
 
 // Opens a URL or file with the desktop's default handler (xdg-open).
 TLaunchResult OpenWithDesktop(const QString& target);

@@ -253,7 +253,10 @@ void TMovieHandler::CheckMovieImages() {
                 // A movie without row keeps its old poster until it has one:
                 // the poster of id 0 would belong to no movie.
                 if (movie->DBId <= 0) continue;
-                QFile::rename(old, PosterPath(movie->DBId));  // fails when the poster exists
+                const QString poster = PosterPath(movie->DBId);
+                // An empty or broken poster (a full disk) is no poster to keep.
+                if (!IsCachedPicture(poster)) QFile::remove(poster);
+                QFile::rename(old, poster);  // fails when the poster exists
                 QFile::remove(old);
             }
         }
@@ -588,8 +591,10 @@ void TMovieHandler::RefreshMovieFromTmdb(const QString& fileName, const QString&
                                          const QString& imdbName) {
     try {
         UpdateMovieFromTmdb(fileName, imdbId);
+    } catch (const std::exception& e) {
+        LogMovieDataFailure(fileName, &e);
     } catch (...) {
-        logging("Error getting moviedata for: " + fileName);
+        LogMovieDataFailure(fileName, nullptr);
     }
     const QString cleaned = CleanMovieName(ListFileName(fileName), true);
     // A movie that had no row before has the one the refresh made: its

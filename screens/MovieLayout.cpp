@@ -643,8 +643,8 @@ void Tfr_movieLayout::UpdatePoster(const QString& id) {
     if (!FileExists(temp)) return;
     try {
         ResizeJpeg(282, 393, temp, poster);
-    } catch (const std::exception&) {
-        logging("Error downloading picture for " + PageMovie->moviestr);
+    } catch (const std::exception& e) {
+        LogPictureFailure(e, "Error downloading picture for " + PageMovie->moviestr);
     }
     QFile::remove(temp);
     if (FileExists(poster)) PageMovie->banner->LoadFromFile(poster);

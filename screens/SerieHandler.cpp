@@ -607,15 +607,15 @@ int EpisodeStillSeekTime(const QString& duration) {
     return 600;
 }
 
-QStringList EpisodeStillArguments(int seekSeconds, const QString& path, const QString& saveloc) {
-    // Never asks on the terminal, never replaces a picture that is there, and
-    // says only what went wrong.
-    return {"-nostdin", "-hide_banner", "-loglevel", "error", "-n", "-ss", QString::number(seekSeconds), "-i", path,
-            "-t", "1", "-vframes", "1", "-s", "400x225", saveloc};
+QStringList EpisodeStillArguments(int seekSeconds, const QString& path) {
+    // Never asks on the terminal and says only what went wrong; the frame
+    // comes as a JPEG on its standard output.
+    return {"-nostdin", "-hide_banner", "-loglevel", "error", "-ss", QString::number(seekSeconds), "-i", path, "-t", "1",
+            "-vframes", "1", "-s", "400x225", "-f", "image2pipe", "-c:v", "mjpeg", "pipe:1"};
 }
 
 void TSerieHandler::GetCustomEpisodeImage(const QString& path, const QString& saveloc) {
-    if (QFileInfo::exists(saveloc)) return;  // a still that is there stays
+    if (IsCachedPicture(saveloc)) return;  // a still that is there stays
     MediaInfoHandle = MediaInfo_New();
     if (!MediaInfoHandle) return;  // the library is not loaded: no picture
     MediaInfo_Open(MediaInfoHandle, path);
@@ -626,9 +626,17 @@ void TSerieHandler::GetCustomEpisodeImage(const QString& path, const QString& sa
     if (duration.isEmpty()) return;
     const int seek = EpisodeStillSeekTime(duration);
     if (seek < 0) return;
-    LaunchInBackground(FrameGrabberProgram, EpisodeStillArguments(seek, path, saveloc), [path](const QString& reason) {
-        logging("Error making a still of " + path + ": " + reason);
-    });
+    const auto failed = [path](const QString& reason) { logging("Error making a still of " + path + ": " + reason); };
+    // A seek past the end gives no frame, and no still.
+    const auto grabbed = [saveloc](const QByteArray& still) {
+        if (still.isEmpty()) return;
+        try {
+            WritePictureFile(saveloc, still);
+        } catch (const EWriteError& e) {
+            LogWriteFailure(e.File, e.Reason);
+        }
+    };
+    LaunchInBackground(FrameGrabberProgram, EpisodeStillArguments(seek, path), failed, grabbed);
 }
 
 void ConnectSeriesRefresh(TSerieHandler* handler) {

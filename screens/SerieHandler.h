@@ -164,7 +164,8 @@ public:
     void UpdateSerie(bool UpdateBan);
     // One still of an episode file, made by ffmpeg at the seek time that the
     // file's duration gives; ffmpeg runs on its own, and its failure is one
-    // log line.
+    // log line. The frame it gives is stored whole under a temporary name and
+    // then renamed to saveloc (WritePictureFile).
     void GetCustomEpisodeImage(const QString& path, const QString& saveloc) override;
 
     // --- Grid callbacks of the mode Series ----------------------------------------
@@ -260,8 +261,9 @@ extern TSerieHandler* SerieHandlerInst;
 // How many seconds into an episode its still is taken, from MediaInfo's
 // "Duration/String3" ("HH:MM:SS.mmm"); -1 when the text gives no duration.
 int EpisodeStillSeekTime(const QString& duration);
-// ffmpeg's arguments for one 400x225 frame of a file at a seek time.
-QStringList EpisodeStillArguments(int seekSeconds, const QString& path, const QString& saveloc);
+// ffmpeg's arguments for one 400x225 frame of a file at a seek time, written
+// as a JPEG to its standard output (the program stores it).
+QStringList EpisodeStillArguments(int seekSeconds, const QString& path);
 // The program that grabs the stills (Debian's ffmpeg).
 extern const QString FrameGrabberProgram;
 

@@ -605,13 +605,13 @@ QPixmap TYoutubeHandler::Placeholder(const QSize& size) const {
 bool TYoutubeHandler::LoadThumbnail(TPicture& picture, const QString& url, const QString& id, TImageKind kind,
                                     const QString& title) {
     const QString path = CachedImagePath(kind, id);
-    if (!QFileInfo(path).isFile()) {
+    if (!IsCachedPicture(path)) {
         DownloadImage(url, id, kind);
         LetMessagesRun();
         try {
             MoveCachedImage(id, kind);
-        } catch (const std::exception&) {
-            logging("Error renaming yt image for " + title);
+        } catch (const std::exception& e) {
+            LogPictureFailure(e, "Error renaming yt image for " + title);
             QFile::remove(CachedImageTempPath(kind, id));
             return false;
         }

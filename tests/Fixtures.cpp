@@ -21,6 +21,8 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -41,39 +43,31 @@ QString CopyOfTheTestsEveryoneRuns(const QTemporaryDir& folder) {
 }
 }  // namespace
 
-TRerun RerunAsUnprivilegedUser() {
-    if (geteuid() != 0) return TRerun::NotNeeded;
+namespace {
+// The current test, as --gtest_filter names it.
+QString CurrentTestName() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QString name = QString("%1.%2").arg(test->test_suite_name(), test->name());
-    // The checkout may lie in a folder that user cannot enter (a private home).
-    const QTemporaryDir folder;
-    const QString program = CopyOfTheTestsEveryoneRuns(folder);
-    if (program.isEmpty()) {
-        ADD_FAILURE() << "the test program cannot be copied to " << folder.path().toStdString();
-        return TRerun::Done;
-    }
+    return QString("%1.%2").arg(test->test_suite_name(), test->name());
+}
+
+// Runs the current test again in a child process of `program` with `env`;
+// `modifier` runs in the child before the program starts and ends it with
+// 77 when the child cannot be set up. The parent checks the child's result.
+TRerun RunTestInChild(const QString& program, const QProcessEnvironment& env, const std::function<void()>& modifier,
+                      const QString& what) {
     QProcess child;
     child.setProgram(program);
-    child.setArguments({"--gtest_filter=" + name});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", QDir::tempPath());
-    env.remove("KORLUMAX_HOME");
-    env.remove("XDG_CONFIG_HOME");
-    env.remove("XDG_RUNTIME_DIR");
+    child.setArguments({"--gtest_filter=" + CurrentTestName()});
     child.setProcessEnvironment(env);
     child.setWorkingDirectory(QDir::tempPath());
-    child.setChildProcessModifier([] {
-        const gid_t nogroup = 65534;
-        if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
-    });
+    child.setChildProcessModifier(modifier);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start();
     if (!child.waitForStarted() && child.error() == QProcess::FailedToStart) return TRerun::Impossible;
-    if (!child.waitForFinished(120000)) {
+    if (!child.waitForFinished(240000)) {
         child.kill();
         child.waitForFinished();
-        ADD_FAILURE() << "the unprivileged run did not finish";
+        ADD_FAILURE() << "the " << what.toStdString() << " did not finish";
         return TRerun::Done;
     }
     const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
@@ -82,6 +76,57 @@ TRerun RerunAsUnprivilegedUser() {
     EXPECT_EQ(child.exitCode(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     return TRerun::Done;
+}
+
+const char* const SmallDiskVariable = "KORLUMAX_TEST_SMALL_DISK";
+}  // namespace
+
+TRerun RerunAsUnprivilegedUser() {
+    if (geteuid() != 0) return TRerun::NotNeeded;
+    // The checkout may lie in a folder that user cannot enter (a private home).
+    const QTemporaryDir folder;
+    const QString program = CopyOfTheTestsEveryoneRuns(folder);
+    if (program.isEmpty()) {
+        ADD_FAILURE() << "the test program cannot be copied to " << folder.path().toStdString();
+        return TRerun::Done;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", QDir::tempPath());
+    env.remove("KORLUMAX_HOME");
+    env.remove("XDG_CONFIG_HOME");
+    env.remove("XDG_RUNTIME_DIR");
+    const auto asNobody = [] {
+        const gid_t nogroup = 65534;
+        if (setgroups(1, &nogroup) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+    };
+    return RunTestInChild(program, env, asNobody, "unprivileged run");
+}
+
+QString SmallDisk() { return qEnvironmentVariable(SmallDiskVariable); }
+
+TRerun RerunOnASmallDisk(int kilobytes) {
+    if (!SmallDisk().isEmpty()) return TRerun::NotNeeded;
+    // The folder stays an empty folder out here; the child mounts its disk on it.
+    const QTemporaryDir mountPoint;
+    if (!mountPoint.isValid()) {
+        ADD_FAILURE() << "no folder for the small disk";
+        return TRerun::Done;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert(SmallDiskVariable, mountPoint.path());
+    const QByteArray target = QFile::encodeName(mountPoint.path());
+    const QByteArray options = QString("size=%1k,mode=0755").arg(kilobytes).toLatin1();
+    // A mount namespace of the child's own: the disk is seen by the child and
+    // its children only, and goes with them.
+    const auto onASmallDisk = [target, options] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("korlumax-small-disk", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
+            _exit(77);
+        }
+    };
+    return RunTestInChild(QCoreApplication::applicationFilePath(), env, onASmallDisk, "run on a small disk");
 }
 
 TClientSocket::TClientSocket(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
@@ -133,7 +178,8 @@ TBundledPlayerFolder::TBundledPlayerFolder(const QString& folder) : saved_(QFile
 
 TBundledPlayerFolder::~TBundledPlayerFolder() { SetBundledPlayerFolder(saved_); }
 
-TempAppFolder::TempAppFolder() {
+TempAppFolder::TempAppFolder(const QString& parentFolder)
+    : dir_((parentFolder.isEmpty() ? QDir::tempPath() : parentFolder) + "/korlumax-home-XXXXXX") {
     oldHome_ = qgetenv("KORLUMAX_HOME");
     oldConfig_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("KORLUMAX_HOME", QFile::encodeName(dir_.path()));

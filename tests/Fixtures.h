@@ -44,6 +44,21 @@ TRerun RerunAsUnprivilegedUser();
         if (rerun == TRerun::Done) return;                                                          \
     } while (0)
 
+// A test about a full disk runs itself again in a child process that has a
+// small disk of its own: a tmpfs of `kilobytes` mounted in a private mount
+// namespace (nobody outside the child and its children sees it, and it goes
+// with them). RUN_ON_A_SMALL_DISK(kilobytes) at the test's start: the
+// parent's run only checks the child's result; in the child, SmallDisk() is
+// the disk's folder (empty in any other run).
+TRerun RerunOnASmallDisk(int kilobytes);
+QString SmallDisk();
+#define RUN_ON_A_SMALL_DISK(kilobytes)                                                                          \
+    do {                                                                                                         \
+        const TRerun rerun = RerunOnASmallDisk(kilobytes);                                                       \
+        if (rerun == TRerun::Impossible) SKIP_OUTSIDE_CI("no private mount namespace with a tmpfs (needs root)"); \
+        if (rerun == TRerun::Done) return;                                                                       \
+    } while (0)
+
 // A plain TCP connection to 127.0.0.1:port, for requests no HTTP client would
 // send; closed with the object.
 class TClientSocket {
@@ -83,10 +98,11 @@ private:
 };
 
 // A fresh program folder in $KORLUMAX_HOME (and a private key folder in
-// $XDG_CONFIG_HOME) for the life of the object.
+// $XDG_CONFIG_HOME) for the life of the object; made in the system's
+// temporary folder, or in `parentFolder`.
 class TempAppFolder {
 public:
-    TempAppFolder();
+    explicit TempAppFolder(const QString& parentFolder = QString());
     ~TempAppFolder();
     QString Path() const { return dir_.path() + '/'; }
     QString File(const QString& name) const { return dir_.filePath(name); }

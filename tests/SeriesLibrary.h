@@ -39,18 +39,23 @@ inline QSize PictureSize(const QString& path) { return QImageReader(path).size()
 
 class SeriesLibrary {
 public:
-    void Start(TTestBackend backend) {
+    // programParent: where the program folder is made (a small disk of the
+    // test's own); the series folders then lie outside it, in MediaRoot().
+    void Start(TTestBackend backend, const QString& programParent = {},
+               const QMap<QString, QString>& extraSettings = {}) {
         if (backend == TTestBackend::MariaDB) {
             const TMySqlServer server = TestMySqlServer();
             REQUIRE_MYSQL(server);
         }
-        home = std::make_unique<TempAppFolder>();
+        home = std::make_unique<TempAppFolder>(programParent);
+        mediaRoot = programParent.isEmpty() ? home->Path() : media.path() + "/";
         ResetLog();
         db = std::make_unique<TTestDatabase>(backend, home->Path());
         ASSERT_TRUE(db->Ready());
-        tree = std::make_unique<SeriesTree>(home->Path() + "tv");
+        tree = std::make_unique<SeriesTree>(mediaRoot + "tv");
         fake.WriteServices(*home);
         QMap<QString, QString> settings = db->Settings();
+        settings.insert(extraSettings);
         settings.insert("seriespath", tree->Root() + ";");
         home->WriteSettings(settings);
         Tfr_options::LoadOptions();
@@ -153,7 +158,11 @@ public:
     QByteArray NotFoundIni() const { return home->ReadFile("notfound.ini"); }
     bool StillExists(const QString& name) const { return QFileInfo::exists(CachedImagePath(TImageKind::EpisodeStill, name)); }
 
+    QString MediaRoot() const { return mediaRoot; }
+
     std::unique_ptr<TempAppFolder> home;
+    QTemporaryDir media;
+    QString mediaRoot;
     std::unique_ptr<TTestDatabase> db;
     std::unique_ptr<SeriesTree> tree;
     FakeTmdb fake;

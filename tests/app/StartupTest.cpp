@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
+#include <QDirIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -360,27 +361,28 @@ TEST(Startup, SharedPicturesLoaded) {
     EXPECT_GE(IconFontHandles.value("FAS_SOLID", -1), 0) << "icon fonts embedded (scripts/setup fetches them)";
 }
 
-// A run killed after writing a picture and before deleting its temporary
-// file left "-tmp.jpg" files behind; the next start removes them. A
-// temporary file without its picture goes at the item's next download.
+// A run killed during a download or a write left "-tmp.jpg" files behind,
+// beside their pictures or without them; the next start removes them all
+// and keeps the pictures.
 TEST(Startup, LeftoversOfTheImageCacheGo) {
     TempAppFolder home;
     const QByteArray picture = MakeJpeg(20, 30);
     const QStringList pictures{"banners/Show.jpg", "movies/7.jpg", "seasons/Show-01.jpg", "youtubevideos/abc.jpg",
                                "episodes/Lone.jpg"};
     for (const QString& name : pictures) home.WriteFile(name, picture);
-    for (const char* name :
-         {"banners/Show-tmp.jpg", "movies/7-tmp.jpg", "seasons/Show-01-tmp.jpg", "youtubevideos/abc-tmp.jpg",
-          "episodes/12-tmp.jpg"}) {
+    for (const char* name : {"banners/Show-tmp.jpg", "movies/7-tmp.jpg", "seasons/Show-01-tmp.jpg",
+                             "youtubevideos/abc-tmp.jpg", "episodes/12-tmp.jpg", "movies/15-tmp.jpg"}) {
         home.WriteFile(name, picture.left(100));
     }
     ProgramRun run;
-    for (const char* name :
-         {"banners/Show-tmp.jpg", "movies/7-tmp.jpg", "seasons/Show-01-tmp.jpg", "youtubevideos/abc-tmp.jpg"}) {
-        EXPECT_FALSE(QFile::exists(home.File(name))) << name;
-    }
+    QStringList left;
+    QDirIterator files(home.Path(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) left << QDir(home.Path()).relativeFilePath(files.next());
+    left.sort();
+    QStringList kept = pictures;
+    kept.sort();
+    EXPECT_EQ(left, kept);
     for (const QString& name : pictures) EXPECT_EQ(home.ReadFile(name), picture) << name.toStdString();
-    EXPECT_TRUE(QFile::exists(home.File("episodes/12-tmp.jpg")));
 }
 
 TEST(MainHelpers, FileExistsAndStructure) {

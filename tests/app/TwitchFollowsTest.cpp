@@ -227,6 +227,8 @@ TEST_P(FollowsFailures, LogOneLineAndListNothing) {
     EXPECT_TRUE(TwitchChannels.empty());
     EXPECT_EQ(StreamRequests(), 0);
     EXPECT_TRUE(Messages.isEmpty());
+    // A failed look-up is the last request: no follows of an empty id.
+    if (c.Users) EXPECT_EQ(Paths(), QStringList{"/kraken/users"});
 
     const QStringList lines = ErrorLines();
     ASSERT_EQ(lines.size(), c.LogLines.size()) << lines.join('|').toStdString();
@@ -247,11 +249,11 @@ TEST_P(FollowsFailures, LogOneLineAndListNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FollowsFailures,
     ::testing::Values(
-        // Without a user id the follows request names none, which Twitch refuses.
+        // Without a user id there is nothing to ask for: no follows request.
         FollowsFailureCase{"UnknownLogin", TFakeReply{200, R"({"_total":0,"users":[]})"}, std::nullopt,
-                           {"error: HTTP/1.1 404*"}},
+                           {"error: no Twitch user id for the login \"dallas\""}},
         FollowsFailureCase{"UserLookupFails", TFakeReply{500, R"({"error":"Internal Server Error"})"}, std::nullopt,
-                           {"error getting twitch ID: HTTP/1.1 500*", "error: HTTP/1.1 404*"}},
+                           {"error getting twitch ID: HTTP/1.1 500*", "error: no Twitch user id for the login \"dallas\""}},
         FollowsFailureCase{"FollowsRefused", std::nullopt,
                            TFakeReply{422, R"({"error":"Unprocessable Entity","status":422,"message":"User does not exist"})"},
                            {"error: HTTP/1.1 422*"}},

@@ -62,6 +62,23 @@ TEST(Logging, AFullDiskIsToldOnce) {
     ResetLog();
 }
 
+// Every picture of a refresh fails on a full disk: one line says so, and a
+// different reason (a folder without write access) still gets its own.
+TEST(Logging, AFailedWriteIsToldOncePerReasonAndRun) {
+    TempAppFolder home;
+    ResetLog();
+    LogWriteFailure("/p/episodes/1-tmp.jpg", "No space left on device");
+    LogWriteFailure("/p/episodes/2-tmp.jpg", "No space left on device");
+    LogWriteFailure("/p/movies/3-tmp.jpg", "Permission denied");
+    LogWriteFailure("/p/movies/4-tmp.jpg", "No space left on device");
+    EXPECT_EQ(LogLines(), QStringList({"Cannot write /p/episodes/1-tmp.jpg: No space left on device",
+                                       "Cannot write /p/movies/3-tmp.jpg: Permission denied"}));
+    ResetLog();
+    LogWriteFailure("/p/episodes/5-tmp.jpg", "No space left on device");
+    EXPECT_EQ(LogLines(), QStringList{"Cannot write /p/episodes/5-tmp.jpg: No space left on device"});
+    ResetLog();
+}
+
 TEST(Logging, LinesFromWorkerThreadsReachSinkOnUiThread) {
     TempAppFolder home;
     ResetLog();

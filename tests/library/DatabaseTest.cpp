@@ -7,6 +7,7 @@
 #include "platform/AppFolder.h"
 #include "tests/DatabaseFixture.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -212,6 +213,69 @@ TEST_P(DatabaseSchema, ExistenceTestsAnswerFalseWithoutAConnection) {
 }
 
 INSTANTIATE_DATABASE_TEST(DatabaseSchema);
+
+// ------------------------------------------------------- MariaDB text
+
+// The collation of each table of the test's database.
+TRows TableCollations(const TTestDatabase& db) {
+    TRows rows = db.Rows("SELECT table_name, table_collation FROM information_schema.tables"
+                         " WHERE table_schema = DATABASE()");
+    std::sort(rows.begin(), rows.end(),
+              [](const QVariantList& a, const QVariantList& b) { return a[0].toString() < b[0].toString(); });
+    return rows;
+}
+
+class MariaDbText : public DatabaseTest {};
+
+// scripts/test starts the server with latin1 as its default, as MariaDB is
+// without a configuration file: the tables and the connection still take
+// any text.
+TEST_P(MariaDbText, NewTablesAndTheConnectionHoldAnyTextOnALatin1Server) {
+    ASSERT_EQ(db->Rows("SELECT @@character_set_server"), (TRows{{"latin1"}}));
+    Connect();
+    TRows expected;
+    for (const QString& table : AllTables) expected.push_back({table, "utf8mb4_unicode_ci"});
+    EXPECT_EQ(TableCollations(*db), expected);
+    QSqlQuery connection = OpenQuery("SELECT @@character_set_connection, @@collation_connection");
+    ASSERT_TRUE(connection.next());
+    EXPECT_EQ(connection.value(0).toString(), "utf8mb4");
+    EXPECT_EQ(connection.value(1).toString(), "utf8mb4_unicode_ci");
+    // A literal in a statement compares as the tables do.
+    QSqlQuery same = OpenQuery(QString::fromUtf8("SELECT 'ärger' = 'ÄRGER', '千と千尋' = '千と千尋'"));
+    ASSERT_TRUE(same.next());
+    EXPECT_EQ(same.value(0).toInt(), 1);
+    EXPECT_EQ(same.value(1).toInt(), 1);
+}
+
+// An older library keeps its tables (other installs share them); the
+// migrations make their new tables for any text.
+TEST_P(MariaDbText, MigrationsLeaveOldTablesAsTheyAreAndMakeNewOnesForAnyText) {
+    db->Run(OldShapeScript(Backend()));
+    const TRows before = TableCollations(*db);
+    Connect();
+    MigrateYoutubeChannelsTable();
+    MigrateSubtitlesColumn();
+    MigratePlayColumns();
+    MigrateCollectionTables();
+    TRows expected;
+    for (const QVariantList& row : before) {
+        // ytChannels goes by its new name and keeps what it had.
+        expected.push_back({row[0].toString() == "ytChannels" ? QVariant("ytchannels") : row[0], row[1]});
+    }
+    expected.push_back({"collection_movie", "utf8mb4_unicode_ci"});
+    expected.push_back({"collections", "utf8mb4_unicode_ci"});
+    std::sort(expected.begin(), expected.end(),
+              [](const QVariantList& a, const QVariantList& b) { return a[0].toString() < b[0].toString(); });
+    EXPECT_EQ(TableCollations(*db), expected);
+    EXPECT_EQ(db->Rows("SELECT Name FROM movies"), (TRows{{"Alien (1979)"}}));
+    const QString name = QString::fromUtf8("ジブリ");
+    AddSql("INSERT INTO collections (Name) VALUES(:name)");
+    AddQueryParam(TQueryParam("name", name));
+    ExecutePending();
+    EXPECT_EQ(db->Rows("SELECT Name FROM collections"), (TRows{{name}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MariaDbText, ::testing::Values(TTestBackend::MariaDB), DatabaseBackendName);
 
 // The default SQLite file beside the program.
 TEST(DatabaseDefaultFile, CreatedWithTheSchemaThenFoundAtTheNextStart) {

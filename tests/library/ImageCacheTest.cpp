@@ -320,6 +320,68 @@ TEST(ResizeJpegFile, RaisesOnUnreadableSourceAndKeepsTarget) {
     EXPECT_EQ(PictureSize(home.File("dst.jpg")), QSize(282, 282));
 }
 
+// --- Writing onto a full disk ----------------------------------------------------------
+//
+// A "-tmp.jpg" that is a link to /dev/full is a file on a disk with no room:
+// every write to it fails with the system's "No space left on device".
+
+TEST(PictureFiles, AnEmptyOrBrokenFileIsNoPicture) {
+    TempAppFolder home;
+    const std::pair<const char*, QByteArray> cases[] = {{"empty", ""},
+                                                        {"html", "<h1>File not found</h1>"},
+                                                        {"zeros", QByteArray(4096, '\0')},
+                                                        {"jpeg", MakeJpeg(20, 30)}};
+    for (const auto& [name, content] : cases) home.WriteFile(QString("movies/%1.jpg").arg(name), content);
+    EXPECT_FALSE(IsCachedPicture(home.File("movies/missing.jpg")));
+    EXPECT_FALSE(IsCachedPicture(home.File("movies")));
+    EXPECT_FALSE(IsCachedPicture(home.File("movies/empty.jpg")));
+    EXPECT_FALSE(IsCachedPicture(home.File("movies/html.jpg")));
+    EXPECT_FALSE(IsCachedPicture(home.File("movies/zeros.jpg")));
+    EXPECT_TRUE(IsCachedPicture(home.File("movies/jpeg.jpg")));
+}
+
+TEST(PictureFiles, AWriteThatFailsKeepsTheOldPictureAndLeavesNothingBehind) {
+    TempAppFolder home;
+    ResetLog();
+    const QString picture = home.File("episodes/12.jpg");
+    home.WriteFile("episodes/12.jpg", MakeJpeg(64, 36));
+    ASSERT_TRUE(QFile::link("/dev/full", home.File("episodes/12-tmp.jpg")));
+    try {
+        WritePictureFile(picture, MakeJpeg(640, 360));
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.File, home.File("episodes/12-tmp.jpg"));
+        EXPECT_EQ(e.Reason, "No space left on device");
+    }
+    EXPECT_EQ(FileBytes(picture), MakeJpeg(64, 36));
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"episodes/12.jpg"});
+
+    // Scaling into the cache fails the same way, and so does the second time.
+    home.WriteFile("src.jpg", MakeJpeg(1920, 1080));
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(QFile::link("/dev/full", home.File("episodes/12-tmp.jpg")));
+        EXPECT_THROW(ResizeJpeg(640, 360, home.File("src.jpg"), picture), EWriteError);
+    }
+    EXPECT_EQ(FileBytes(picture), MakeJpeg(64, 36));
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), (QStringList{"episodes/12.jpg", "src.jpg"}));
+
+    // With room, the new picture replaces the old one whole.
+    WritePictureFile(picture, MakeJpeg(640, 360));
+    EXPECT_EQ(FileBytes(picture), MakeJpeg(640, 360));
+    EXPECT_TRUE(LogLines().isEmpty());
+}
+
+// The download worked; storing it did not: the log says what failed, once.
+TEST_F(ImageDownload, APictureThatCannotBeStoredIsToldOnce) {
+    server.RoutePrefix("/", [](const TRecordedRequest&) { return JpegReply(40, 60); });
+    home.WriteFile("banners", "a file where the folder should be");
+    DownloadImage("/a.jpg", "Lost", TImageKind::SeriesBanner);
+    DownloadImage("/b.jpg", "Heroes", TImageKind::SeriesBanner);
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(LogLines(), QStringList{"Cannot write " + home.File("banners/Lost-tmp.jpg") + ": Not a directory"});
+}
+
 // --- Moving pictures that are not scaled ----------------------------------------------
 
 TEST_F(ImageDownload, MoveKeepsAnExistingPictureAndRemovesTemporaryFile) {
@@ -335,6 +397,13 @@ TEST_F(ImageDownload, MoveKeepsAnExistingPictureAndRemovesTemporaryFile) {
     WriteBytes(temp, MakeJpeg(640, 360));
     EXPECT_FALSE(MoveCachedImage("12", TImageKind::MovieBackdrop));
     EXPECT_EQ(PictureSize(target), QSize(1280, 720));
+    EXPECT_FALSE(QFile::exists(temp));
+
+    // An empty picture (a disk that was full) is no picture to keep.
+    QFile(target).resize(0);
+    WriteBytes(temp, MakeJpeg(640, 360));
+    EXPECT_TRUE(MoveCachedImage("12", TImageKind::MovieBackdrop));
+    EXPECT_EQ(PictureSize(target), QSize(640, 360));
     EXPECT_FALSE(QFile::exists(temp));
 }
 

@@ -334,7 +334,45 @@ TEST_P(MovieRefresh, NothingToDoWithoutFolders) {
     EXPECT_TRUE(prog->isHidden());
 }
 
+// A title outside latin1 (the default of a MariaDB server without a
+// configuration file, as scripts/test starts it) is stored and read back.
+TEST_P(MovieRefresh, AJapaneseTitleIsStoredAndReadBack) {
+    const QString title = QString::fromUtf8("千と千尋の神隠し");
+    tree->File("a", title + ".2001.1080p.mkv");
+    tmdb.Add(Simple(129, title, "2001-07-20", "tt0245429"));
+    Start();
+    RefreshAll();
+    EXPECT_TRUE(RefreshErrors().isEmpty()) << RefreshErrors().join('\n').toStdString();
+    EXPECT_EQ(Row(title + " (2001)").value("Imdbname"), title + " (2001)");
+    const TMoviePtr movie = Movie(title + " (2001)");
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->imdbName, title + " (2001)");
+    EXPECT_EQ(PictureSize(Poster(movie->DBId)), QSize(262, 393));
+}
+
 INSTANTIATE_DATABASE_TEST(MovieRefresh);
+
+// A library made earlier on a latin1 server keeps its tables as they are; a
+// title they cannot hold is named in the log with the server's own words.
+class MovieRefreshOnLatin1Table : public MovieRefresh {};
+
+TEST_P(MovieRefreshOnLatin1Table, TheServersRefusalIsLogged) {
+    db->Run({"ALTER TABLE movies CONVERT TO CHARACTER SET latin1 COLLATE latin1_swedish_ci"});
+    const QString file = QString::fromUtf8("千と千尋の神隠し.2001.1080p.mkv");
+    tree->File("a", file);
+    tree->File("a", "Alien.1979.720p.mkv");
+    tmdb.Add(Simple(129, QString::fromUtf8("千と千尋の神隠し"), "2001-07-20", "tt0245429"));
+    tmdb.Add(Simple(348, "Alien", "1979-05-25", "tt0078748"));
+    Start();
+    RefreshAll();
+    const QString prefix = "Error getting moviedata for: " + file + ": Incorrect string value: ";
+    ASSERT_EQ(RefreshErrors().size(), 1) << RefreshErrors().join('\n').toStdString();
+    EXPECT_TRUE(RefreshErrors()[0].startsWith(prefix)) << RefreshErrors()[0].toStdString();
+    EXPECT_EQ(Row("Alien (1979)").value("Imdbname"), "Alien (1979)") << "the next title is stored";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, MovieRefreshOnLatin1Table, ::testing::Values(TTestBackend::MariaDB),
+                         DatabaseBackendName);
 
 // --- Ctrl+U on the grid ------------------------------------------------------------
 
@@ -550,7 +588,10 @@ TEST_P(MovieRefreshBadInput, TheRefreshGoesOnAndTheRowLosesNothing) {
 }
 
 const QString SearchFailed = "Error getting movie search: Arrival + 2016, failed: ";
-const QString MovieData = "Error getting moviedata for: " + ArrivalFile;
+// The line of a movie whose reply gives no release date that reads.
+QString MovieData(const char* date) {
+    return "Error getting moviedata for: " + ArrivalFile + ": '" + date + "' is not a valid date";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MovieRefreshBadInput,
@@ -567,14 +608,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"SearchSlow", "", [](TFakeMovie& m) { m.DelayMs = 300; }, {}, AllUpdated},
         BadCase{"MovieNotFound", "", [](TFakeMovie& m) { m.MovieReply = TFakeReply{404, "{}"}; },
                 {"Error getting movie object: 329865, failed: "}, {}},
-        BadCase{"MovieHtml", "", [](TFakeMovie& m) { m.MovieReply = Html(); }, {MovieData}, {}},
+        BadCase{"MovieHtml", "", [](TFakeMovie& m) { m.MovieReply = Html(); }, {MovieData("")}, {}},
         BadCase{"MalformedReleaseDate", "", [](TFakeMovie& m) { m.MoviePatch.insert("release_date", "2016-13-45"); },
-                {MovieData}, {}},
-        BadCase{"EmptyReleaseDate", "", [](TFakeMovie& m) { m.MoviePatch.insert("release_date", ""); }, {MovieData},
-                {}},
+                {MovieData("2016-13-45")}, {}},
+        BadCase{"EmptyReleaseDate", "", [](TFakeMovie& m) { m.MoviePatch.insert("release_date", ""); },
+                {MovieData("")}, {}},
         BadCase{"NullReleaseDate", "",
-                [](TFakeMovie& m) { m.MoviePatch.insert("release_date", QJsonValue::Null); }, {MovieData}, {}},
-        BadCase{"MissingReleaseDate", "", [](TFakeMovie& m) { m.MovieRemoved << "release_date"; }, {MovieData}, {}},
+                [](TFakeMovie& m) { m.MoviePatch.insert("release_date", QJsonValue::Null); }, {MovieData("null")}, {}},
+        BadCase{"MissingReleaseDate", "", [](TFakeMovie& m) { m.MovieRemoved << "release_date"; }, {MovieData("")},
+                {}},
         BadCase{"CreditsFail", "", [](TFakeMovie& m) { m.CreditsReply = TFakeReply{500, "oops", "text/plain"}; },
                 {"Error getting cast of MDB: 329865, error: "}, {}},
         BadCase{"CreditsHtml", "", [](TFakeMovie& m) { m.CreditsReply = Html(); }, {}, AllBut({"Cast", "Director"})},

@@ -120,6 +120,35 @@ TEST_P(PlayRecordsTest, MarksOfManyFilesAreReadInOneGoWhateverTheirCase) {
     EXPECT_TRUE(ReadLastPlayedMarks({}).isEmpty());
 }
 
+// The table is searched with both sides lowered alike, non-ASCII capitals
+// included: the file list's marks, and a row the cache does not hold yet
+// (another client wrote it) found again instead of a second row added.
+TEST_P(PlayRecordsTest, NamesWithNonAsciiCapitalsAreFoundInTheTable) {
+    const std::vector<TKeyCase> cases{
+        {"CapitalStored", "Ärger.mkv", "Ärger.mkv"},
+        {"CapitalListed", "ärger.mkv", "ÄRGER.MKV"},
+        {"Accents", "ÉTÉ À ÖL.avi", "été à öl.avi"},
+        {"Greek", "Ωmega.mkv", "ωMEGA.mkv"},
+    };
+    for (const TKeyCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString stored = QString::fromUtf8(c.Stored);
+        const QString listed = QString::fromUtf8(c.LookedUp);
+        db->Run({"DELETE FROM played"});
+        db->Run({QString("INSERT INTO played (Filename, Lastplayed) VALUES ('%1', '01-02-2024')").arg(stored)});
+        EXPECT_EQ(ReadLastPlayedMarks({listed, "other.mkv"}),
+                  (QHash<QString, QString>{{PlayedKey(listed), "01-02-2024"}}));
+        PlayedDtos.clear();
+        MarkFilePlayed(listed);
+        EXPECT_EQ(db->Rows("SELECT Filename, Lastplayed FROM played"), (TRows{{stored, "10-03-2024"}}));
+        TPlayed_Dto byName;
+        byName.Filename = PlayedKey(listed);
+        byName.LastPlayed = "1";
+        UpdatePlayedDto(byName);
+        EXPECT_EQ(db->Rows("SELECT Filename, Lastplayed FROM played"), (TRows{{stored, "1"}}));
+    }
+}
+
 TEST_P(PlayRecordsTest, MixedCaseRecordIsFoundAndUpdatedAfterRestart) {
     db->Run({"INSERT INTO played (Filename, Lastplayed) VALUES ('Lost.S02E03.MKV', '01-02-2024')"});
     Restart();

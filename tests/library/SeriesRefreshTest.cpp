@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,26 @@ const TRefreshCase RefreshCases[] = {
          EXPECT_EQ(lib.EpisodeRows(), before);
          EXPECT_TRUE(lib.launches.empty());
          EXPECT_TRUE(lib.NotFoundIni().isEmpty());
+     }},
+    // Pictures a full disk left empty, or broken, count as missing.
+    {"EmptyOrBrokenPicturesAreFetchedAgain",
+     [](SeriesLibrary& lib) {
+         lib.tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}}, {}});
+         lib.Serie(1, "Andor", 83867, "/andor.jpg");
+         lib.Season(10, 1, "Season 01", "/s1.jpg");
+         lib.Episode(100, 10, "01. Kassa");
+         lib.tree->File("Andor/Season 01/Andor.S01E01.mkv");
+         lib.home->WriteFile("banners/Andor.jpg", "");
+         lib.home->WriteFile("seasons/Andor-Season 01.jpg", "<html>busy</html>");
+         lib.home->WriteFile("episodes/100.jpg", "");
+         ASSERT_TRUE(lib.RefreshAll());
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/andor.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/s1.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/still-1-1"), 1);
+         EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeriesBanner, "Andor")), QSize(262, 393));
+         EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeasonPoster, "Andor-Season 01")), QSize(262, 393));
+         EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::EpisodeStill, "100")), QSize(640, 360));
+         EXPECT_TRUE(lib.launches.empty());
      }},
     {"NumberlessFileIsMarkedAndNeverAsked",
      [](SeriesLibrary& lib) {
@@ -574,21 +595,30 @@ TEST_P(SeriesRefresh, WithoutATmdbStillAFrameOfTheFileIsTaken) {
     tmdb->Add("It's \"Ours\"", {9, "/ours.jpg", {{"1", "/o1.jpg"}}, {{"1/1", "Opening"}}, {"1/1"}});
     makeVideo("It's \"Ours\"/Season 01/It's \"Ours\" S01E01.mkv");
     makeVideo("It's \"Ours\"/Season 01/It's \"Ours\" Extras.mkv");
+    // The real grabber: the still arrives under the episode's row id.
+    SetLauncherHook(nullptr);
     ASSERT_TRUE(RefreshAll());
     const QString id = db->Rows("SELECT Id FROM episodes").value(0).value(0).toString();
     ASSERT_FALSE(id.isEmpty());
-    const QString folder = tree->Path("It's \"Ours\"/Season 01");
-    ASSERT_EQ(launches.size(), 1u);  // the number-less file is marked and left alone
-    EXPECT_EQ(launches[0],
-              (QStringList{FrameGrabberProgram, "-nostdin", "-hide_banner", "-loglevel", "error", "-n", "-ss", "60", "-i",
-                           PathJoin(folder, "It's \"Ours\" S01E01.mkv"), "-t", "1", "-vframes", "1", "-s", "400x225",
-                           CachedImagePath(TImageKind::EpisodeStill, id)}));
-    EXPECT_TRUE(QDir(ImageCacheFolder(TImageKind::EpisodeStill)).exists());
+    const QString still = CachedImagePath(TImageKind::EpisodeStill, id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IsCachedPicture(still); }, 60000));
+    EXPECT_EQ(PictureSize(still), QSize(400, 225));
+    // The number-less file is marked and left alone; nothing is left half-made.
+    EXPECT_EQ(QDir(ImageCacheFolder(TImageKind::EpisodeStill)).entryList(QDir::Files), QStringList{id + ".jpg"});
     // A still that is there stays: no second grab.
-    CachePicture(TImageKind::EpisodeStill, id, 400, 225);
-    launches.clear();
+    SetLauncherHook([this](const QString& program, const QStringList& arguments) {
+        launches.push_back(QStringList{program} + arguments);
+        return TLaunchResult{true, 1, {}, {}};
+    });
     ASSERT_TRUE(RefreshAll());
     EXPECT_TRUE(launches.empty());
+    // An empty still (a disk that was full) is none: it is grabbed again.
+    QFile(still).resize(0);
+    ASSERT_TRUE(RefreshAll());
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0], QStringList{FrameGrabberProgram} +
+                               EpisodeStillArguments(60, PathJoin(tree->Path("It's \"Ours\"/Season 01"),
+                                                                  "It's \"Ours\" S01E01.mkv")));
 }
 
 // --- notfound.ini ----------------------------------------------------------------------------------------------

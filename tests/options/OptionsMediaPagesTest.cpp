@@ -210,6 +210,43 @@ TEST_F(MediaPagesTest, ANameWithALineBreakIsRefusedWithAMessage) {
     EXPECT_EQ(MediaFolderList, QStringList{"/srv/a"});
 }
 
+// The folder lists are stored as folders each ending with ";": a folder
+// named "bbb;cc" would come back as "bbb" and a relative "cc". Each page
+// refuses it with a message and keeps the list it had.
+TEST_F(MediaPagesTest, AFolderNameWithASemicolonIsRefusedOnEveryFolderPage) {
+    struct TPageCase {
+        const char* Name;
+        TCategory Category;
+        QList<TKey> ToFolderStop;  // from inside the page
+        const char* Key;
+    };
+    const TPageCase cases[] = {{"Media", Media, {VK_DOWN, VK_DOWN, VK_DOWN}, "mediaFolders"},
+                               {"Series", TvShow, {}, "seriespath"},
+                               {"Movies", Movie, {}, "moviespath"}};
+    MakeFolder("bbb;cc");
+    for (const TPageCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QStringList messages;
+        SetMessageBoxHook([&](const QString& text) { messages << text; });
+        Start({{c.Key, "/srv/a;"}});
+        OpenPage(c.Category);
+        Press(c.ToFolderStop);
+        AddFolder("bbb;cc");
+        SetMessageBoxHook(nullptr);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0], "This name holds a \";\" and cannot be stored:\n" + TreePath("bbb;cc") +
+                                   "\nRename it without the \";\" to use it.");
+        EXPECT_TRUE(LogLines().contains("Not stored, the name holds a \";\": " + TreePath("bbb;cc")));
+        QGroupBox* const boxes[] = {media->gb_mediafolders, tv->gb_seriesFolders, movie->gb_moviefolders};
+        EXPECT_EQ(FolderTexts(boxes[c.Category]), QStringList{"/srv/a"});
+        EXPECT_EQ(StoredValue(c.Key), "/srv/a;");
+        Tfr_options::LoadOptions();
+        EXPECT_EQ(GetOption(c.Key), "/srv/a;");
+        delete frm_main;
+        frm_main = nullptr;
+    }
+}
+
 TEST_F(MediaPagesTest, DOnTheMediaFoldersRowOutsideEditingChangesNothing) {
     Start({{"mediaFolders", "/srv/a;"}});
     Press(VK_RIGHT);

@@ -311,14 +311,17 @@ TEST_P(MovieListRows, OldPostersMoveToTheRowId) {
     tree->File("a", "Heat.1995.1080p.mkv");
     tree->File("a", "the.matrix.1999.1080p.mkv");
     tree->File("a", "Ronin.1998.720p.mkv");
+    tree->File("a", "Up.2009.1080p.mkv");
     db->Run({MovieRowSql(5, "Alien (1979)", "Alien"), MovieRowSql(6, "Heat (1995)", "Heat"),
-             MovieRowSql(7, "The matrix (1999)", "Matrix")});
+             MovieRowSql(7, "The matrix (1999)", "Matrix"), MovieRowSql(8, "Up (2009)", "Up")});
     WritePoster("Alien.1979.720p.mkv", Qt::red);
     WritePoster("Alien.1979.1080p.mkv", Qt::green);  // a second old poster of the same movie
     WritePoster("6", Qt::blue);                      // the new poster is there already
     WritePoster("Heat.1995.1080p.mkv", Qt::green);
     WritePoster("The.matrix.1999.1080p.mkv", Qt::yellow);  // named by the list's form
     WritePoster("Ronin.1998.720p.mkv", Qt::cyan);
+    WritePoster("Up.2009.1080p.mkv", Qt::magenta);
+    QFile(CachedImagePath(TImageKind::MoviePoster, "8")).open(QIODevice::WriteOnly);  // empty: a disk that was full
     Start({"a"});
     handler->CheckMovieImages();
     const auto color = [](const QString& name) {
@@ -332,6 +335,8 @@ TEST_P(MovieListRows, OldPostersMoveToTheRowId) {
     EXPECT_FALSE(exists("Heat.1995.1080p.mkv"));
     EXPECT_TRUE(NearColor(color("7"), Qt::yellow));
     EXPECT_TRUE(exists("Ronin.1998.720p.mkv")) << "kept until the movie has a row";
+    EXPECT_TRUE(NearColor(color("8"), Qt::magenta)) << "an empty poster is none";
+    EXPECT_FALSE(exists("Up.2009.1080p.mkv"));
     EXPECT_FALSE(exists("0"));
 }
 

@@ -760,9 +760,10 @@ TEST(EpisodeStill, SeekTimeByDuration) {
         {"00:11:00.000", 300}, {"00:15:59.000", 300}, {"00:16:00.000", 600},  {"02:00:00.000", 1200},
         {"", -1},              {"unknown", -1},       {"aa:bb:cc", -1}};
     for (const auto& [duration, seek] : table) EXPECT_EQ(EpisodeStillSeekTime(duration), seek) << duration;
-    EXPECT_EQ(EpisodeStillArguments(600, "/tv/Show/S01E01.mkv", "/app/episodes/17.jpg"),
-              (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-n", "-ss", "600", "-i",
-                           "/tv/Show/S01E01.mkv", "-t", "1", "-vframes", "1", "-s", "400x225", "/app/episodes/17.jpg"}));
+    EXPECT_EQ(EpisodeStillArguments(600, "/tv/Show/S01E01.mkv"),
+              (QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-ss", "600", "-i", "/tv/Show/S01E01.mkv",
+                           "-t", "1", "-vframes", "1", "-s", "400x225", "-f", "image2pipe", "-c:v", "mjpeg",
+                           "pipe:1"}));
 }
 
 // Video files of a given length made by ffmpeg, one frame a second.
@@ -804,9 +805,7 @@ TEST_F(EpisodeStillFiles, TheDurationChoosesTheSeekTime) {
         const QString still = home.File(QString("episodes/%1.jpg").arg(seconds));
         handler.GetCustomEpisodeImage(video, still);
         ASSERT_FALSE(launches.empty());
-        EXPECT_EQ(launches.back(), (QStringList{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-n",
-                                                "-ss", seek, "-i", video, "-t", "1", "-vframes", "1", "-s", "400x225",
-                                                still}))
+        EXPECT_EQ(launches.back(), QStringList{"ffmpeg"} + EpisodeStillArguments(QString(seek).toInt(), video))
             << seconds;
     }
     EXPECT_EQ(launches.size(), 3u);
@@ -823,16 +822,9 @@ TEST_F(EpisodeStillFiles, FfmpegWritesOneFrameOfThePictureSize) {
     QDir().mkpath(home.File("episodes"));
     const QString still = home.File("episodes/Show.S01E01.mkv.jpg");
     handler.GetCustomEpisodeImage(video, still);
-    // The grabber runs on its own; the still appears some time after.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60000) {
-        QImageReader reader(still);
-        if (reader.canRead() && reader.size().isValid()) break;
-        QThread::msleep(100);
-    }
+    // The grabber runs on its own; the still is stored once it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QImageReader(still).canRead(); }, 60000)) << "no still";
     QImageReader reader(still);
-    ASSERT_TRUE(reader.canRead()) << "no still after " << waited.elapsed() << " ms";
     EXPECT_EQ(reader.size(), QSize(400, 225));
     EXPECT_EQ(reader.format(), "jpeg");
 }
@@ -894,18 +886,26 @@ TEST_F(EpisodeStillFiles, FfmpegWritesNothingOnTheProgramsOutput) {
     EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 
-// A grab that fails is one log line with the file and the reason.
+// A grab that fails, or a still that cannot be stored, is one log line with
+// the file and the reason, and leaves no file behind.
 TEST_F(EpisodeStillFiles, AFailedGrabIsOneLogLine) {
     const QString video = MakeVideo("Show.S01E02.mkv", 40);
+    QDir().mkpath(home.File("episodes"));
+    ASSERT_TRUE(QFile::link("/dev/full", home.File("episodes/3-tmp.jpg")));
     struct TFailCase {
         const char* Name;
         const char* Still;
         const char* SearchPath;  // nullptr: as it is
-        const char* Reason;     // nullptr: ffmpeg's own last error line, worded by its version
+        QString Line;            // the start of the line
+        const char* Reason;      // nullptr: ffmpeg's own last error line, worded by its version
     };
+    const QString grab = "Error making a still of " + video + ": ";
     const TFailCase cases[] = {
-        {"NoFolderForTheStill", "nowhere/2.jpg", nullptr, nullptr},
-        {"NoFfmpeg", "episodes/2.jpg", "/nonexistent", "file not found"},
+        {"NoFfmpeg", "episodes/2.jpg", "/nonexistent", grab, "file not found"},
+        {"NoFolderForTheStill", "nowhere/2.jpg", nullptr, "Cannot write " + home.File("nowhere/2-tmp.jpg") + ": ",
+         "No such file or directory"},
+        {"FullDisk", "episodes/3.jpg", nullptr, "Cannot write " + home.File("episodes/3-tmp.jpg") + ": ",
+         "No space left on device"},
     };
     const QByteArray path = qgetenv("PATH");
     for (const TFailCase& c : cases) {
@@ -919,12 +919,10 @@ TEST_F(EpisodeStillFiles, AFailedGrabIsOneLogLine) {
         const QByteArray written = output.Restore();
         EXPECT_TRUE(written.isEmpty()) << written.toStdString();
         ASSERT_EQ(LogLines().size(), 1) << LogLines().join('\n').toStdString();
-        const QString prefix = "Error making a still of " + video + ": ";
-        EXPECT_TRUE(LogLines()[0].startsWith(prefix)) << LogLines()[0].toStdString();
-        EXPECT_GT(LogLines()[0].size(), prefix.size()) << LogLines()[0].toStdString();
-        if (c.Reason) EXPECT_TRUE(LogLines()[0].contains(c.Reason)) << LogLines()[0].toStdString();
+        EXPECT_EQ(LogLines()[0], c.Line + c.Reason);
         EXPECT_FALSE(QFile::exists(home.File(c.Still)));
     }
+    EXPECT_EQ(QDir(home.File("episodes")).entryList(QDir::Files | QDir::System), QStringList{});
 }
 
 TEST(EpisodeStillWithoutLibrary, NoMediaInfoNoStill) {
