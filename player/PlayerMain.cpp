@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     QObject::connect(&core, &TPlayerCore::Finished, &app, [&](int code, const QString& message) {
         if (!message.isEmpty()) PrintError(message);
         exitCode = code;
-        app.quit();
+        // Not quit(): it would ask the window to close, which only asks
+        // for the end of playing again.
+        QCoreApplication::exit(code);
     });
     if (!core.Start(*parsed, window.winId(), QString::fromLocal8Bit(qgetenv("KORLUMAX_PLAYER_MPV_OPTIONS")),
                     error)) {
