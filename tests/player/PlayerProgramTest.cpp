@@ -607,7 +607,7 @@ TEST_F(PlayerProgram, StatusPageIsAnsweredAtOnceUnderDrippingAndIdleConnections)
 // address is no other site.
 struct CrossSiteCase {
     const char* Name;
-    const char* Header;  // "Origin: ..." or "Referer: ..."; %1 is the player's port, %2 another
+    const char* Header;  // "Origin: ..." or "Referer: ..."; %1 is the player's port
     int Answer;  // the HTTP status
 };
 
@@ -616,8 +616,7 @@ class PlayerCrossSite : public PlayerProgram, public ::testing::WithParamInterfa
 TEST_P(PlayerCrossSite, PauseCommandIsTakenOnlyFromThePlayersOwnSite) {
     TPlayerRun run(TPlayerRun::WebIni(port));
     ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
-    const QByteArray header =
-        QByteArray(GetParam().Header).replace("%1", QByteArray::number(port)).replace("%2", QByteArray::number(port + 1));
+    const QByteArray header = QByteArray(GetParam().Header).replace("%1", QByteArray::number(port));
     const QByteArray body = "wm_command=889";
     TClientSocket client(port);
     ASSERT_TRUE(client.Send("POST /command.html HTTP/1.1\r\nHost: 127.0.0.1\r\n" + header +
@@ -639,12 +638,10 @@ TEST_P(PlayerCrossSite, PauseCommandIsTakenOnlyFromThePlayersOwnSite) {
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerProgram, PlayerCrossSite,
+    // The rules in full are the server's (tests/core/HttpServerTest.cpp).
     ::testing::Values(CrossSiteCase{"OtherOrigin", "Origin: http://evil.example", 403},
                       CrossSiteCase{"OtherReferer", "Referer: http://evil.example/player.html", 403},
-                      CrossSiteCase{"NullOrigin", "Origin: null", 403},
-                      CrossSiteCase{"OtherLocalPort", "Origin: http://127.0.0.1:%2", 403},
-                      CrossSiteCase{"OwnOrigin", "Origin: http://127.0.0.1:%1", 200},
-                      CrossSiteCase{"OwnReferer", "Referer: http://localhost:%1/index.html", 200}),
+                      CrossSiteCase{"OwnOrigin", "Origin: http://127.0.0.1:%1", 200}),
     CaseName());
 
 // A second player started with the same mpc-hc.ini finds the port taken: it
