@@ -61,10 +61,8 @@ int main(int argc, char** argv) {
         window.show();
     }
 
-    int exitCode = 0;
-    QObject::connect(&core, &TPlayerCore::Finished, &app, [&](int code, const QString& message) {
+    QObject::connect(&core, &TPlayerCore::Finished, &app, [](int code, const QString& message) {
         if (!message.isEmpty()) PrintError(message);
-        exitCode = code;
         // Not quit(): it would ask the window to close, which only asks
         // for the end of playing again.
         QCoreApplication::exit(code);
@@ -85,7 +83,7 @@ int main(int argc, char** argv) {
             web.reset();
         }
     }
-    app.exec();
+    const int exitCode = app.exec();
     web.reset();
     // mpv draws into the window: it ends before the window goes.
     core.Shutdown();
