@@ -1,5 +1,7 @@
 #include "app/StatusPage.h"
 
+#include "platform/StatusPageIds.h"
+
 #include <QLocale>
 #include <gumbo.h>
 #include <array>
@@ -7,18 +9,9 @@
 #include <vector>
 
 namespace {
-enum TStatusField {
-    FileField, FilePathField, FileDirField, StateField, StateStringField, PositionField, PositionStringField,
-    DurationField, DurationStringField, VolumeField, MutedField, PlaybackRateField, FileSizeField, FieldCount
-};
-
-constexpr std::array<const char*, FieldCount> FieldIds{
-    "file",     "filepath",       "filedir", "state",  "statestring",  "position", "positionstring",
-    "duration", "durationstring", "volume",  "muted",  "playbackrate", "filesize"};
-
 int FieldOfId(const char* id) {
-    for (int field = 0; field < FieldCount; ++field) {
-        if (std::strcmp(id, FieldIds[field]) == 0) return field;
+    for (int field = 0; field < StatusElementCount; ++field) {
+        if (std::strcmp(id, StatusElementIds[field]) == 0) return field;
     }
     return -1;
 }
@@ -63,13 +56,13 @@ qint64 IntegerOrZero(const QString& text, bool* read = nullptr) {
 
 void SetStatusField(TMPCStatus& status, int field, const QString& text, bool& positionRead) {
     switch (field) {
-    case FileField:
+    case seFile:
         // The page is UTF-8, read as such: the name comes out as the player has it.
         status.FileName = text;
         break;
-    case FilePathField: status.FilePath = text; break;
-    case FileDirField: status.FileDir = text; break;
-    case StateField: {
+    case seFilePath: status.FilePath = text; break;
+    case seFileDir: status.FileDir = text; break;
+    case seState: {
         bool ok = false;
         const int state = text.trimmed().toInt(&ok);
         if (ok && state == 0) status.State = TMPCState::mpcStopped;
@@ -77,20 +70,21 @@ void SetStatusField(TMPCStatus& status, int field, const QString& text, bool& po
         if (ok && state == 2) status.State = TMPCState::mpcPlaying;
         break;
     }
-    case StateStringField: status.StateStr = text; break;
-    case PositionField: status.PositionMS = IntegerOrZero(text, &positionRead); break;
-    case PositionStringField: status.PositionStr = text; break;
-    case DurationField: status.DurationMS = IntegerOrZero(text); break;
-    case DurationStringField: status.DurationStr = text; break;
-    case VolumeField: status.Volume = int(IntegerOrZero(text)); break;
-    case MutedField: status.Muted = text == "1"; break;
-    case PlaybackRateField: {
+    case seStateString: status.StateStr = text; break;
+    case sePosition: status.PositionMS = IntegerOrZero(text, &positionRead); break;
+    case sePositionString: status.PositionStr = text; break;
+    case seDuration: status.DurationMS = IntegerOrZero(text); break;
+    case seDurationString: status.DurationStr = text; break;
+    case seVolume: status.Volume = int(IntegerOrZero(text)); break;
+    case seMuted: status.Muted = text == "1"; break;
+    case sePlaybackRate: {
         bool ok = false;
-        const double rate = QLocale().toDouble(text.trimmed(), &ok);
+        // Written in the C locale, whatever the user's number format.
+        const double rate = QLocale::c().toDouble(text.trimmed(), &ok);
         status.PlaybackRate = ok ? rate : 1;
         break;
     }
-    case FileSizeField: status.FileSize = text; break;
+    case seFileSize: status.FileSize = text; break;
     default: break;
     }
 }
@@ -106,14 +100,14 @@ bool ReadStatusPage(const QByteArray& page, TMPCStatus& status, bool& positionRe
     if (!output) return false;
     // One pass finds the element of each field; only those are read, so
     // elements nested in each other cost no more than the page itself.
-    std::array<const GumboNode*, FieldCount> elements{};
+    std::array<const GumboNode*, StatusElementCount> elements{};
     WalkInPageOrder(output->document, [&elements](const GumboNode* node) {
         if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) return;
         const GumboAttribute* id = gumbo_get_attribute(&node->v.element.attributes, "id");
         const int field = id ? FieldOfId(id->value) : -1;
         if (field >= 0) elements[field] = node;
     });
-    for (int field = 0; field < FieldCount; ++field) {
+    for (int field = 0; field < StatusElementCount; ++field) {
         if (elements[field]) SetStatusField(status, field, ElementText(elements[field]), positionRead);
     }
     gumbo_destroy_output(&options, output);

@@ -1,6 +1,6 @@
 #pragma once
 // The player's status page ("/variables.html"): elements whose id names a
-// field of the record ("file", "position", ...) hold that field's text.
+// field of the record (platform/StatusPageIds.h) hold that field's text.
 #include "library/AppTypes.h"
 
 #include <QByteArray>

@@ -3,10 +3,13 @@
 #include "core/Errors.h"
 
 #include <QList>
+#include <QUrl>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <deque>
+#include <optional>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,10 +21,20 @@
 namespace {
 using TClock = std::chrono::steady_clock;
 
+// A request as far as its head tells: refused at once, or waiting for the
+// body it announces.
+struct TRequestStart {
+    httplib::Request Request;
+    qsizetype BodyBytes = 0;
+    QByteArray Refusal;  // the answer when the request is refused
+};
+
 struct TConnection {
     int Fd = -1;
     TClock::time_point Deadline;  // the whole exchange ends by then
     QByteArray In;                // the request as far as it came
+    std::optional<TRequestStart> Start;  // once the head is whole
+    qsizetype HeadBytes = 0;
     QByteArray Out;               // the answer, once the request is in
     qsizetype Sent = 0;
 };
@@ -31,6 +44,7 @@ const char* ReasonPhrase(int status) {
     case 200: return "OK";
     case 302: return "Found";
     case 400: return "Bad Request";
+    case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 413: return "Content Too Large";
@@ -104,22 +118,113 @@ bool HasBody(const httplib::Request& request) {
            (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
 }
 
-bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
-}  // namespace
+// The body length a request announces: 0 without Content-Length, nothing
+// when the header is not one plain number.
+std::optional<qsizetype> ContentLength(const httplib::Request& request) {
+    const size_t count = request.get_header_value_count("Content-Length");
+    if (count == 0) return 0;
+    const QByteArray text = QByteArray::fromStdString(request.get_header_value("Content-Length"));
+    if (count > 1 || text.isEmpty() || text.size() > 18) return std::nullopt;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    return text.toLongLong();
+}
 
-QByteArray AnswerRequestHead(const QByteArray& head, const THttpServer::TCommandGet& onGet) {
-    httplib::Request request;
-    if (!ReadHead(head, request)) return PlainAnswer(400, "Bad request.");
-    if (HasBody(request)) return PlainAnswer(413, "A request may not carry a body.");
-    if (request.method != "GET") return PlainAnswer(405, "Only GET is answered.", {{"Allow", "GET"}});
-    if (!onGet) return PlainAnswer(404, "Not found.");
+// Whether the address names the server itself: http, this machine's loopback
+// name or address, and the server's port.
+bool IsOwnSite(const std::string& address, int port) {
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    return url.isValid() && url.scheme() == "http" && (url.host() == "127.0.0.1" || url.host() == "localhost") &&
+           url.port(80) == port;
+}
+
+bool FromOtherSite(const httplib::Request& request, int port) {
+    for (const auto& [name, value] : request.headers) {
+        if ((SameName(name, "Origin") || SameName(name, "Referer")) && !value.empty() && !IsOwnSite(value, port))
+            return true;
+    }
+    return false;
+}
+
+bool IsForm(const httplib::Request& request) {
+    const QByteArray type = QByteArray::fromStdString(request.get_header_value("Content-Type")).trimmed().toLower();
+    return type.isEmpty() || type.startsWith("application/x-www-form-urlencoded");
+}
+
+TRequestStart StartRequest(const QByteArray& head, const THttpServer& server) {
+    TRequestStart start;
+    httplib::Request& request = start.Request;
+    if (!ReadHead(head, request)) {
+        start.Refusal = PlainAnswer(400, "Bad request.");
+    } else if (server.RefuseOtherSites && FromOtherSite(request, server.DefaultPort)) {
+        start.Refusal = PlainAnswer(403, "Requests from other sites are refused.");
+    } else if (request.method != "POST" || !server.OnCommandPost) {
+        if (HasBody(request)) {
+            start.Refusal = PlainAnswer(413, "A request may not carry a body.");
+        } else if (request.method != "GET") {
+            const char* allowed = server.OnCommandPost ? "GET, POST" : "GET";
+            start.Refusal = PlainAnswer(405, "Only GET is answered.", {{"Allow", allowed}});
+        }
+    } else if (request.has_header("Transfer-Encoding")) {
+        start.Refusal = PlainAnswer(413, "A form must come with its length.");
+    } else if (const std::optional<qsizetype> length = ContentLength(request); !length) {
+        start.Refusal = PlainAnswer(400, "Bad request.");
+    } else if (*length > THttpServer::MaxFormBytes) {
+        start.Refusal = PlainAnswer(413, "The form is too large.");
+    } else {
+        start.BodyBytes = *length;
+    }
+    return start;
+}
+
+QByteArray FinishRequest(httplib::Request& request, const QByteArray& body, const THttpServer& server) {
+    const bool post = request.method == "POST";
+    const THttpServer::TCommandGet& handler = post ? server.OnCommandPost : server.OnCommandGet;
+    if (!handler) return PlainAnswer(404, "Not found.");
+    if (post) {
+        request.body = body.toStdString();
+        if (IsForm(request)) ReadQuery(body, request.params);
+    }
     httplib::Response response;
     try {
-        onGet(request, response);
+        handler(request, response);
     } catch (const std::exception&) {
         return PlainAnswer(500, "The request could not be answered.");
     }
     return Answer(response.status > 0 ? response.status : 200, response.headers, response.body);
+}
+
+// Reads the head once it is whole and, once the body it announces is in
+// too, answers the request.
+void TakeRequest(TConnection& connection, const THttpServer& server) {
+    if (!connection.Start) {
+        const qsizetype end = connection.In.indexOf("\r\n\r\n");
+        if (end < 0 || end + 4 > THttpServer::MaxRequestBytes) {
+            if (connection.In.size() > THttpServer::MaxRequestBytes)
+                connection.Out = PlainAnswer(431, "The request is too large.");
+            return;
+        }
+        connection.HeadBytes = end + 4;
+        connection.Start = StartRequest(connection.In.left(connection.HeadBytes), server);
+        if (!connection.Start->Refusal.isEmpty()) {
+            connection.Out = connection.Start->Refusal;
+            return;
+        }
+    }
+    const qsizetype bodyBytes = connection.Start->BodyBytes;
+    if (connection.In.size() < connection.HeadBytes + bodyBytes) return;
+    connection.Out = FinishRequest(connection.Start->Request, connection.In.mid(connection.HeadBytes, bodyBytes), server);
+}
+
+bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
+}  // namespace
+
+QByteArray AnswerRequest(const THttpServer& server, const QByteArray& request) {
+    TConnection connection;
+    connection.In = request;
+    TakeRequest(connection, server);
+    return connection.Out.isEmpty() ? PlainAnswer(400, "The request is not complete.") : connection.Out;
 }
 
 THttpServer::THttpServer() = default;
@@ -147,11 +252,14 @@ void THttpServer::Start() {
     address.sin_port = htons(quint16(DefaultPort));
     ::inet_pton(AF_INET, BindAddress, &address.sin_addr);
     const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // SO_REUSEADDR only lets a port whose last connections are still closing
+    // be taken again: a port another server listens on stays refused.
     if (listener < 0 || wake < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener, SOMAXCONN) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         if (listener >= 0) ::close(listener);
         if (wake >= 0) ::close(wake);
-        throw EKorlumaxError(QString("Cannot listen on %1:%2").arg(BindAddress).arg(DefaultPort));
+        throw EKorlumaxError(QString("Cannot listen on %1:%2: %3").arg(BindAddress).arg(DefaultPort).arg(reason));
     }
     listener_ = listener;
     wake_ = wake;
@@ -172,8 +280,8 @@ void THttpServer::Stop() {
 }
 
 namespace {
-// Reads what has come and, once the request head is whole, answers it.
-void ReadRequest(TConnection& connection, const THttpServer::TCommandGet& onGet, bool& open) {
+// Reads what has come and, once the request is whole, answers it.
+void ReadRequest(TConnection& connection, const THttpServer& server, bool& open) {
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::recv(connection.Fd, buffer, sizeof buffer, 0);
@@ -183,15 +291,8 @@ void ReadRequest(TConnection& connection, const THttpServer::TCommandGet& onGet,
         }
         if (got < 0) return;
         connection.In.append(buffer, got);
-        const qsizetype end = connection.In.indexOf("\r\n\r\n");
-        if (end >= 0 && end + 4 <= THttpServer::MaxRequestBytes) {
-            connection.Out = AnswerRequestHead(connection.In.left(end + 4), onGet);
-            return;
-        }
-        if (connection.In.size() > THttpServer::MaxRequestBytes) {
-            connection.Out = PlainAnswer(431, "The request is too large.");
-            return;
-        }
+        TakeRequest(connection, server);
+        if (!connection.Out.isEmpty()) return;
     }
 }
 
@@ -246,7 +347,7 @@ void THttpServer::Serve() {
         for (size_t i = 0; i < connections.size(); ++i) {
             if (!polled[i + 2].revents) continue;
             bool stays = true;
-            if (connections[i].Out.isEmpty()) ReadRequest(connections[i], OnCommandGet, stays);
+            if (connections[i].Out.isEmpty()) ReadRequest(connections[i], *this, stays);
             if (stays && !connections[i].Out.isEmpty()) WriteAnswer(connections[i], stays);
             open[i] = stays;
         }

@@ -1,14 +1,15 @@
 #pragma once
-// The main window's embedded HTTP server (it receives the Google sign-in
-// redirect). It listens on the loopback interface only and runs on its own
-// thread: OnCommandGet is called on that thread, so it must not touch the
-// windows, the options store or the HTTP client.
+// A small HTTP server on the loopback interface, on a thread of its own: the
+// main window's (it receives the Google sign-in redirect) and the bundled
+// player's web interface. The handlers are called on that thread, so the
+// program's must not touch the windows, the options store or the HTTP client.
 //
 // Any local process can connect, so the server holds nothing for a client:
 // one thread waits on every connection at once (an idle or slow one keeps no
-// other waiting), a request head larger than MaxRequestBytes or not complete
-// within RequestTimeMs is dropped, no request may carry a body, only GET is
-// answered, and past MaxConnections the oldest connection is closed.
+// other waiting), a request head larger than MaxRequestBytes or a request not
+// complete within RequestTimeMs is dropped, and past MaxConnections the
+// oldest connection is closed. Only GET without a body is answered, and POST
+// with a form of up to MaxFormBytes where OnCommandPost is set.
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -27,6 +28,7 @@ public:
     static constexpr int MaxConnections = 64;
     static constexpr int RequestTimeMs = 2000;
     static constexpr qsizetype MaxRequestBytes = 8192;
+    static constexpr qsizetype MaxFormBytes = 4096;
 
     THttpServer();
     ~THttpServer();  // switches the server off
@@ -35,14 +37,22 @@ public:
 
     // The port that switching on listens on; changing it takes effect at the next start.
     int DefaultPort = 8080;
-    // Every GET request; set before the server is switched on. Without it the
-    // server answers 404.
+    // Set before the server is switched on.
+    // Every GET request; without it the server answers 404.
     TCommandGet OnCommandGet;
+    // Every POST request, its form fields among the request's parameters and
+    // the body as it came; without it POST is refused.
+    TCommandGet OnCommandPost;
+    // Refuses (403, no handler called) a request whose Origin or Referer
+    // names another site than the server's own address: a web page the
+    // user's browser shows may send requests to any local port.
+    bool RefuseOtherSites = false;
 
     bool Active() const { return listener_ >= 0; }
     // Switches the server on or off (on the user-interface thread). Switching
-    // on raises EKorlumaxError when the port cannot be had (in use, or no
-    // valid port); switching off waits for the server's thread to end.
+    // on raises EKorlumaxError when the port cannot be had (in use, also by
+    // another server on this machine, or no valid port); switching off waits
+    // for the server's thread to end.
     void SetActive(bool active);
     // The port it listens on; 0 while it is off.
     int Port() const { return Active() ? port_ : 0; }
@@ -57,7 +67,7 @@ private:
     int port_ = 0;
 };
 
-// The whole answer (status line, headers, body) to one request head: the
-// request line and header lines up to the blank line that ends them. Only a
-// GET without a body reaches onGet.
-QByteArray AnswerRequestHead(const QByteArray& head, const THttpServer::TCommandGet& onGet);
+// The whole answer (status line, headers, body) that `server` gives to one
+// whole request: the request line and header lines up to the blank line that
+// ends them, and the body they announce.
+QByteArray AnswerRequest(const THttpServer& server, const QByteArray& request);

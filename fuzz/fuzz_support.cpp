@@ -18,6 +18,7 @@
 #include <httplib.h>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -174,6 +175,35 @@ int FreePort() {
     }
     close(fd);
     return port;
+}
+
+QByteArray Exchange(int port, const QByteArray& bytes, int seconds, bool closeSending) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    FUZZ_CHECK(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0,
+               QString("the server on port %1 takes no connection").arg(port));
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0) break;  // the server may close early on a request it refuses
+        sent += n;
+    }
+    if (closeSending) shutdown(fd, SHUT_WR);
+    QByteArray answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    char buffer[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd poller{fd, POLLIN, 0};
+        if (poll(&poller, 1, 100) <= 0) continue;
+        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
+        if (n <= 0) break;
+        answer.append(buffer, n);
+    }
+    close(fd);
+    return answer;
 }
 
 // --- The program --------------------------------------------------------------------

@@ -63,6 +63,11 @@ private:
 // A free port on 127.0.0.1.
 int FreePort();
 
+// Sends the bytes on a new connection to 127.0.0.1:port, closes its sending
+// side when asked (a client that sends no more) and reads the answer until
+// the server closes or the time is up.
+QByteArray Exchange(int port, const QByteArray& bytes, int seconds, bool closeSending);
+
 // Starts the program (main window, handlers, an empty SQLite library) in the
 // fuzz program folder, once. Write services.ini first.
 void StartProgramOnce();

@@ -9,47 +9,8 @@
 #include "core/HttpServer.h"
 #include "screens/YoutubeHandler.h"
 
-#include <arpa/inet.h>
-#include <chrono>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 int Port = 0;
-
-// Sends the bytes on a new connection, closes its sending side when asked
-// (a client that sends no more) and reads the answer until the server closes
-// or the time is up.
-QByteArray Exchange(const QByteArray& bytes, int seconds, bool closeSending) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(uint16_t(Port));
-    FUZZ_CHECK(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0,
-               "the redirect server takes no connection");
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0) break;  // the server may close early on a request it refuses
-        sent += n;
-    }
-    if (closeSending) shutdown(fd, SHUT_WR);
-    QByteArray answer;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    char buffer[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd poller{fd, POLLIN, 0};
-        if (poll(&poller, 1, 100) <= 0) continue;
-        const ssize_t n = recv(fd, buffer, sizeof(buffer), 0);
-        if (n <= 0) break;
-        answer.append(buffer, n);
-    }
-    close(fd);
-    return answer;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -70,10 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
 
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QByteArray answer = Exchange(input, 10, true);
+    const QByteArray answer = Exchange(Port, input, 10, true);
     FUZZ_CHECK(!answer.contains(TYoutubeHandler::SignInCompleteText), "a redirect without the state was taken");
 
-    const QByteArray redirect = Exchange("GET /?code=4%2F0Aab&state=not-this-one HTTP/1.1\r\n"
+    const QByteArray redirect = Exchange(Port, "GET /?code=4%2F0Aab&state=not-this-one HTTP/1.1\r\n"
                                          "Host: 127.0.0.1\r\nConnection: close\r\n\r\n",
                                          10, false);
     FUZZ_CHECK(redirect.startsWith("HTTP/1.1 400"), "a redirect after the input got: " + QString::fromLatin1(redirect.left(200)));

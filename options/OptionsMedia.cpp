@@ -2,6 +2,7 @@
 
 #include "screens/AppTheme.h"
 #include "screens/ScreenHost.h"
+#include "core/BundledPlayer.h"
 #include "core/IniFile.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
@@ -11,6 +12,12 @@
 
 namespace {
 const QString NotSet = QStringLiteral("<not set>");
+
+// What a program row shows while its option is empty: without a media
+// program the bundled player plays.
+QString EmptyProgramCaption(const QString& key) {
+    return key == "mediaprogram" ? QString("Bundled player (%1)").arg(BundledPlayerName) : NotSet;
+}
 
 // The stop that `step` reaches from `from`, skipping hidden stops; -1 when
 // none (without wrap, past either end).
@@ -235,8 +242,9 @@ void Tfr_optionsMedia::CreateFrame() {
         ApplyThemeToTree(this);
         for (int i = 0; i < Rows.size(); ++i) {
             if (!Rows[i].Setting) continue;
-            const QString program = GetOption(MediaRowKeys.value(i));
-            SetLabelText(Rows[i].Setting, program.isEmpty() ? NotSet : program);
+            const QString key = MediaRowKeys.value(i);
+            const QString program = GetOption(key);
+            SetLabelText(Rows[i].Setting, program.isEmpty() ? EmptyProgramCaption(key) : program);
         }
         FillFolderList(MediaFolderList);
         built_ = true;
@@ -307,7 +315,7 @@ void Tfr_optionsMedia::MediaKeyDown(TKey Key) {
                 RemoveSelectedFolder();
             } else if (IsProgramRow(CurrentStop)) {
                 const QString key = MediaRowKeys[CurrentStop];
-                SetLabelText(Rows[CurrentStop].Setting, NotSet);
+                SetLabelText(Rows[CurrentStop].Setting, EmptyProgramCaption(key));
                 Tfr_options::SaveIniOption("settings", key, QString());
                 Tfr_options::setOption(key, QString());
             }

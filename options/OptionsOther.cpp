@@ -55,11 +55,16 @@ bool IsBundledPlayer(const QString& programPath) {
 }
 
 // Our own player's settings file is ours: when it is missing it is made with
-// an empty section, so the resume switch works from the first start.
+// an empty section, so the resume switch works from the first start. One
+// that cannot be made is told: without it resume does nothing.
 void CreateBundledPlayerSettings(const QString& programPath, const QString& file) {
-    if (!IsBundledPlayer(programPath)) return;
-    QFile ini(file);  // NewOnly: an existing file is left as it is
-    if (ini.open(QIODevice::WriteOnly | QIODevice::NewOnly)) ini.write("[Settings]\n");
+    if (!IsBundledPlayer(programPath) || QFileInfo::exists(file)) return;
+    QFile ini(file);
+    if (ini.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        ini.write("[Settings]\n");
+    } else {
+        logging("Error creating " + file + ": " + ini.errorString());
+    }
 }
 }  // namespace
 

@@ -7,8 +7,13 @@
 
 namespace {
 // A window that is gone by now gives a BadWindow error, which Xlib's default
-// handler would answer by ending the program.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// handler would answer by ending the program; it is noted instead. Xlib calls
+// the handler on the thread that waits for the server's answer.
+thread_local bool CommandRefused = false;
+int NoteXError(Display*, XErrorEvent*) {
+    CommandRefused = true;
+    return 0;
+}
 }  // namespace
 
 bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int commandId) {
@@ -16,7 +21,8 @@ bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int com
     const QByteArray name = displayName.toLocal8Bit();
     Display* display = XOpenDisplay(name.constData());
     if (!display) return false;
-    const XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    CommandRefused = false;
+    const XErrorHandler previous = XSetErrorHandler(NoteXError);
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = Window(window);
@@ -25,9 +31,9 @@ bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int com
     event.xclient.data.l[0] = commandId;
     // No event mask: the message goes to the program that made the window.
     const Status sent = XSendEvent(display, Window(window), False, NoEventMask, &event);
-    XSync(display, False);
+    XSync(display, False);  // the server's answer, an error included, is in
     XCloseDisplay(display);
     XSetErrorHandler(previous);
-    return sent != 0;
+    return sent != 0 && !CommandRefused;
 }
 

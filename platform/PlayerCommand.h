@@ -12,5 +12,6 @@ inline constexpr char PlayerCommandAtomName[] = "KORLUMAX_PLAYER_COMMAND";
 inline constexpr char PlayerWindowClass[] = "MediaPlayerClassicW";
 
 // Sends the command to `window` on the X server `displayName` (such as ":0").
-// False when the server cannot be reached or the window is NoWindow.
+// False when the server cannot be reached, the window is NoWindow or the
+// server refuses the message (the window has gone).
 bool SendPlayerCommand(const QString& displayName, TWindowHandle window, int commandId);

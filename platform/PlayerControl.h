@@ -9,5 +9,5 @@
 bool TakesPlayerCommands(TWindowHandle window);
 // Sends one of MPC-HC's command ids to korlumax-player's window, on the
 // window backend's server; false when it could not be sent (nothing for
-// NoWindow).
+// NoWindow, or the window has gone).
 bool SendCommandToPlayer(TWindowHandle window, int commandId);

@@ -56,7 +56,15 @@ bool TPlayerCore::Start(const TPlayerArguments& arguments, quint64 windowId, con
         status_.FilePath = file_;
     }
     // Keys are the window's; the volume stays in MPC-HC's range of 0 to 100.
+    // Only video outputs that draw into the window: without a usable GPU
+    // (Xvfb, many small PCs) mpv would fall back to one that opens a window
+    // of its own. The GPU output may use a software renderer; plain X11
+    // drawing is the last resort. A machine without a sound device plays
+    // without sound.
     QList<QPair<QString, QString>> options{{"wid", QString::number(windowId)},
+                                           {"vo", "gpu,x11"},
+                                           {"gpu-sw", "yes"},
+                                           {"audio-fallback-to-null", "yes"},
                                            {"input-vo-keyboard", "no"},
                                            {"input-default-bindings", "no"},
                                            {"osc", "no"},

@@ -61,11 +61,11 @@ int main(int argc, char** argv) {
         window.show();
     }
 
-    int exitCode = 0;
-    QObject::connect(&core, &TPlayerCore::Finished, &app, [&](int code, const QString& message) {
+    QObject::connect(&core, &TPlayerCore::Finished, &app, [](int code, const QString& message) {
         if (!message.isEmpty()) PrintError(message);
-        exitCode = code;
-        app.quit();
+        // Not quit(): it would ask the window to close, which only asks
+        // for the end of playing again.
+        QCoreApplication::exit(code);
     });
     if (!core.Start(*parsed, window.winId(), QString::fromLocal8Bit(qgetenv("KORLUMAX_PLAYER_MPV_OPTIONS")),
                     error)) {
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             web.reset();
         }
     }
-    app.exec();
+    const int exitCode = app.exec();
     web.reset();
     // mpv draws into the window: it ends before the window goes.
     core.Shutdown();

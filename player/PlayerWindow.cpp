@@ -4,6 +4,7 @@
 #include "player/PlayerCommands.h"
 
 #include <QGuiApplication>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <xcb/xcb.h>
 
@@ -36,6 +37,13 @@ bool TPlayerWindow::nativeEventFilter(const QByteArray& eventType, void* message
     return true;
 }
 
+// The window stays until mpv, which draws into it, has stopped: closing it is
+// the exit command, and the player ends mpv before the window.
+void TPlayerWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    command_(PlayerCommandId::Exit);
+}
+
 void TPlayerWindow::keyPressEvent(QKeyEvent* event) {
     using namespace PlayerCommandId;
     switch (event->key()) {
@@ -44,9 +52,9 @@ void TPlayerWindow::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Right: command_(JumpForwardSmall); break;
         case Qt::Key_Up: command_(VolumeUp); break;
         case Qt::Key_Down: command_(VolumeDown); break;
-        case Qt::Key_Escape: close(); break;
+        case Qt::Key_Escape: command_(Exit); break;
         case Qt::Key_F4:
-            if (event->modifiers() & Qt::AltModifier) close();
+            if (event->modifiers() & Qt::AltModifier) command_(Exit);
             break;
         default: QWindow::keyPressEvent(event); return;
     }

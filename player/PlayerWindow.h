@@ -2,7 +2,8 @@
 // The player's top-level window, of class "MediaPlayerClassicW" so that the
 // media centre and the pad find it as they find MPC-HC's. It takes the
 // player's own keys and the command messages sent to it (see
-// platform/PlayerCommand.h) and hands both on as MPC-HC command ids.
+// platform/PlayerCommand.h) and hands both on as MPC-HC command ids; closing
+// it (its close keys, the window manager's close) is the exit command.
 #include <QAbstractNativeEventFilter>
 #include <QWindow>
 #include <functional>
@@ -16,6 +17,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "player/StatusPage.h"
 
+#include "platform/StatusPageIds.h"
+
 #include <QFileInfo>
 #include <QUrl>
 
@@ -34,21 +36,22 @@ std::string StatusPage(const TPlayerStatus& status, const QString& version) {
     QString page = QStringLiteral(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<title>MPC-HC WebServer - Variables</title>\n</head>\n<body class=\"page-variables\">\n");
-    page += Element("file", path.isEmpty() ? QString() : file.fileName());
+    const auto element = [](TStatusElement id, const QString& text) { return Element(StatusElementIds[id], text); };
+    page += element(seFile, path.isEmpty() ? QString() : file.fileName());
     page += Element("filepatharg", arg(path));
-    page += Element("filepath", path);
+    page += element(seFilePath, path);
     page += Element("filedirarg", arg(dir));
-    page += Element("filedir", dir);
-    page += Element("state", QString::number(int(status.State)));
-    page += Element("statestring", StateString(status.State));
-    page += Element("position", QString::number(status.PositionMs));
-    page += Element("positionstring", TimeString(status.PositionMs));
-    page += Element("duration", QString::number(status.DurationMs));
-    page += Element("durationstring", TimeString(status.DurationMs));
-    page += Element("volumelevel", QString::number(status.Volume));
-    page += Element("muted", status.Muted ? "1" : "0");
-    page += Element("playbackrate", QString::number(status.PlaybackRate));
-    page += Element("size", QString::number(status.FileSize / 1024) + "KB");
+    page += element(seFileDir, dir);
+    page += element(seState, QString::number(int(status.State)));
+    page += element(seStateString, StateString(status.State));
+    page += element(sePosition, QString::number(status.PositionMs));
+    page += element(sePositionString, TimeString(status.PositionMs));
+    page += element(seDuration, QString::number(status.DurationMs));
+    page += element(seDurationString, TimeString(status.DurationMs));
+    page += element(seVolume, QString::number(status.Volume));
+    page += element(seMuted, status.Muted ? "1" : "0");
+    page += element(sePlaybackRate, QString::number(status.PlaybackRate));
+    page += element(seFileSize, QString::number(status.FileSize / 1024) + "KB");
     page += Element("reloadtime", "0");
     page += Element("version", version);
     page += QStringLiteral("</body>\n</html>\n");

@@ -1,18 +1,16 @@
 #pragma once
 // The player's web interface, as MPC-HC's: "/variables.html" (the status
-// page) and "/command.html" (wm_command=ID, in the query or a form body). It
-// listens on 127.0.0.1 only and answers on threads of its own, so a slow,
-// broken or oversized request holds up neither playing nor other requests.
+// page) and "/command.html" (wm_command=ID, in the query or a form posted to
+// it). It listens on 127.0.0.1 only, on a port of its own (a second player
+// started with the same settings gets none), and answers on a thread of its
+// own that no slow, broken or oversized request holds up, so playing and the
+// program's status poll go on. A request that says it comes from another
+// site (a web page in the user's browser) is refused.
+#include "core/HttpServer.h"
 #include "player/StatusPage.h"
 
 #include <QString>
 #include <functional>
-#include <memory>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 class TWebInterface {
 public:
@@ -20,7 +18,6 @@ public:
     using TCommandSink = std::function<void(int commandId)>;
 
     TWebInterface(TStatusSource status, TCommandSink command, QString version);
-    ~TWebInterface();
     TWebInterface(const TWebInterface&) = delete;
     TWebInterface& operator=(const TWebInterface&) = delete;
 
@@ -29,11 +26,10 @@ public:
     void Stop();
 
 private:
-    void Route();
+    void Answer(const httplib::Request& request, httplib::Response& response);
 
     TStatusSource status_;
     TCommandSink command_;
     QString version_;
-    std::unique_ptr<httplib::Server> server_;
-    std::thread thread_;
+    THttpServer server_;
 };

@@ -58,10 +58,9 @@ TStatusFields Playing(const QString& file, qint64 position, qint64 duration) {
             {"duration", QString::number(duration)},
             {"durationstring", Clock(duration)},
             {"volumelevel", "80"},
-            {"volume", "80"},
             {"muted", "0"},
             {"playbackrate", "1"},
-            {"filesize", "4.2 GB"},
+            {"size", "4.2 GB"},
             {"reloadtime", "0"}};
 }
 
@@ -525,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
         TFieldCase{"PositionMissing", "position", "<missing>", PositionOf, "0"},
         TFieldCase{"DurationNotANumber", "duration", "long", DurationOf, "0"},
         TFieldCase{"DurationMissing", "duration", "<missing>", DurationOf, "0"},
-        TFieldCase{"VolumeNotANumber", "volume", "loud", VolumeOf, "0"},
+        TFieldCase{"VolumeNotANumber", "volumelevel", "loud", VolumeOf, "0"},
         TFieldCase{"MutedOne", "muted", "1", MutedOf, "true"},
         TFieldCase{"MutedTrueIsNotOne", "muted", "true", MutedOf, "false"},
         TFieldCase{"MutedOneWithBlank", "muted", "1 ", MutedOf, "false"},
@@ -542,7 +541,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Playback, StatusPageElementsAreFoundByIdOnAnyTag) {
     world.Serve(QByteArray("<html><body><div id=\"file\"><b>Big</b> Film.mkv</div>"
                            "<span id=\"duration\">7200000</span><ul><li id=\"position\">60000</li></ul>"
-                           "<p id=\"FILESIZE\">ignored: ids compare exactly</p></body></html>"));
+                           "<p id=\"SIZE\">ignored: ids compare exactly</p></body></html>"));
     bool positionRead = false;
     const TMPCStatus status = main.GetMPCStatus(&positionRead);
     EXPECT_EQ(status.FileName, "Big Film.mkv");
@@ -552,10 +551,11 @@ TEST_F(Playback, StatusPageElementsAreFoundByIdOnAnyTag) {
     EXPECT_EQ(status.FileSize, "");
 }
 
-TEST_F(Playback, RateReadsInTheUsersNumberFormat) {
+// The player writes the rate in the C locale, whatever the user's number format.
+TEST_F(Playback, RateIsReadInTheCLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    world.Serve(With(Playing("a.mkv", 1, 2), "playbackrate", "1,25"));
+    world.Serve(With(Playing("a.mkv", 1, 2), "playbackrate", "1.25"));
     const double rate = main.GetMPCStatus().PlaybackRate;
     QLocale::setDefault(before);
     EXPECT_DOUBLE_EQ(rate, 1.25);

@@ -1,9 +1,12 @@
-// The player's status page reader on pages made to be slow to read: nested
-// and repeated ids, deep trees, and the size a page may have.
+// The player's status page reader: on the page the bundled player writes,
+// and on pages made to be slow to read: nested and repeated ids, deep trees,
+// and the size a page may have.
 #include "app/StatusPage.h"
+#include "player/StatusPage.h"
 #include "tests/Fixtures.h"
 
 #include <QElapsedTimer>
+#include <QLocale>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -62,6 +65,50 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return QByteArray("<p id=\"file\">x</p>").repeated(3000) + "<p id=\"file\">last.mkv</p>"; },
                   FileOf, "last.mkv"}),
     CaseName());
+
+// What the bundled player writes, the program reads: every field of the
+// player's page comes back with its value, whatever the user's locale.
+class PlayerPageRead : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()))); }
+    void TearDown() override { QLocale::setDefault(saved_); }
+
+private:
+    QLocale saved_;
+};
+
+TEST_P(PlayerPageRead, EveryFieldThePlayerWritesIsRead) {
+    TPlayerStatus written;
+    written.FilePath = "/media/Films/Amélie & <Nino>.mkv";
+    written.State = TPlayState::Paused;
+    written.PositionMs = 754321;
+    written.DurationMs = 6000000;
+    written.Volume = 37;
+    written.Muted = true;
+    written.PlaybackRate = 1.25;
+    written.FileSize = 5 * 1024 * 1024;
+
+    TMPCStatus read;
+    bool positionRead = false;
+    ASSERT_TRUE(ReadStatusPage(QByteArray::fromStdString(StatusPage(written, "4.4")), read, positionRead));
+    EXPECT_EQ(read.FileName, "Amélie & <Nino>.mkv");
+    EXPECT_EQ(read.FilePath, written.FilePath);
+    EXPECT_EQ(read.FileDir, "/media/Films");
+    EXPECT_EQ(read.State, TMPCState::mpcPaused);
+    EXPECT_EQ(read.StateStr, "Paused");
+    EXPECT_EQ(read.PositionMS, 754321);
+    EXPECT_TRUE(positionRead);
+    EXPECT_EQ(read.PositionStr, "00:12:34");
+    EXPECT_EQ(read.DurationMS, 6000000);
+    EXPECT_EQ(read.DurationStr, "01:40:00");
+    EXPECT_EQ(read.Volume, 37);
+    EXPECT_TRUE(read.Muted);
+    EXPECT_DOUBLE_EQ(read.PlaybackRate, 1.25);
+    EXPECT_EQ(read.FileSize, "5120KB");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, PlayerPageRead, ::testing::Values("C", "en_US", "de_DE", "fr_FR"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(StatusPageSize, PageUpToTheLimitIsReadLargerIsNot) {
     const QByteArray head = "<p id=\"position\">42</p><!--";

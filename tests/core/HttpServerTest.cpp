@@ -2,6 +2,7 @@
 // connections held while a real redirect comes, bodies, other methods and
 // oversized or unfinished requests.
 #include "core/HttpServer.h"
+#include "core/Errors.h"
 #include "tests/Fixtures.h"
 
 #include <QElapsedTimer>
@@ -144,13 +145,14 @@ class RequestHead : public ::testing::TestWithParam<THeadCase> {};
 
 TEST_P(RequestHead, IsAnsweredAsAGetOfTheRedirect) {
     int calls = 0;
-    const THttpServer::TCommandGet handler = [&calls](const httplib::Request& request, httplib::Response& response) {
+    THttpServer server;
+    server.OnCommandGet = [&calls](const httplib::Request& request, httplib::Response& response) {
         ++calls;
         response.set_content(request.path + "|" + request.get_param_value("code") + "|" +
                                  request.get_header_value("Host"),
                              "text/plain");
     };
-    const QByteArray answer = AnswerRequestHead(GetParam().Head, handler);
+    const QByteArray answer = AnswerRequest(server, GetParam().Head);
     EXPECT_EQ(StatusOf(answer), GetParam().Status) << answer.toStdString();
     EXPECT_EQ(calls, GetParam().Body.isEmpty() ? 0 : 1);
     const qsizetype end = answer.indexOf("\r\n\r\n");
@@ -179,5 +181,157 @@ INSTANTIATE_TEST_SUITE_P(
         THeadCase{"Empty", "", 400, ""}),
     CaseName());
 
-TEST(RequestHeadWithoutHandler, IsNotFound) { EXPECT_EQ(StatusOf(AnswerRequestHead("GET / HTTP/1.1\r\n\r\n", {})), 404); }
+TEST(RequestHeadWithoutHandler, IsNotFound) {
+    const THttpServer server;
+    EXPECT_EQ(StatusOf(AnswerRequest(server, "GET / HTTP/1.1\r\n\r\n")), 404);
+}
+
+// A server that also takes small forms (the bundled player's): a POST brings
+// its fields; a body it cannot take is refused before the handler.
+struct TFormCase {
+    const char* Name;
+    QByteArray Request;
+    int Status;
+    std::string Seen;  // what the handler saw: method, path, the field "wm_command", the body
+};
+class FormRequest : public ::testing::TestWithParam<TFormCase> {};
+
+TEST_P(FormRequest, ReachesTheHandlerWithItsFields) {
+    std::vector<std::string> seen;
+    THttpServer server;
+    const THttpServer::TCommandGet handler = [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.push_back(request.method + " " + request.path + " " + request.get_param_value("wm_command") + " [" +
+                       request.body + "]");
+        response.set_content("done", "text/plain");
+    };
+    server.OnCommandGet = handler;
+    server.OnCommandPost = handler;
+    const QByteArray answer = AnswerRequest(server, GetParam().Request);
+    EXPECT_EQ(StatusOf(answer), GetParam().Status) << answer.toStdString();
+    EXPECT_EQ(seen, GetParam().Seen.empty() ? std::vector<std::string>{} : std::vector<std::string>{GetParam().Seen});
+}
+
+QByteArray Post(const QByteArray& headers, const QByteArray& body) {
+    return "POST /command.html HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "Content-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormRequest,
+    ::testing::Values(
+        TFormCase{"Form", Post("Content-Type: application/x-www-form-urlencoded\r\n", "wm_command=889"), 200,
+                  "POST /command.html 889 [wm_command=889]"},
+        TFormCase{"FormWithoutType", Post("", "a=1&wm_command=%38%38%39"), 200,
+                  "POST /command.html 889 [a=1&wm_command=%38%38%39]"},
+        TFormCase{"OtherBodyIsNotRead", Post("Content-Type: text/plain\r\n", "wm_command=889"), 200,
+                  "POST /command.html  [wm_command=889]"},
+        TFormCase{"QueryOfAPost", Post("", "") .replace("/command.html", "/command.html?wm_command=816"), 200,
+                  "POST /command.html 816 []"},
+        TFormCase{"FormAtTheLimit", Post("", "wm_command=1&x=" + QByteArray(THttpServer::MaxFormBytes - 15, 'x')),
+                  200, "POST /command.html 1 [wm_command=1&x=" + std::string(THttpServer::MaxFormBytes - 15, 'x') + "]"},
+        TFormCase{"FormTooLarge", Post("", "wm_command=1&x=" + QByteArray(THttpServer::MaxFormBytes - 14, 'x')), 413,
+                  ""},
+        TFormCase{"BodyNotComplete", "POST /command.html HTTP/1.1\r\nContent-Length: 20\r\n\r\nwm_command=889", 400,
+                  ""},
+        TFormCase{"Chunked", "POST /command.html HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nwm_co\r\n0\r\n\r\n", 413,
+                  ""},
+        TFormCase{"LengthNotANumber", "POST /command.html HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400, ""},
+        TFormCase{"TwoLengths", "POST /command.html HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400,
+                  ""},
+        TFormCase{"GetStillWithoutBody", "GET /command.html HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", 413, ""},
+        TFormCase{"Get", "GET /command.html?wm_command=889 HTTP/1.1\r\n\r\n", 200, "GET /command.html 889 []"},
+        TFormCase{"OtherMethod", "PUT /command.html HTTP/1.1\r\n\r\n", 405, ""}),
+    CaseName());
+
+// A form sent a byte at a time over a real connection is taken once whole.
+TEST(FormServer, TakesAFormThatComesInPieces) {
+    THttpServer server;
+    server.DefaultPort = FreePort();
+    std::atomic<int> command{0};
+    server.OnCommandPost = [&command](const httplib::Request& request, httplib::Response& response) {
+        command = std::stoi(request.get_param_value("wm_command"));
+        response.set_content("done", "text/plain");
+    };
+    server.SetActive(true);
+    TClientSocket client(server.Port());
+    for (const char c : Post("", "wm_command=889")) {
+        ASSERT_TRUE(client.Send(QByteArray(1, c)));
+    }
+    EXPECT_EQ(StatusOf(client.ReadUntilClosed()), 200);
+    EXPECT_EQ(command, 889);
+}
+
+// Where a request says it comes from: another site is refused before any
+// handler runs; the server's own address, or nothing said, is taken.
+struct TSiteCase {
+    const char* Name;
+    const char* Headers;  // %1: the server's port, %2: another port
+    int Status;
+};
+class RequestSite : public ::testing::TestWithParam<TSiteCase> {};
+
+TEST_P(RequestSite, OtherSitesAreRefused) {
+    int calls = 0;
+    THttpServer server;
+    server.DefaultPort = 13579;
+    server.RefuseOtherSites = true;
+    server.OnCommandGet = [&calls](const httplib::Request&, httplib::Response& response) {
+        ++calls;
+        response.set_content("done", "text/plain");
+    };
+    server.OnCommandPost = server.OnCommandGet;
+    const QByteArray headers = QByteArray(GetParam().Headers).replace("%1", "13579").replace("%2", "8080");
+    for (const QByteArray& request : {"GET /command.html?wm_command=889 HTTP/1.1\r\n" + headers + "\r\n",
+                                      Post(headers, "wm_command=889")}) {
+        EXPECT_EQ(StatusOf(AnswerRequest(server, request)), GetParam().Status) << request.toStdString();
+    }
+    EXPECT_EQ(calls, GetParam().Status == 200 ? 2 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, RequestSite,
+    ::testing::Values(TSiteCase{"NothingSaid", "", 200},
+                      TSiteCase{"OwnOrigin", "Origin: http://127.0.0.1:%1\r\n", 200},
+                      TSiteCase{"OwnOriginByName", "Origin: http://LocalHost:%1\r\n", 200},
+                      TSiteCase{"OwnReferer", "Referer: http://127.0.0.1:%1/index.html?x=1\r\n", 200},
+                      TSiteCase{"HeaderNameInOtherCase", "oRiGiN: http://evil.example\r\n", 403},
+                      TSiteCase{"OtherOrigin", "Origin: http://evil.example\r\n", 403},
+                      TSiteCase{"OtherReferer", "Referer: http://evil.example/play.html\r\n", 403},
+                      TSiteCase{"OwnOriginOtherReferer",
+                                "Origin: http://127.0.0.1:%1\r\nReferer: http://evil.example/\r\n", 403},
+                      TSiteCase{"NullOrigin", "Origin: null\r\n", 403},
+                      TSiteCase{"OtherLocalPort", "Origin: http://127.0.0.1:%2\r\n", 403},
+                      TSiteCase{"DefaultPortIsNotOurs", "Origin: http://127.0.0.1\r\n", 403},
+                      TSiteCase{"Https", "Origin: https://127.0.0.1:%1\r\n", 403},
+                      TSiteCase{"LookAlikeHost", "Origin: http://127.0.0.1.evil.example:%1\r\n", 403},
+                      TSiteCase{"OwnAddressInAPath", "Referer: http://evil.example/http://127.0.0.1:%1/\r\n", 403}),
+    CaseName());
+
+// The sign-in server takes no note of where a request comes from: the
+// browser comes to it from Google's page.
+TEST(RequestSiteOfTheSignInServer, IsNotAsked) {
+    THttpServer server;
+    server.OnCommandGet = [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); };
+    EXPECT_EQ(StatusOf(AnswerRequest(server, "GET /?code=c HTTP/1.1\r\nReferer: https://accounts.google.com/\r\n\r\n")),
+              200);
+}
+
+// The port of a running server is not shared: a second server on it fails
+// to start and says why.
+TEST(ServerPort, IsNotShared) {
+    THttpServer first, second;
+    first.DefaultPort = second.DefaultPort = FreePort();
+    first.SetActive(true);
+    try {
+        second.SetActive(true);
+        ADD_FAILURE() << "a second server listens on the same port";
+    } catch (const EKorlumaxError& e) {
+        EXPECT_TRUE(e.Message.contains(QString::number(first.Port()))) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.contains("in use")) << e.Message.toStdString();
+    }
+    EXPECT_FALSE(second.Active());
+    first.SetActive(false);
+    second.SetActive(true);  // free again
+    EXPECT_TRUE(second.Active());
+}
 }  // namespace

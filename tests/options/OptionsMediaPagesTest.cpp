@@ -94,6 +94,7 @@ struct ProgramRowCase {
     const char* Name;
     int Row;
     const char* Key;
+    const char* Empty;  // what the row shows while its option is empty
 };
 
 class ProgramRows : public MediaPagesTest, public ::testing::WithParamInterface<ProgramRowCase> {};
@@ -101,6 +102,7 @@ class ProgramRows : public MediaPagesTest, public ::testing::WithParamInterface<
 TEST_P(ProgramRows, ChosenInTheBrowserAndClearedWithD) {
     const ProgramRowCase& c = GetParam();
     Start();
+    EXPECT_EQ(media->Rows[c.Row].Setting->text(), c.Empty);
     Press(VK_RIGHT);
     for (int i = 0; i < c.Row; ++i) Press(VK_DOWN);
     Press(VK_RETURN);
@@ -118,16 +120,18 @@ TEST_P(ProgramRows, ChosenInTheBrowserAndClearedWithD) {
     EXPECT_EQ(StoredValue(c.Key), program);
 
     Press('D');
-    EXPECT_EQ(media->Rows[c.Row].Setting->text(), "<not set>");
+    EXPECT_EQ(media->Rows[c.Row].Setting->text(), c.Empty);
     EXPECT_EQ(GetOption(c.Key), "");
     EXPECT_EQ(StoredValue(c.Key), "");
     EXPECT_TRUE(MediaFolderList.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramRows,
-                         ::testing::Values(ProgramRowCase{"MediaProgram", 0, "mediaprogram"},
-                                           ProgramRowCase{"BlurayProgram", 1, "blurayprogram"},
-                                           ProgramRowCase{"AlternativeProgram", 2, "Exceptionprogram"}),
+                         // Without a media program the bundled player plays.
+                         ::testing::Values(ProgramRowCase{"MediaProgram", 0, "mediaprogram",
+                                                          "Bundled player (korlumax-player)"},
+                                           ProgramRowCase{"BlurayProgram", 1, "blurayprogram", "<not set>"},
+                                           ProgramRowCase{"AlternativeProgram", 2, "Exceptionprogram", "<not set>"}),
                          CaseName());
 
 TEST_F(MediaPagesTest, AOnAProgramRowAddsNoFolderAndClosesTheBrowser) {

@@ -637,6 +637,30 @@ TEST(MpcSettings, TheBundledPlayersMissingFileIsMade) {
     EXPECT_EQ(ReadBytes(ini), Encoded(Enabled(MpcSample), TProfileEncoding::Utf16LE));
 }
 
+// When the bundled player's file cannot be made, resume cannot work: one
+// log line says so, naming the file.
+struct TUnmadeFileCase {
+    const char* Name;
+    const char* PlayerFolder;  // under a fresh folder that holds a file "film.mkv"
+};
+class BundledPlayersFileNotMade : public ::testing::TestWithParam<TUnmadeFileCase> {};
+
+TEST_P(BundledPlayersFileNotMade, IsLoggedOnce) {
+    QTemporaryDir dir;
+    WriteBytes(dir.filePath("film.mkv"), "not a folder");
+    const QString folder = dir.filePath(GetParam().PlayerFolder);
+    const qsizetype before = LogLines().size();
+    EXPECT_EQ(WriteMPCSettings(folder + "/korlumax-player", true), TMPCSettingsResult::NoSettings);
+    const QStringList logged = LogLines().mid(before);
+    ASSERT_EQ(logged.size(), 1) << logged.join('\n').toStdString();
+    EXPECT_TRUE(logged[0].startsWith("Error creating " + folder + "/mpc-hc.ini")) << logged[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(MpcSettings, BundledPlayersFileNotMade,
+                         ::testing::Values(TUnmadeFileCase{"FolderMissing", "gone"},
+                                           TUnmadeFileCase{"FolderIsAFile", "film.mkv"}),
+                         CaseName());
+
 TEST_F(OtherPageTest, ResumeSwitchesThePlayersWebInterface) {
     MakeFolder("mpc");
     MakeFile("mpc/mpc-hc64.exe", true);

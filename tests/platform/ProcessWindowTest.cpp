@@ -4,6 +4,8 @@
 // they must act as the window manager, an X server of their own.
 #include "core/Logging.h"
 #include "library/AppTypes.h"
+#include "platform/PlayerCommand.h"
+#include "platform/PlayerControl.h"
 #include "platform/Processes.h"
 #include "platform/WindowSearch.h"
 #include "tests/X11Fixtures.h"
@@ -216,6 +218,27 @@ TEST_F(WindowSearchTest, FindsTheWindowOfAProcessWithoutAWindowManager) {
     program.Stop();
     EXPECT_EQ(FindProcessWindow(program.Pid()), NoWindow);
     EXPECT_EQ(FindWindowByTitle(title), NoWindow);
+}
+
+// A command to the player's window counts as sent only while the window is
+// there; one to a window that has gone fails (the X server refuses it).
+TEST_F(WindowSearchTest, PlayerCommandToAWindowThatHasGoneFails) {
+    REQUIRE_TEST_DISPLAY();
+    SetWindowBackend(MakeX11WindowBackend(TestDisplay()));
+    TTestProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start({"--class", "MediaPlayerClassicW"}, UniqueProgramName(), TestDisplay()));
+    const TWindowHandle window = program.Window();
+    ASSERT_NE(window, NoWindow);
+    EXPECT_TRUE(SendCommandToPlayer(window, 889));
+    EXPECT_TRUE(SendPlayerCommand(TestDisplay(), window, 889));
+
+    program.Stop();
+    QElapsedTimer clock;
+    clock.start();
+    while (FindProcessWindow(program.Pid()) != NoWindow && clock.elapsed() < 5000) QThread::msleep(20);
+    EXPECT_FALSE(SendCommandToPlayer(window, 889));
+    EXPECT_FALSE(SendPlayerCommand(TestDisplay(), window, 889));
+    EXPECT_FALSE(SendCommandToPlayer(NoWindow, 889));
 }
 
 TEST_F(WindowSearchTest, ProcessWithoutWindowHasNone) {

@@ -17,10 +17,13 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <optional>
+#include <set>
+#include <thread>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -28,6 +31,7 @@
 
 // Xlib last: its macros (None, Bool, Status ...) would break the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -75,6 +79,8 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 60000) {
 // One run of the player from a folder of its own.
 class TPlayerRun {
 public:
+    static inline const QString NullOutputs = "vo=null ao=null";
+
     // The player's copy with an mpc-hc.ini of `ini` bytes (none when empty).
     explicit TPlayerRun(const QByteArray& ini = QByteArray()) {
         program_ = folder_.filePath("korlumax-player");
@@ -101,10 +107,17 @@ public:
 
     QString Folder() const { return folder_.path(); }
 
-    void Start(const QStringList& arguments, const QString& display = TestDisplay()) {
+    // The player's own video and audio outputs are mpv's null ones unless
+    // `mpvOptions` says otherwise (empty: the outputs the player chooses).
+    void Start(const QStringList& arguments, const QString& display = TestDisplay(),
+               const QString& mpvOptions = NullOutputs) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", display);
-        env.insert("KORLUMAX_PLAYER_MPV_OPTIONS", "vo=null ao=null");
+        if (mpvOptions.isEmpty()) {
+            env.remove("KORLUMAX_PLAYER_MPV_OPTIONS");
+        } else {
+            env.insert("KORLUMAX_PLAYER_MPV_OPTIONS", mpvOptions);
+        }
         process_.setProcessEnvironment(env);
         process_.start(program_, arguments);
         ASSERT_TRUE(process_.waitForStarted(10000)) << process_.errorString().toStdString();
@@ -119,6 +132,10 @@ public:
     bool Running() const { return process_.state() != QProcess::NotRunning; }
     qint64 Pid() const { return process_.processId(); }
     QString Errors() {
+        if (Running()) {
+            process_.setReadChannel(QProcess::StandardError);
+            process_.waitForReadyRead(50);
+        }
         stderr_ += process_.readAllStandardError();
         return QString::fromLocal8Bit(stderr_);
     }
@@ -225,6 +242,28 @@ TEST_F(PlayerProgram, EndsWhenTheFileEnds) {
     EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
 }
 
+// A machine without a sound device (here one that does not exist) plays
+// without sound; reaching the end, also by starting past it, is no failure.
+struct NoSoundCase {
+    const char* Name;
+    qint64 StartMs;
+};
+
+class PlayerWithoutSound : public PlayerProgram, public ::testing::WithParamInterface<NoSoundCase> {};
+
+TEST_P(PlayerWithoutSound, PlaysToTheEndAndEndsWithoutError) {
+    TPlayerRun run(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(run.Start({TestClip(), "/fullscreen", "/start", QString::number(GetParam().StartMs)},
+                                      TestDisplay(), "vo=null ao=alsa audio-device=alsa/korlumax-no-such-device"));
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
+    EXPECT_FALSE(run.Errors().contains("cannot play")) << run.Errors().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerProgram, PlayerWithoutSound,
+                         ::testing::Values(NoSoundCase{"NearTheEnd", ClipMs - 1500},
+                                           NoSoundCase{"StartPastTheEnd", ClipMs + 30000}),
+                         CaseName());
+
 TEST_F(PlayerProgram, PlaysFileNamesWithBlanksQuotesMarkupAndNonAscii) {
     const QString folder = QDir(QFileInfo(TestClip()).absolutePath()).filePath("two words ü");
     QDir().mkpath(folder);
@@ -327,6 +366,50 @@ TEST_F(PlayerProgram, TheWindowSearchFindsTheWindowAndClosingItEndsThePlayer) {
     EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
 }
 
+// How many colours a band of the screen shows (sampled every few pixels).
+int ColoursIn(Display* display, int left, int top, int width, int height) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), left, top, uint(width), uint(height), AllPlanes,
+                              ZPixmap);
+    if (!image) return 0;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < height; y += 4) {
+        for (int x = 0; x < width; x += 4) colours.insert(XGetPixel(image, x, y));
+    }
+    XDestroyImage(image);
+    return int(colours.size());
+}
+
+// On an X server without a GPU (Xvfb) the picture is drawn into the
+// player's own full-screen window, scaled to fill it, and mpv opens no window
+// of its own.
+TEST_F(PlayerProgram, ThePictureFillsThePlayersOwnWindowWithoutAGpu) {
+    TPrivateXServer server;
+    ASSERT_TRUE(server.Start());
+    SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    TPlayerRun run(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(run.Start({TestClip(), "/fullscreen"}, server.Display(), "ao=null"));
+    const TWindowHandle window = PlayerWindowOf(run);
+    ASSERT_NE(window, NoWindow);
+    ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; })) << run.Errors().toStdString();
+    QThread::msleep(1000);
+
+    QStringList windows;
+    for (const TWindowInfo& info : WindowBackend()->TopLevelWindows()) {
+        if (info.ProcessId == run.Pid() && info.Visible) windows << info.ClassName + " " + info.Title;
+    }
+    EXPECT_EQ(windows, QStringList{"MediaPlayerClassicW clip.mp4"});
+
+    // The 4:3 clip on the 4:3 screen: scaled, it reaches the top and the
+    // bottom; unscaled, both bands would be black.
+    TDisplay x(server.Display());
+    ASSERT_TRUE(x.get());
+    const int width = DisplayWidth(x.get(), DefaultScreen(x.get()));
+    const int height = DisplayHeight(x.get(), DefaultScreen(x.get()));
+    EXPECT_GT(ColoursIn(x.get(), width / 4, 0, width / 2, height / 5), 4);
+    EXPECT_GT(ColoursIn(x.get(), width / 4, height * 4 / 5, width / 2, height / 5), 4);
+    EXPECT_TRUE(run.Running());
+}
+
 // The player's own close keys, pressed on an X server of the test's own where
 // the player's window is the only one and so gets the keys.
 struct CloseKeyCase {
@@ -336,23 +419,30 @@ struct CloseKeyCase {
 
 class PlayerCloseKeys : public PlayerProgram, public ::testing::WithParamInterface<CloseKeyCase> {};
 
-TEST_P(PlayerCloseKeys, EndThePlayer) {
+// With a video output that draws into the window: the window may only go
+// once mpv has stopped drawing into it, or the player dies of an X error.
+// One close in a few went right before, so each key closes a few players.
+TEST_P(PlayerCloseKeys, EndThePlayerWhileItDrawsIntoItsWindow) {
     TPrivateXServer server;
     ASSERT_TRUE(server.Start());
     SetWindowBackend(MakeX11WindowBackend(server.Display()));
-    TPlayerRun run(TPlayerRun::WebIni(port));
-    ASSERT_NO_FATAL_FAILURE(run.Start({TestClip(), "/fullscreen"}, server.Display()));
-    ASSERT_NE(PlayerWindowOf(run), NoWindow);
-    ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; }));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TPlayerRun run(TPlayerRun::WebIni(port));
+        ASSERT_NO_FATAL_FAILURE(run.Start({TestClip(), "/fullscreen"}, server.Display(), "vo=x11 ao=null"));
+        ASSERT_NE(PlayerWindowOf(run), NoWindow);
+        ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; }));
+        QThread::msleep(300);  // frames are being drawn
 
-    TDisplay x(server.Display());
-    ASSERT_TRUE(x.get());
-    XWarpPointer(x.get(), 0, DefaultRootWindow(x.get()), 0, 0, 0, 0, 100, 100);
-    for (const KeySym key : GetParam().Keys) XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), key), True, 0);
-    for (auto key = GetParam().Keys.rbegin(); key != GetParam().Keys.rend(); ++key)
-        XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), *key), False, 0);
-    XSync(x.get(), False);
-    EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
+        TDisplay x(server.Display());
+        ASSERT_TRUE(x.get());
+        XWarpPointer(x.get(), 0, DefaultRootWindow(x.get()), 0, 0, 0, 0, 100, 100);
+        for (const KeySym key : GetParam().Keys) XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), key), True, 0);
+        for (auto key = GetParam().Keys.rbegin(); key != GetParam().Keys.rend(); ++key)
+            XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), *key), False, 0);
+        XSync(x.get(), False);
+        EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerProgram, PlayerCloseKeys,
@@ -473,5 +563,106 @@ TEST_F(PlayerProgram, SlowGarbageAndHugeRequestsDoNotHoldUpTheStatusPage) {
     EXPECT_LT(clock.elapsed(), 1500);  // answered at once, not after the slow request's time-out
     EXPECT_EQ(status["state"], "2");  // the oversized command was not carried out
     EXPECT_TRUE(WaitUntil([&] { return web->Number("position") > before + 500; }));
+}
+
+// Clients that send their request a byte at a time and a crowd that sends
+// nothing hold up neither the status page nor playing.
+TEST_F(PlayerProgram, StatusPageIsAnsweredAtOnceUnderDrippingAndIdleConnections) {
+    TPlayerRun run(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
+
+    std::vector<TClientSocket> dripping;
+    for (int i = 0; i < 16; ++i) {
+        dripping.emplace_back(port);
+        dripping.back().SendWithoutWaiting("GET /variables.html HTTP/1.1\r\nX-Pad: ");
+    }
+    std::vector<TClientSocket> idle;
+    for (int i = 0; i < 300; ++i) idle.emplace_back(port);
+    std::atomic<bool> drip{true};
+    std::thread dripper([&] {
+        while (drip) {
+            for (const TClientSocket& socket : dripping) socket.SendWithoutWaiting("a");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+    });
+
+    qint64 last = web->Number("position");
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        QElapsedTimer clock;
+        clock.start();
+        const std::map<QString, QString> status = web->Values();
+        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_EQ(status.count("state") ? status.at("state") : QString(), "2");
+        QThread::msleep(400);
+    }
+    EXPECT_GT(web->Number("position"), last + 1500);  // it plays on meanwhile
+    drip = false;
+    dripper.join();
+}
+
+// A page of another site that the user's browser shows may send requests to
+// the player; those that say where they come from are refused and do
+// nothing. The program's own requests say nothing, and the player's own
+// address is no other site.
+struct CrossSiteCase {
+    const char* Name;
+    const char* Header;  // "Origin: ..." or "Referer: ..."; %1 is the player's port
+    int Answer;  // the HTTP status
+};
+
+class PlayerCrossSite : public PlayerProgram, public ::testing::WithParamInterface<CrossSiteCase> {};
+
+TEST_P(PlayerCrossSite, PauseCommandIsTakenOnlyFromThePlayersOwnSite) {
+    TPlayerRun run(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
+    const QByteArray header = QByteArray(GetParam().Header).replace("%1", QByteArray::number(port));
+    const QByteArray body = "wm_command=889";
+    TClientSocket client(port);
+    ASSERT_TRUE(client.Send("POST /command.html HTTP/1.1\r\nHost: 127.0.0.1\r\n" + header +
+                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n" + body));
+    const QByteArray answer = client.ReadUntilClosed();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + QByteArray::number(GetParam().Answer))) << answer.toStdString();
+    const QString expectedState = GetParam().Answer == 200 ? "1" : "2";
+    if (expectedState == "1") {
+        EXPECT_TRUE(WaitUntil([&] { return web->Values()["state"] == "1"; }, 5000));
+    } else {
+        QThread::msleep(500);
+        EXPECT_EQ(web->Values()["state"], "2");
+    }
+    // A plain request, as the program sends it, is still taken.
+    EXPECT_EQ(web->CommandByQuery(816), 200);
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayerProgram, PlayerCrossSite,
+    // The rules in full are the server's (tests/core/HttpServerTest.cpp).
+    ::testing::Values(CrossSiteCase{"OtherOrigin", "Origin: http://evil.example", 403},
+                      CrossSiteCase{"OtherReferer", "Referer: http://evil.example/player.html", 403},
+                      CrossSiteCase{"OwnOrigin", "Origin: http://127.0.0.1:%1", 200}),
+    CaseName());
+
+// A second player started with the same mpc-hc.ini finds the port taken: it
+// plays on without a web interface and says so once; every request still
+// reaches the first.
+TEST_F(PlayerProgram, ASecondPlayerDoesNotShareThePort) {
+    TPlayerRun first(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(first));
+    const QString other = QDir(QFileInfo(TestClip()).absolutePath()).filePath("second.mp4");
+    QFile::remove(other);
+    ASSERT_TRUE(QFile::copy(TestClip(), other));
+    TPlayerRun second(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(second.Start({other, "/fullscreen"}));
+    ASSERT_NE(PlayerWindowOf(second), NoWindow);
+    ASSERT_TRUE(WaitUntil([&] { return second.Errors().contains("web interface"); }, 10000))
+        << second.Errors().toStdString();
+
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(web->Values()["file"], "clip.mp4");
+    EXPECT_TRUE(second.Running());
+    const QStringList lines = second.Errors().split('\n', Qt::SkipEmptyParts).filter("korlumax-player:");
+    EXPECT_EQ(lines.size(), 1) << second.Errors().toStdString();
+    EXPECT_TRUE(lines.value(0).contains(QString::number(port))) << lines.value(0).toStdString();
 }
 }  // namespace
