@@ -405,6 +405,8 @@ void UpdateAllMovies() {
         if (entry->getInfo) {
             try {
                 UpdateMovieFromTmdb(entry->MovieName, entry->ImdbId);
+            } catch (const TProgramClosing&) {
+                throw;
             } catch (...) {
                 logging("Error getting moviedata for: " + entry->MovieName);
             }
@@ -412,6 +414,8 @@ void UpdateAllMovies() {
         if (entry->getPicture) {
             try {
                 UpdateMoviePicture(*entry);
+            } catch (const TProgramClosing&) {
+                throw;
             } catch (...) {
                 logging("Error downloading picture for " + entry->MovieName);
             }

@@ -588,6 +588,8 @@ void TMovieHandler::RefreshMovieFromTmdb(const QString& fileName, const QString&
                                          const QString& imdbName) {
     try {
         UpdateMovieFromTmdb(fileName, imdbId);
+    } catch (const TProgramClosing&) {
+        throw;
     } catch (...) {
         logging("Error getting moviedata for: " + fileName);
     }
