@@ -15,8 +15,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -617,6 +620,49 @@ INSTANTIATE_TEST_SUITE_P(Orders, NestedWaits,
                          ::testing::Values(TNestingCase{"InnerFinishesFirst", 1500, 300},
                                            TNestingCase{"OuterFinishesFirst", 400, 1400}),
                          CaseName());
+
+// A server that keeps connections open and tells each request the client
+// port it came from: one port, one connection.
+class TKeepAliveServer {
+public:
+    TKeepAliveServer() {
+        server_.set_tcp_nodelay(true);
+        server_.Get(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
+            const int delay = request.has_param("delay") ? std::stoi(request.get_param_value("delay")) : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            response.set_content(std::to_string(request.remote_port), "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TKeepAliveServer() {
+        server_.stop();
+        thread_.join();
+    }
+    QString Url(const QString& path) const { return QString("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// Requests one after the other go over one connection; a request made while
+// another waits opens one of its own, and the connections stay for later.
+TEST(HttpClientWait, ConnectionsAreKeptForTheNextRequests) {
+    TKeepAliveServer server;
+    THttpClient client;
+    const QByteArray first = client.GetText(server.Url("a"));
+    EXPECT_EQ(client.GetText(server.Url("b")), first);
+    QByteArray inner;
+    QObject context;
+    QTimer::singleShot(50, &context, [&] { inner = client.GetText(server.Url("inner")); });
+    EXPECT_EQ(client.GetText(server.Url("outer?delay=300")), first);
+    EXPECT_FALSE(inner.isEmpty());
+    EXPECT_NE(inner, first);
+    EXPECT_EQ(client.GetText(server.Url("c")), first);
+}
 
 // Quitting the program ends a wait at once: the waiting work ends with
 // TProgramClosing (no std::exception, so no routine takes it for a failed
