@@ -634,17 +634,11 @@ TEST_P(MovieRefresh, KeysDuringTheRequestsLeaveTheRequestsAsTheyWere) {
              " '', '', '', '', 0, '')"});
     Start({{"useactorimgs", "1"}, {"usebackdrops", "1"}});
     OpenGrid();
-    int keys = 0;
-    QTimer poke;
-    QObject::connect(&poke, &QTimer::timeout, [&] {
-        if (!RefreshRunning()) return;
-        Press(keys % 2 ? VK_LEFT : VK_RIGHT);
-        ++keys;
-    });
-    poke.start(5);
-    RefreshAll();
-    poke.stop();
-    EXPECT_GT(keys, 0);
+    {
+        const TGridKeysDuringRefresh keys(5);
+        RefreshAll();
+        EXPECT_GT(keys.Presses(), 0);
+    }
     QStringList requests;
     for (const TRecordedRequest& request : tmdb.server.Requests()) requests << request.Method + " " + request.Target;
     const QString key = "api_key=" + FakeTmdb::ApiKey;

@@ -3,6 +3,7 @@
 // leaves, notfound.ini, TMDB outages, and keys that arrive while it runs.
 #include "core/MediaInfoDll.h"
 #include "library/SeriesUpdate.h"
+#include "tests/GridFixtures.h"
 #include "tests/SeriesLibrary.h"
 
 #include <QProcess>
@@ -431,17 +432,11 @@ TEST_P(SeriesRefresh, KeysDuringTheRequestsLeaveTheRequestsAsTheyWere) {
     tree->File("Andor/Season 01/Andor.S01E02.mkv");
     tree->SerieWithoutSeasons("Flat", 1);
     OpenGrid();
-    int keys = 0;
-    QTimer poke;
-    QObject::connect(&poke, &QTimer::timeout, [&] {
-        if (!RefreshRunning()) return;
-        Press(keys % 2 ? VK_LEFT : VK_RIGHT);
-        ++keys;
-    });
-    poke.start(2);
-    ASSERT_TRUE(RefreshAll());
-    poke.stop();
-    EXPECT_GT(keys, 0);
+    {
+        const TGridKeysDuringRefresh keys(2);
+        ASSERT_TRUE(RefreshAll());
+        EXPECT_GT(keys.Presses(), 0);
+    }
     QStringList requests;
     for (const TRecordedRequest& request : server.Requests()) requests << request.Method + " " + request.Target;
     const QString query = "?api_key=" + FakeTmdb::ApiKey + "&language=en-US";
