@@ -344,6 +344,9 @@ TStep THttpClient::TShared::Transfer(const QString& url, const QByteArray* postB
     }
 
     const std::optional<CURLcode> code = Drive(*slot, cancel);
+    // The handle outlives this call's buffers.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     // A cancelled transfer's handle is dropped with its half-used connection.
     if (!code) throw EHttpError("The request was cancelled", 0);
