@@ -604,6 +604,7 @@ void Tfrm_main::ReturnHome() {
     fileList->clear();
     ListEntryTargets.clear();
     TwitchChannels.clear();
+    ++twitchListing_;  // a listing still waiting for Twitch is no longer shown
     FolderManagerInst->SetFocusList();
     // The Classic home list is built again: an emptied, hidden home list
     // would leave the user on an empty screen.

@@ -189,6 +189,7 @@ private:
 
     bool shown_ = false;
     bool terminating_ = false;
+    int twitchListing_ = 0;  // counts the Twitch listings and the ways back home
     // A key event on its way: where it was delivered last (an application
     // event filter sees one key again at each parent it bubbles to) and
     // whether the dispatcher took it as Ctrl+Enter.

@@ -30,8 +30,13 @@ void Tfrm_main::ListTwitchFollows(const QString&) {
     // A listing stands for itself: channels of an earlier one would be listed
     // twice and shift the file list's rows against the channels they open.
     TwitchChannels.clear();
+    // Keys run while Twitch answers: the user may go home, or open the list
+    // anew, meanwhile. A listing no longer shown stops after its request.
+    const int listing = ++twitchListing_;
+    const auto shown = [this, listing] { return listing == twitchListing_; };
     const QString login = GetOption("twitchuser", "");
     const QString userId = GetTwitchUserId(login);
+    if (!shown()) return;
     // Without the account's id there are no follows to ask for.
     if (userId.isEmpty()) {
         logging("error: no Twitch user id for the login \"" + login + "\"");
@@ -45,18 +50,24 @@ void Tfrm_main::ListTwitchFollows(const QString&) {
         logging("error: " + ExceptionMessage(e));
         return;
     }
+    if (!shown()) return;
 
+    std::vector<TTwitchCh> channels;
     for (const TFollowedChannel& follow : follows) {
-        TwitchChannels.push_back({follow.DisplayName, follow.Login, QString()});
+        channels.push_back({follow.DisplayName, follow.Login, QString()});
         QString state;
         try {
             state = ReadLiveState(IdHTTP().GetText(StreamUrl(follow.Id), TwitchRequest()));
         } catch (const std::exception& e) {
+            if (!shown()) return;
+            TwitchChannels = channels;  // the channels read so far stay
             ShowMessage("error:" + ExceptionMessage(e));
             return;
         }
-        TwitchChannels.back().Online = state;
+        if (!shown()) return;
+        channels.back().Online = state;
     }
+    TwitchChannels = channels;
 
     for (const TTwitchCh& channel : TwitchChannels) {
         fileList->AddItem(channel.Name + " (" + channel.Online + ")", imgTwitchChannel);

@@ -41,6 +41,13 @@ public:
     QString Reason;
 };
 
+// The program is closing: a wait for a web request ended because the program
+// quits. It is no std::exception on purpose: the routines that catch their own
+// failures (and log them, or mark an item) let it pass, so the work under way
+// ends where it stands, with what it wrote so far, and nothing more is written.
+// Event entry points (Guarded) drop it without a log line.
+struct TProgramClosing {};
+
 // The text of any exception, for a log line.
 inline QString ExceptionMessage(const std::exception& e) {
     if (auto k = dynamic_cast<const EKorlumaxError*>(&e)) return k->Message;

@@ -5,10 +5,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMutex>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrl>
+#include <atomic>
 #include <curl/curl.h>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 const char* THttpClient::UserAgent = "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:30.0) Gecko/20100101 Firefox/30.0";
 const char* THttpClient::DefaultAccept = "text/html, */*";
@@ -20,17 +28,45 @@ THttpRequest PictureRequest() {
     return request;
 }
 
-struct THttpClient::TStep {
-    long Status = 0;
-    QByteArray Body;
-    QByteArray ContentType;
-    QByteArray StatusLine;  // the last one ("HTTP/1.1 404 Not Found"), for error texts
-    QString RedirectUrl;    // where a redirect points; empty for any other answer
-};
-
 namespace {
 struct CurlGlobal {
     CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+// A connection handle: an easy handle driven through a multi handle of its
+// own, so that a wait can be ended from another thread at once. The
+// connections it opened stay in the multi handle for its next transfer.
+struct TCurlSlot {
+    CURLM* Multi = curl_multi_init();
+    CURL* Easy = curl_easy_init();
+    bool CookieEngineOn = false;
+    ~TCurlSlot() {
+        curl_easy_cleanup(Easy);
+        curl_multi_cleanup(Multi);
+    }
+    TCurlSlot() = default;
+    TCurlSlot(const TCurlSlot&) = delete;
+    TCurlSlot& operator=(const TCurlSlot&) = delete;
+};
+
+// Ends a transfer from another thread: the transfer's poll wakes at once.
+class TCancel {
+public:
+    void Cancel() {
+        cancelled_ = true;
+        QMutexLocker lock(&mutex_);
+        if (running_) curl_multi_wakeup(running_);
+    }
+    bool Cancelled() const { return cancelled_; }
+    void SetRunning(CURLM* multi) {
+        QMutexLocker lock(&mutex_);
+        running_ = multi;
+    }
+
+private:
+    std::atomic<bool> cancelled_{false};
+    QMutex mutex_;
+    CURLM* running_ = nullptr;
 };
 
 // The reply body, refused once it grows past its limit.
@@ -71,11 +107,16 @@ curl_slist* AppendHeaders(curl_slist* list, const THttpHeaders& headers) {
 
 bool IsRedirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-// Scheme, host and port: what a credential is bound to.
+int DefaultPort(const QUrl& url) { return url.scheme().compare("https", Qt::CaseInsensitive) == 0 ? 443 : 80; }
+
+// Scheme, host and port: what a credential or a form is meant for.
 bool SameOrigin(const QUrl& a, const QUrl& b) {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(a.scheme() == "https" ? 443 : 80) == b.port(b.scheme() == "https" ? 443 : 80);
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(DefaultPort(a)) == b.port(DefaultPort(b));
+}
+
+QString Origin(const QUrl& url) {
+    return QString("%1://%2:%3").arg(url.scheme(), url.host()).arg(url.port(DefaultPort(url)));
 }
 
 QString FailureText(CURLcode code, const char* detail, const TBodySink& sink) {
@@ -85,61 +126,125 @@ QString FailureText(CURLcode code, const char* detail, const TBodySink& sink) {
     const QString text = detail[0] ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
     return RedactSecrets(text);
 }
+
+// One request-response of a transfer (a redirect is a step of its own).
+struct TStep {
+    long Status = 0;
+    QByteArray Body;
+    QByteArray ContentType;
+    QByteArray StatusLine;  // the last one ("HTTP/1.1 404 Not Found"), for error texts
+    QString RedirectUrl;    // where a redirect points; empty for any other answer
+};
+
+// Where the transfers of the user-interface thread run. Waits nest, so a
+// few may run at once.
+QThreadPool& TransferThreads() {
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(16);
+        return true;
+    }();
+    (void)sized;
+    return pool;
+}
+
+// Set once a wait has ended because the program quits: later waits end at
+// once without a request. Cleared when the event loop has returned.
+std::atomic<bool> programClosing{false};
+
+bool OnUserInterfaceThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 }  // namespace
 
-THttpClient::THttpClient() {
-    static CurlGlobal global;
-    curl_ = curl_easy_init();
-}
-
-THttpClient::~THttpClient() { curl_easy_cleanup(static_cast<CURL*>(curl_)); }
-
-void THttpClient::SetAllowCookies(bool allow) {
-    QMutexLocker lock(&mutex_);
-    cookies_ = allow;
-}
-
-void THttpClient::SetRequestObserver(TRequestObserver observer) {
-    QMutexLocker lock(&mutex_);
-    observer_ = std::move(observer);
-}
-
-THttpReply THttpClient::Get(const QString& url, const THttpRequest& request) {
-    return Perform(url, nullptr, request);
-}
-
-void THttpClient::GetAsync(const QString& url, const THttpRequest& request, QObject* context, THttpDone done) {
-    {
-        QMutexLocker lock(&mutex_);
-        if (observer_) observer_(url, request);
+struct THttpClient::TShared {
+    TShared() {
+        static CurlGlobal global;
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_share_setopt(share, CURLSHOPT_LOCKFUNC, Lock);
+        curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, Unlock);
+        curl_share_setopt(share, CURLSHOPT_USERDATA, this);
     }
-    QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([url, request, receiver, done = std::move(done)] {
-        THttpOutcome outcome;
-        try {
-            THttpClient client;
-            outcome.Reply = client.Get(url, request);
-            outcome.Ok = true;
-        } catch (const std::exception& e) {
-            outcome.Error = ExceptionMessage(e);
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [receiver, done, outcome] {
-                if (receiver) done(outcome);
-            },
-            Qt::QueuedConnection);
-    });
-}
+    ~TShared() {
+        idle.clear();  // the handles leave the share before it goes
+        curl_share_cleanup(share);
+    }
+    TShared(const TShared&) = delete;
+    TShared& operator=(const TShared&) = delete;
 
-THttpReply THttpClient::Post(const QString& url, const QByteArray& body, const THttpRequest& request) {
-    return Perform(url, &body, request);
+    static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+        static_cast<TShared*>(self)->locks[data].lock();
+    }
+    static void Unlock(CURL*, curl_lock_data data, void* self) { static_cast<TShared*>(self)->locks[data].unlock(); }
+
+    // The handle used last, with its open connections; a new one when all
+    // are busy (a wait inside a wait).
+    std::unique_ptr<TCurlSlot> TakeSlot() {
+        QMutexLocker lock(&mutex);
+        if (idle.empty()) return std::make_unique<TCurlSlot>();
+        std::unique_ptr<TCurlSlot> slot = std::move(idle.back());
+        idle.pop_back();
+        return slot;
+    }
+    void GiveBack(std::unique_ptr<TCurlSlot> slot) {
+        QMutexLocker lock(&mutex);
+        if (idle.size() < MaxIdleSlots) idle.push_back(std::move(slot));
+    }
+    bool CookiesAllowed() {
+        QMutexLocker lock(&mutex);
+        return cookies;
+    }
+
+    THttpReply Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request, TCancel& cancel);
+    TStep Transfer(const QString& url, const QByteArray* postBody, const THttpRequest& request, bool withCredentials,
+                   qint64 timeLeftMs, TCancel& cancel);
+
+    static constexpr size_t MaxIdleSlots = 4;
+    QMutex mutex;
+    std::vector<std::unique_ptr<TCurlSlot>> idle;
+    bool cookies = false;
+    TRequestObserver observer;
+    CURLSH* share = nullptr;
+    std::mutex locks[CURL_LOCK_DATA_LAST];
+};
+
+namespace {
+// Drives one transfer of the slot's easy handle to its end, or until it is
+// cancelled. The result of the transfer; nullopt when it was cancelled.
+std::optional<CURLcode> Drive(TCurlSlot& slot, TCancel& cancel) {
+    curl_multi_add_handle(slot.Multi, slot.Easy);
+    cancel.SetRunning(slot.Multi);
+    std::optional<CURLcode> result;
+    while (!cancel.Cancelled()) {
+        int running = 0;
+        if (curl_multi_perform(slot.Multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (const CURLMsg* message = curl_multi_info_read(slot.Multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == slot.Easy) result = message->data.result;
+        }
+        if (result || running == 0) break;
+        // curl shortens the wait to what its own timers need.
+        if (curl_multi_poll(slot.Multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    cancel.SetRunning(nullptr);
+    curl_multi_remove_handle(slot.Multi, slot.Easy);
+    if (cancel.Cancelled()) return std::nullopt;
+    return result ? *result : CURLE_OK;
 }
+}  // namespace
 
 // Redirects are followed here, not by curl, so that the credentials stay with
-// the host they are for.
-THttpReply THttpClient::Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request) {
-    QMutexLocker lock(&mutex_);
-    if (observer_) observer_(url, request);
+// the host they are for, and a form with its host.
+THttpReply THttpClient::TShared::Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request,
+                                         TCancel& cancel) {
     QElapsedTimer clock;
     clock.start();
     const QUrl origin(url);
@@ -151,7 +256,7 @@ THttpReply THttpClient::Perform(const QString& url, const QByteArray* postBody, 
             timeLeftMs = request.TimeoutMs - clock.elapsed();
             if (timeLeftMs <= 0) throw EHttpError("Timeout was reached", 0);
         }
-        TStep step = Transfer(current, body, request, SameOrigin(origin, QUrl(current)), timeLeftMs);
+        TStep step = Transfer(current, body, request, SameOrigin(origin, QUrl(current)), timeLeftMs, cancel);
         if (step.RedirectUrl.isEmpty()) {
             if (step.Status >= 400) {
                 const QString text = step.StatusLine.isEmpty() ? QString("HTTP/1.1 %1").arg(step.Status)
@@ -163,15 +268,25 @@ THttpReply THttpClient::Perform(const QString& url, const QByteArray* postBody, 
         if (redirects == MaxRedirects) throw EHttpError(QString("More than %1 redirects").arg(MaxRedirects), 0);
         // As browsers do: a form posted to a moved page is not posted again.
         if (step.Status == 303 || ((step.Status == 301 || step.Status == 302) && body)) body = nullptr;
+        // A 307 or 308 would post it again: only to the host it was meant for.
+        const QUrl target(step.RedirectUrl);
+        if (body && !SameOrigin(origin, target)) {
+            const QString text = QString("Redirect %1 not followed: it would send the form for %2 to %3")
+                                     .arg(step.Status)
+                                     .arg(Origin(origin), Origin(target));
+            logging(text);
+            throw EHttpError(text, static_cast<int>(step.Status));
+        }
         current = step.RedirectUrl;
     }
 }
 
-THttpClient::TStep THttpClient::Transfer(const QString& url, const QByteArray* postBody, const THttpRequest& request,
-                                         bool withCredentials, qint64 timeLeftMs) {
-    CURL* curl = static_cast<CURL*>(curl_);
+TStep THttpClient::TShared::Transfer(const QString& url, const QByteArray* postBody, const THttpRequest& request,
+                                     bool withCredentials, qint64 timeLeftMs, TCancel& cancel) {
+    std::unique_ptr<TCurlSlot> slot = TakeSlot();
+    CURL* curl = slot->Easy;
     // A reset drops every option of the previous request but keeps the
-    // connections and the cookies.
+    // connections (in the slot's multi handle) and the share.
     curl_easy_reset(curl);
 
     const QByteArray urlBytes = url.toUtf8();
@@ -201,12 +316,19 @@ THttpClient::TStep THttpClient::Transfer(const QString& url, const QByteArray* p
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.Limit));
-    // The cookie engine and its cookies outlive curl_easy_reset, so it is
-    // switched on once, with an empty cookie list: a cookie file name, even
-    // an empty one, is kept in a list that the reset drops without freeing.
-    if (cookies_ && !cookieEngineOn_) {
-        curl_easy_setopt(curl, CURLOPT_COOKIELIST, "");
-        cookieEngineOn_ = true;
+    // The share holds the cookies of every handle; without it a handle has
+    // no cookies. The cookie engine outlives curl_easy_reset: it is switched
+    // on once, with an empty cookie list (a cookie file name, even an empty
+    // one, is kept in a list that the reset drops without freeing), before
+    // the share replaces the handle's own cookies.
+    if (CookiesAllowed()) {
+        if (!slot->CookieEngineOn) {
+            curl_easy_setopt(curl, CURLOPT_COOKIELIST, "");
+            slot->CookieEngineOn = true;
+        }
+        curl_easy_setopt(curl, CURLOPT_SHARE, share);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_SHARE, nullptr);
     }
     if (request.ConnectTimeoutMs > 0)
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.ConnectTimeoutMs));
@@ -221,8 +343,13 @@ THttpClient::TStep THttpClient::Transfer(const QString& url, const QByteArray* p
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(postBody->size()));
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    const std::optional<CURLcode> code = Drive(*slot, cancel);
+    // The handle outlives this call's buffers.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
+    // A cancelled transfer's handle is dropped with its half-used connection.
+    if (!code) throw EHttpError("The request was cancelled", 0);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &step.Status);
     char* contentType = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
@@ -230,8 +357,129 @@ THttpClient::TStep THttpClient::Transfer(const QString& url, const QByteArray* p
     char* location = nullptr;
     if (IsRedirect(step.Status)) curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
     if (location) step.RedirectUrl = QString::fromUtf8(location);
-    if (code != CURLE_OK) throw EHttpError(FailureText(code, detail, sink), 0);
+    // The strings curl handed out live in the handle: read before it is given back.
+    GiveBack(std::move(slot));
+    if (*code != CURLE_OK) throw EHttpError(FailureText(*code, detail, sink), 0);
     return step;
+}
+
+namespace {
+// A request of the user-interface thread, run on a worker thread.
+struct TWaitedTransfer {
+    TCancel Cancel;
+    std::atomic<bool> Done{false};
+    THttpReply Reply;
+    std::exception_ptr Error;
+    QEventLoop* Loop = nullptr;  // the wait's own loop; user-interface thread only
+};
+
+// Runs `work` on a worker thread; `finished` runs on the user-interface
+// thread afterwards (when the application still exists).
+template <typename Work, typename Finished>
+void RunOnWorker(Work work, Finished finished) {
+    TransferThreads().start([work = std::move(work), finished = std::move(finished)]() mutable {
+        work();
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, std::move(finished), Qt::QueuedConnection);
+        }
+    });
+}
+
+void ForgetClosingOnceTheLoopReturned() {
+    static const bool connected = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { programClosing = false; });
+        return true;
+    }();
+    (void)connected;
+}
+}  // namespace
+
+THttpClient::THttpClient() : shared_(std::make_shared<TShared>()) {}
+
+THttpClient::~THttpClient() = default;
+
+void THttpClient::SetAllowCookies(bool allow) {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->cookies = allow;
+}
+
+void THttpClient::SetRequestObserver(TRequestObserver observer) {
+    QMutexLocker lock(&shared_->mutex);
+    shared_->observer = std::move(observer);
+}
+
+void THttpClient::Observe(const QString& url, const THttpRequest& request) {
+    TRequestObserver observer;
+    {
+        QMutexLocker lock(&shared_->mutex);
+        observer = shared_->observer;
+    }
+    if (observer) observer(url, request);
+}
+
+THttpReply THttpClient::Get(const QString& url, const THttpRequest& request) {
+    return Perform(url, nullptr, request);
+}
+
+THttpReply THttpClient::Post(const QString& url, const QByteArray& body, const THttpRequest& request) {
+    return Perform(url, &body, request);
+}
+
+THttpReply THttpClient::Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request) {
+    if (!OnUserInterfaceThread()) {
+        Observe(url, request);
+        TCancel never;
+        return shared_->Perform(url, postBody, request, never);
+    }
+    ForgetClosingOnceTheLoopReturned();
+    if (programClosing) throw TProgramClosing();
+    Observe(url, request);
+    auto transfer = std::make_shared<TWaitedTransfer>();
+    const std::optional<QByteArray> body = postBody ? std::optional<QByteArray>(*postBody) : std::nullopt;
+    RunOnWorker(
+        [shared = shared_, transfer, url, body, request] {
+            try {
+                transfer->Reply = shared->Perform(url, body ? &*body : nullptr, request, transfer->Cancel);
+            } catch (...) {
+                transfer->Error = std::current_exception();
+            }
+            transfer->Done = true;
+        },
+        [weak = std::weak_ptr<TWaitedTransfer>(transfer)] {
+            const std::shared_ptr<TWaitedTransfer> waited = weak.lock();
+            if (waited && waited->Loop) waited->Loop->quit();
+        });
+    QEventLoop loop;
+    transfer->Loop = &loop;
+    if (!transfer->Done) loop.exec();
+    transfer->Loop = nullptr;
+    if (!transfer->Done) {
+        // Only the program's quitting ends the loop before the transfer: the
+        // transfer goes, and so does the work that waited for it.
+        transfer->Cancel.Cancel();
+        programClosing = true;
+        throw TProgramClosing();
+    }
+    if (transfer->Error) std::rethrow_exception(transfer->Error);
+    return transfer->Reply;
+}
+
+void THttpClient::GetAsync(const QString& url, const THttpRequest& request, QObject* context, THttpDone done) {
+    Observe(url, request);
+    auto outcome = std::make_shared<THttpOutcome>();
+    RunOnWorker(
+        [shared = shared_, outcome, url, request] {
+            TCancel never;
+            try {
+                outcome->Reply = shared->Perform(url, nullptr, request, never);
+                outcome->Ok = true;
+            } catch (const std::exception& e) {
+                outcome->Error = ExceptionMessage(e);
+            }
+        },
+        [receiver = QPointer<QObject>(context), done = std::move(done), outcome] {
+            if (receiver) done(*outcome);
+        });
 }
 
 THttpClient& IdHTTP() {

@@ -1,20 +1,28 @@
 #pragma once
-// The program's one HTTP client. Requests are synchronous and block the calling
-// thread. A header or limit given with one request applies to that request
-// only. Every failure (no connection, a limit reached, TLS, an HTTP error
-// status) raises EHttpError; its text never holds the request's secrets.
+// The program's one HTTP client. Requests are synchronous to their caller: Get
+// and Post return the reply. On the user-interface thread the transfer runs on
+// a worker thread while the caller waits letting messages run (keys, timers,
+// painting), so a slow or silent host never freezes the screen; elsewhere the
+// calling thread does the transfer itself. Each wait has its own connection
+// handle, so a key handled during a request may start another request; the
+// waits nest and each gets its own reply, whichever finishes first.
+//
+// A header or limit given with one request applies to that request only.
+// Every failure (no connection, a limit reached, TLS, an HTTP error status)
+// raises EHttpError; its text never holds the request's secrets. A wait that
+// the program's end cuts short raises TProgramClosing (see Errors.h).
 //
 // Every request is bounded: the connection, the whole request, a stalled
 // transfer and the size of the reply each have a limit, so a host that never
 // answers, drips its reply or sends without end fails the request within
-// seconds instead of freezing the screen or filling the memory.
+// seconds instead of filling the memory.
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <memory>
 
 using THttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -66,6 +74,9 @@ public:
     THttpClient& operator=(const THttpClient&) = delete;
 
     THttpReply Get(const QString& url, const THttpRequest& request = {});
+    // A redirect is followed as a browser would, except that a 307 or 308
+    // that would send the form again to another host fails the request (with
+    // a log line): a form may carry a client secret.
     THttpReply Post(const QString& url, const QByteArray& body, const THttpRequest& request = {});
     // The body only, for callers that read text.
     QByteArray GetText(const QString& url, const THttpRequest& request = {}) { return Get(url, request).Body; }
@@ -74,23 +85,20 @@ public:
     // user-interface thread, unless `context` is gone by then.
     void GetAsync(const QString& url, const THttpRequest& request, QObject* context, THttpDone done);
 
-    // Cookies are kept for the run once allowed (start-up allows them).
+    // Cookies are kept for the run once allowed (start-up allows them); every
+    // handle of the client shares them.
     void SetAllowCookies(bool allow);
 
     // Sees every request as it starts (tests check what one request carries).
     using TRequestObserver = std::function<void(const QString& url, const THttpRequest& request)>;
     void SetRequestObserver(TRequestObserver observer);
 
+    struct TShared;  // what the client's transfers share: idle handles, cookies
+
 private:
-    struct TStep;
     THttpReply Perform(const QString& url, const QByteArray* postBody, const THttpRequest& request);
-    TStep Transfer(const QString& url, const QByteArray* postBody, const THttpRequest& request, bool withCredentials,
-                   qint64 timeLeftMs);  // 0: no limit
-    void* curl_;
-    bool cookies_ = false;
-    bool cookieEngineOn_ = false;
-    TRequestObserver observer_;
-    QMutex mutex_;
+    void Observe(const QString& url, const THttpRequest& request);
+    std::shared_ptr<TShared> shared_;
 };
 
 // The client every web request of the program goes through.

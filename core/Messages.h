@@ -13,6 +13,20 @@
 // no caller may hold a raw pointer to a model object across it.
 void LetMessagesRun();
 
+// Holds a busy flag for a scope, also when the work fails, and gives back the
+// value it found (work nested in the same work leaves it set).
+class TBusyScope {
+public:
+    explicit TBusyScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~TBusyScope() { flag_ = was_; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 // How deeply event handling is nested now: each LetMessagesRun and each
 // running event loop adds one.
 int MessageLoopDepth();
@@ -30,11 +44,13 @@ using TMessageBoxHook = std::function<void(const QString& text)>;
 void SetMessageBoxHook(TMessageBoxHook hook);
 
 // Runs an event handler; whatever it throws is logged as one line and dropped,
-// so the program carries on.
+// so the program carries on. Work cut short because the program is closing
+// ends silently.
 template <typename Fn>
 void Guarded(const char* where, Fn&& fn) noexcept {
     try {
         std::forward<Fn>(fn)();
+    } catch (const TProgramClosing&) {
     } catch (const std::exception& e) {
         logging(QString("Error in %1: %2").arg(QString::fromLatin1(where), ExceptionMessage(e)));
     } catch (...) {

@@ -35,33 +35,49 @@ bool IsHostKey(const QString& key) {
            key == "player_status";
 }
 
-// The file's values, parsed again whenever its path or its text changes
-// (tests point it at a new fake server between requests, faster than the
-// file system's time stamps move).
-QMap<QString, QString> FileValues() {
-    static QMutex mutex;
-    static QString cachedPath;
-    static std::optional<QByteArray> cachedText;
-    static QMap<QString, QString> cached;
-    QMutexLocker lock(&mutex);
-    const QString path = PathJoin(AppFolder(), "services.ini");
+struct TServiceFile {
+    QMutex mutex;
+    QString path;  // the file read last; empty: none read yet
+    QMap<QString, QString> values;
+};
+
+TServiceFile& ServiceFile() {
+    static TServiceFile file;
+    return file;
+}
+
+QMap<QString, QString> ReadServiceFile(const QString& path) {
+    QMap<QString, QString> values;
     const std::optional<QByteArray> text = ReadRegularFile(path, MaxIniFileBytes);
-    if (path == cachedPath && text == cachedText) return cached;
-    cachedPath = path;
-    cachedText = text;
-    cached.clear();
     CSimpleIniA ini;
-    if (text && LoadIniData(ini, *text)) {
-        CSimpleIniA::TNamesDepend keys;
-        ini.GetAllKeys("services", keys);
-        for (const auto& k : keys) {
-            const char* raw = ini.GetValue("services", k.pItem, "");
-            cached.insert(QString::fromUtf8(k.pItem), QString::fromUtf8(raw).trimmed());
-        }
+    if (!text || !LoadIniData(ini, *text)) return values;
+    CSimpleIniA::TNamesDepend keys;
+    ini.GetAllKeys("services", keys);
+    for (const auto& k : keys) {
+        const char* raw = ini.GetValue("services", k.pItem, "");
+        values.insert(QString::fromUtf8(k.pItem), QString::fromUtf8(raw).trimmed());
     }
-    return cached;
+    return values;
+}
+
+// The file's values, read once per run (every web request asks for a host).
+QMap<QString, QString> FileValues() {
+    TServiceFile& file = ServiceFile();
+    QMutexLocker lock(&file.mutex);
+    const QString path = PathJoin(AppFolder(), "services.ini");
+    if (path != file.path) {
+        file.values = ReadServiceFile(path);
+        file.path = path;
+    }
+    return file.values;
 }
 }  // namespace
+
+void ReloadServiceSettings() {
+    TServiceFile& file = ServiceFile();
+    QMutexLocker lock(&file.mutex);
+    file.path.clear();
+}
 
 QString ServiceSetting(const QString& key) {
     QString value = FileValues().value(key);

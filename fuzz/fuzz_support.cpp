@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include "app/Main.h"
+#include "core/Services.h"
 #include "platform/Launcher.h"
 #include "screens/Controls.h"
 #include "screens/SplashScreen.h"
@@ -106,6 +107,7 @@ void WriteServices(const QList<QPair<QString, QString>>& values) {
     QByteArray text = "[services]\n";
     for (const auto& [key, value] : values) text += key.toUtf8() + '=' + value.toUtf8() + '\n';
     WriteHomeFile("services.ini", text);
+    ReloadServiceSettings();
 }
 
 // --- The reply server ---------------------------------------------------------------
@@ -133,6 +135,9 @@ TReplyServer::TReplyServer() : state_(new TState) {
     };
     state_->server.Get(".*", answer);
     state_->server.Post(".*", answer);
+    // A reply goes out as two writes (head, body): without this the body
+    // waits for the client's delayed acknowledgement, 40 ms a request.
+    state_->server.set_tcp_nodelay(true);
     state_->port = state_->server.bind_to_any_port("127.0.0.1");
     state_->thread = std::thread([this] { state_->server.listen_after_bind(); });
     while (!state_->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -191,7 +191,7 @@ TJsonObjectPtr SearchSeriesPage(const QString& query, const QString& page) {
     }
 }
 
-TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages) {
+TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages, const std::function<bool()>& goOn) {
     const TJsonObjectPtr first = SearchSeriesPage(query, "1");
     if (!first) return nullptr;
     auto result = std::make_shared<QList<QJsonObject>>();
@@ -203,6 +203,7 @@ TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages) {
     // and a page without results ends the search early.
     const int total = std::min(JsonText(*first, "total_pages").toInt(), TmdbMaxPages);
     for (int page = 2; page <= total; ++page) {
+        if (goOn && !goOn()) break;
         const TJsonObjectPtr reply = SearchSeriesPage(query, QString::number(page));
         if (!reply) break;
         const QList<QJsonObject> results = ObjectElements(*reply, "results");

@@ -1,9 +1,11 @@
 #pragma once
 // Requests to The Movie Database, API version 3. Each routine makes one
-// synchronous request through IdHTTP() on the calling (user-interface) thread,
-// catches the failure of its own request, logs one line and answers with its
-// empty result (nullptr, 0 or empty text). Only ParseReleaseDate
-// and GetReleaseDateByImdbId raise.
+// request through IdHTTP() and returns its answer; on the user-interface
+// thread messages run while it waits (keys, timers: no caller holds a raw
+// pointer to a model object across a call). It catches the failure of its
+// own request, logs one line and answers with its empty result (nullptr, 0
+// or empty text). Only ParseReleaseDate and GetReleaseDateByImdbId raise (and
+// TProgramClosing ends a wait when the program quits).
 //
 // Reply members are read as text (JsonText): a string gives its characters, a
 // number its decimal text, a JSON null "null" and a missing member "".
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The answer of the episode request.
@@ -57,8 +60,10 @@ TJsonObjectPtr SearchSeriesPage(const QString& query, const QString& page);
 constexpr int TmdbMaxPages = 500;
 // pages "1": the results of page 1; any other value: those of pages 2 up to
 // "total_pages" (at most TmdbMaxPages), ending early at a page that fails or
-// has no results. nullptr when the first page fails.
-TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages);
+// has no results, or once `goOn` (asked before each further page) says no.
+// nullptr when the first page fails.
+TJsonObjectListPtr SearchSeries(const QString& query, const QString& pages,
+                                const std::function<bool()>& goOn = {});
 TJsonObjectPtr GetSerieJSON(const QString& id);
 // The last element of seasons whose "season_number" reads as number.
 TJsonObjectPtr FindSeason(const QJsonArray& seasons, const QString& number);

@@ -405,6 +405,8 @@ void UpdateAllMovies() {
         if (entry->getInfo) {
             try {
                 UpdateMovieFromTmdb(entry->MovieName, entry->ImdbId);
+            } catch (const TProgramClosing&) {
+                throw;
             } catch (const std::exception& e) {
                 LogMovieDataFailure(entry->MovieName, &e);
             } catch (...) {
@@ -414,6 +416,8 @@ void UpdateAllMovies() {
         if (entry->getPicture) {
             try {
                 UpdateMoviePicture(*entry);
+            } catch (const TProgramClosing&) {
+                throw;
             } catch (const std::exception& e) {
                 logging("Error downloading picture for " + entry->MovieName + ": " + ExceptionMessage(e));
             } catch (...) {

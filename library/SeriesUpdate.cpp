@@ -185,10 +185,12 @@ void GrabEpisodeStill(const TEpisodePtr& episode, const TSeasonPtr& season, cons
 // The series object of TMDB, fetched at most once per refresh of the series;
 // null when TMDB gave none.
 std::shared_ptr<QJsonObject> SerieObject(const TSeriePtr& serie) {
-    std::shared_ptr<QJsonObject>& json = serie->Update->SerieJSON;
-    if (!json || json->isEmpty()) {
-        if (const TJsonObjectPtr fetched = GetSerieJSON(QString::number(serie->Id))) json = fetched;
+    // Held by its pointer: messages run during the request.
+    const TUpdatePtr update = serie->Update;
+    if (!update->SerieJSON || update->SerieJSON->isEmpty()) {
+        if (const TJsonObjectPtr fetched = GetSerieJSON(QString::number(serie->Id))) update->SerieJSON = fetched;
     }
+    const std::shared_ptr<QJsonObject>& json = update->SerieJSON;
     return json && !json->isEmpty() ? json : nullptr;
 }
 
@@ -280,13 +282,13 @@ void MoveSeasonlessRows(const TSeasonPtr& season, const TSeriePtr& serie) {
 // none is stored or a new one is asked for. A banner is replaced only by a
 // picture that arrived.
 void UpdateSerieBannerFromTmdb(const TSeriePtr& serie) {
-    TUpdate& update = *serie->Update;
-    const bool fetchPath = serie->BannerName.isEmpty() || update.NewBanner;
+    const TUpdatePtr update = serie->Update;  // messages run during the requests
+    const bool fetchPath = serie->BannerName.isEmpty() || update->NewBanner;
     QString path = serie->BannerName;
     if (fetchPath) {
         path.clear();
         if (const TJsonObjectPtr json = GetSerieJSON(QString::number(serie->Id))) {
-            update.SerieJSON = json;
+            update->SerieJSON = json;
             path = JsonText(*json, "poster_path");
         }
     }
@@ -487,8 +489,8 @@ void UpdateSerieFromTmdb(const TSeriePtr& serie) {
 
 void UpdateSeasonsFromTmdb(const TSeasonPtr& season, const TSeriePtr& serie) {
     if (!season || !serie || serie->Id <= 0) return;
-    TUpdate& seasonUpdate = *season->Update;
-    if (HasPosterNumber(SeasonNumberOf(*season)) && seasonUpdate.Banner) {
+    const TUpdatePtr seasonUpdate = season->Update;  // messages run during the requests
+    if (HasPosterNumber(SeasonNumberOf(*season)) && seasonUpdate->Banner) {
         bool wide = false;
         const QString poster = CachedImagePath(TImageKind::SeasonPoster, SeasonPictureName(*serie, *season));
         if (IsCachedPicture(poster) && !serie->Update->CheckedWideBanners) {
@@ -501,13 +503,13 @@ void UpdateSeasonsFromTmdb(const TSeasonPtr& season, const TSeriePtr& serie) {
             const TSeasonList seasons = serie->Seasons;
             for (const TSeasonPtr& other : seasons) {
                 FetchSeasonPoster(other, serie);
-                if (other == season && !seasonUpdate.NewBanner) break;
+                if (other == season && !seasonUpdate->NewBanner) break;
             }
         } else {
             FetchSeasonPoster(season, serie);
         }
     }
-    if (!seasonUpdate.Sub || seasonUpdate.NewBanner) return;
+    if (!seasonUpdate->Sub || seasonUpdate->NewBanner) return;
     const TEpisodeList episodes = season->Episodes;
     for (const TEpisodePtr& episode : episodes) {
         LetMessagesRun();

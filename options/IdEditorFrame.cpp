@@ -345,6 +345,7 @@ void TIdEditorFrame::LeaveRows() {
 }
 
 void TIdEditorFrame::Leave() {
+    ++searchRun_;
     SetFontColor(FilterStop, FontColor);
     FilterStop->ShadowColor = FontColor;
     if (focusRow_ >= 0) {
@@ -361,7 +362,11 @@ void TIdEditorFrame::Leave() {
 
 void TIdEditorFrame::MediaKeyDown(TKey Key) {
     boxHiddenAtKey_ = !ResultsVisible();
-    if (!boxHiddenAtKey_ || filling_ || searching_) return;
+    if (!boxHiddenAtKey_ || filling_) return;
+    if (searching_) {
+        if (Key == 'B') Leave();
+        return;
+    }
     Tfr_options* options = qobject_cast<Tfr_options*>(parentWidget());
     if (!InRows()) {
         switch (Key) {
@@ -425,6 +430,15 @@ void TIdEditorFrame::MediaKeyDown(TKey Key) {
 
 // The result list.
 
+TIdEditorFrame::TSearchRun::TSearchRun(TIdEditorFrame& editor)
+    : editor_(editor), wasSearching_(editor.searching_), run_(++editor.searchRun_) {
+    editor_.searching_ = true;
+}
+
+TIdEditorFrame::TSearchRun::~TSearchRun() { editor_.searching_ = wasSearching_; }
+
+bool TIdEditorFrame::TSearchRun::StillWanted() const { return run_ == editor_.searchRun_ && !editor_.isHidden(); }
+
 bool TIdEditorFrame::ResultsVisible() const { return ResultsBox && !ResultsBox->isHidden(); }
 
 void TIdEditorFrame::ClearResults() {
@@ -472,6 +486,7 @@ void TIdEditorFrame::HideDetails() {
 }
 
 void TIdEditorFrame::HideResults() {
+    ++searchRun_;
     HideDetails();
     if (!ResultsBox) return;
     const bool hadFocus = ResultsBox->hasFocus();
@@ -480,7 +495,7 @@ void TIdEditorFrame::HideResults() {
 }
 
 void TIdEditorFrame::SearchBoxKeyDown(QObject*, TKey& Key, TShiftState) {
-    if (!ResultsBox || searching_) return;
+    if (!ResultsBox || (searching_ && Key != 'B')) return;
     const int index = ResultsBox->currentRow();
     switch (Key) {
         case VK_RETURN: {
@@ -489,15 +504,9 @@ void TIdEditorFrame::SearchBoxKeyDown(QObject*, TKey& Key, TShiftState) {
                 delete ResultsBox->takeItem(index);
                 Results.removeAt(index);
                 ResultsBox->setCurrentRow(index - 1);
-                searching_ = true;
+                const TSearchRun search(*this);
                 LetMessagesRun();
-                try {
-                    LoadMoreResults();
-                } catch (...) {
-                    searching_ = false;
-                    throw;
-                }
-                searching_ = false;
+                if (search.StillWanted()) LoadMoreResults(search);
             } else {
                 const TJSONSearch chosen = Results[index];
                 HideResults();

@@ -117,8 +117,27 @@ protected:
     virtual void ReturnToPage() = 0;
     // Enter on a result of the list.
     virtual void ChooseResult(const TJSONSearch& result) = 0;
+    // A search of the result list (or a look-up of a chosen result) runs for
+    // the scope of one of these; its request lets messages run. Meanwhile the
+    // editor takes no key but 'B', which leaves the result list or the
+    // editor; a search whose user left is no longer wanted, and its answer
+    // is dropped.
+    class TSearchRun {
+    public:
+        explicit TSearchRun(TIdEditorFrame& editor);
+        ~TSearchRun();
+        TSearchRun(const TSearchRun&) = delete;
+        TSearchRun& operator=(const TSearchRun&) = delete;
+        bool StillWanted() const;
+
+    private:
+        TIdEditorFrame& editor_;
+        bool wasSearching_;
+        int run_;
+    };
+
     // Enter on "Load more results..." (Id -1); the entry is gone already.
-    virtual void LoadMoreResults() {}
+    virtual void LoadMoreResults(const TSearchRun& /*search*/) {}
     // The caption of the result's release date.
     virtual QString ReleasedCaption() const;
 
@@ -155,6 +174,7 @@ protected:
 
     bool filling_ = false;   // a fill is running (it lets window messages run)
     bool searching_ = false; // a request of the result list is running
+    int searchRun_ = 0;      // counts the searches and the user's leaving them
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -114,8 +114,9 @@ void Tfr_optionsMovieIds::RowsEnter() {
     QString name;
     QString year;
     MovieSearchTerms(movie->moviestr, name, year);
+    const TSearchRun search(*this);
     const TJsonArrayPtr results = SearchMovies(name, year);
-    if (!results) return;
+    if (!results || !search.StillWanted()) return;
     QList<TJSONSearch> hits;
     for (const QJsonValue& result : *results) {
         if (result.isObject()) hits.append(SearchResultOf(result.toObject(), "original_title", "release_date"));
@@ -128,7 +129,12 @@ void Tfr_optionsMovieIds::ChooseResult(const TJSONSearch& result) {
     const int row = FocusedRow();
     const TMoviePtr movie = RowMovie(row);
     if (!movie) return;
-    const TJsonObjectPtr reply = GetMovieJSON(QString::number(result.Id));
+    // The user chose: the id is stored even when they leave meanwhile.
+    TJsonObjectPtr reply;
+    {
+        const TSearchRun lookUp(*this);
+        reply = GetMovieJSON(QString::number(result.Id));
+    }
     if (!reply) return;
     const QString imdb = JsonText(*reply, "imdb_id");
     if (!IsGivenText(imdb)) {

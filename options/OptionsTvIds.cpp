@@ -186,7 +186,9 @@ void Tfr_optionsTVIds::SearchSerie(const TSerieOptPtr& row) {
         SelectedWord = 0;
     }
     resultsQuery_ = query;
+    const TSearchRun search(*this);
     const TJsonObjectListPtr results = SearchSeries(query, "1");
+    if (!search.StillWanted()) return;
     if (!results || results->isEmpty()) {
         ShowNoResultWords(row->Serie->Folder);
         return;
@@ -201,9 +203,11 @@ void Tfr_optionsTVIds::AppendSerieResults(const QList<QJsonObject>& results, boo
     AppendResults(hits, offerMore);
 }
 
-void Tfr_optionsTVIds::LoadMoreResults() {
-    const TJsonObjectListPtr results = SearchSeries(resultsQuery_, "2");
-    if (results) AppendSerieResults(*results, false);
+void Tfr_optionsTVIds::LoadMoreResults(const TSearchRun& search) {
+    // Up to 499 pages: the walk stops when the user leaves the list.
+    const TJsonObjectListPtr results =
+        SearchSeries(resultsQuery_, "2", [&search] { return search.StillWanted(); });
+    if (results && search.StillWanted()) AppendSerieResults(*results, false);
 }
 
 void Tfr_optionsTVIds::ChooseResult(const TJSONSearch& result) {

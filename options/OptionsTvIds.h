@@ -57,7 +57,7 @@ protected:
     void LeavingRows() override { IdEditColumn.clear(); }
     void ReturnToPage() override;
     void ChooseResult(const TJSONSearch& result) override;
-    void LoadMoreResults() override;
+    void LoadMoreResults(const TSearchRun& search) override;
 
 private:
     void SearchSerie(const TSerieOptPtr& row);

@@ -591,6 +591,8 @@ void TMovieHandler::RefreshMovieFromTmdb(const QString& fileName, const QString&
                                          const QString& imdbName) {
     try {
         UpdateMovieFromTmdb(fileName, imdbId);
+    } catch (const TProgramClosing&) {
+        throw;
     } catch (const std::exception& e) {
         LogMovieDataFailure(fileName, &e);
     } catch (...) {

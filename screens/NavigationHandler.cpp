@@ -15,21 +15,6 @@ bool InRowA(int slot) { return slot >= 0 && slot < 6; }
 bool InRowB(int slot) { return slot >= 6 && slot < 12; }
 bool InRowC(int slot) { return slot >= 12 && slot < 18; }
 
-// Holds NavLocked for a scope and gives back the value it found, so that a
-// move inside a load (or a load inside a move) does not unlock early, and an
-// exception unlocks as well.
-class TNavLockHold {
-public:
-    explicit TNavLockHold(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
-    ~TNavLockHold() { flag_ = was_; }
-    TNavLockHold(const TNavLockHold&) = delete;
-    TNavLockHold& operator=(const TNavLockHold&) = delete;
-
-private:
-    bool& flag_;
-    bool was_;
-};
-
 // The number of items in the list's last row of six.
 int LastRowCount(int last) {
     const int r = (last + 1) % Columns;
@@ -218,7 +203,7 @@ void TNavigationHandler::ReleaseTileImages(TNavigationItemList& tiles, bool letM
 }
 
 void TNavigationHandler::RemoveVisItems() {
-    TNavLockHold hold(NavLocked);
+    TBusyScope hold(NavLocked);
     const TNavigationItemListPtr tiles = VisItems;
     if (tiles) ReleaseTileImages(*tiles, true);
 }
@@ -226,7 +211,7 @@ void TNavigationHandler::RemoveVisItems() {
 // Opening the grid.
 
 void TNavigationHandler::Load(const TNavigationItemListPtr& itemlist) {
-    TNavLockHold hold(NavLocked);
+    TBusyScope hold(NavLocked);
     // Images still on screen from an earlier Load would otherwise stay behind
     // for good, a stale frame among them.
     if (VisItems) ReleaseTileImages(*VisItems, false);
@@ -326,7 +311,7 @@ void TNavigationHandler::UpdateItem() {
 // Moves.
 
 void TNavigationHandler::LoadItemBanners(TNavigation nav, int itemCount) {
-    TNavLockHold hold(NavLocked);
+    TBusyScope hold(NavLocked);
     int start = 0;
     switch (nav) {
     case TNavigation::RowUp: start = GetListIndex(0) - 6; break;
@@ -347,7 +332,7 @@ void TNavigationHandler::LoadItemBanners(TNavigation nav, int itemCount) {
 }
 
 void TNavigationHandler::SelectNewItem(TNavigation nav) {
-    TNavLockHold hold(NavLocked);
+    TBusyScope hold(NavLocked);
     const int last = GetItemCount();
     if (last < 0) return;
     const int s = GetVisItemSelected();

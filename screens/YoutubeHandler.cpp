@@ -304,6 +304,7 @@ void TYoutubeHandler::ServerCommandGet(const httplib::Request& ARequestInfo, htt
 void TYoutubeHandler::ReceiveAuthorizationCode(const QString& code) {
     try {
         ExchangeAuthorizationCode(code);
+    } catch (const TProgramClosing&) {
     } catch (const std::exception& e) {
         logging("Error exchanging the YouTube authorization code: " + ExceptionMessage(e));
     } catch (...) {
@@ -805,9 +806,17 @@ void TYoutubeHandler::PressedEnter() {
     }
     ShowHeader(*channel);
     if (channel->PlaylistId.isEmpty()) return;
-    for (const TYoutubeVideoPtr& video : GetChannelVideos(channel)) {
+    TYoutubeVideoList videos;
+    {
+        const TBusyScope opening(openingChannel_);
+        videos = GetChannelVideos(channel);
+    }
+    for (const TYoutubeVideoPtr& video : videos) {
         if (LastIndexOfId(channel->Videos, video->Id) < 0) channel->Videos.push_back(video);
     }
+    // Keys ran while the videos came: the user may have gone back to the
+    // channels, or opened another one from there.
+    if (!Visible || channelSelected != channel) return;
     if (!grid) return;
     grid->NavigationMode = TNavigationMode::YtVideos;
     grid->Load(VisVideos);
@@ -817,6 +826,8 @@ void TYoutubeHandler::ChannelKeyDown(TKey key, TShiftState shift) {
     TNavigationHandler* grid = NavigationHandlerInst;
     // Pictures are still loading: the key is dropped, as the grid drops it.
     if (grid && grid->NavLocked) return;
+    // The videos are on their way: only 'B' goes back meanwhile.
+    if (openingChannel_ && key != 'B') return;
     if (key == 'B') {
         BackToChannels();
     } else if (grid) {

@@ -230,6 +230,7 @@ private:
     std::unique_ptr<QObject> codeReceiver_;
     // Init has put the handler in the grid, the dispatcher and the server.
     bool initialized_ = false;
+    bool openingChannel_ = false;  // PressedEnter waits for the channel's videos
 };
 
 extern TYoutubeHandler* YoutubeHandlerInst;

@@ -1,6 +1,7 @@
 #include "tests/Fixtures.h"
 
 #include "core/BundledPlayer.h"
+#include "core/Services.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -197,6 +198,10 @@ void TempAppFolder::WriteFile(const QString& name, const QByteArray& content) co
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write(content);
+    file.close();
+    // The program reads services.ini once per run; a test that writes it
+    // starts a new run of the services.
+    if (name == "services.ini") ReloadServiceSettings();
 }
 
 QByteArray TempAppFolder::ReadFile(const QString& name) const {
@@ -224,6 +229,9 @@ FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
     // The program's client keeps connections open for the run; one request per
     // connection lets the server stop without waiting for them to time out.
     server_->set_keep_alive_max_count(1);
+    // A reply goes out as two writes (head, body): without this the body
+    // waits for the client's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -3,6 +3,9 @@
 #include "screens/Controls.h"
 #include "app/Main.h"
 #include "screens/NavigationHandler.h"
+#include "library/MoviesUpdate.h"
+
+#include <QTimer>
 
 // The grid's tile images on the main window: the grid makes them without
 // names, while the screens' own images (season slots, episode rows, the movie
@@ -28,3 +31,22 @@ inline int FirstEmptySlot(const TNavigationHandler& grid) {
     }
     return 18;
 }
+
+// Right and Left in turn through the dispatcher every `ms` milliseconds while
+// a library refresh runs, as a user presses them while it works.
+class TGridKeysDuringRefresh {
+public:
+    explicit TGridKeysDuringRefresh(int ms) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!RefreshRunning()) return;
+            frm_main->ApplicationMessage(presses_ % 2 ? VK_LEFT : VK_RIGHT, {});
+            ++presses_;
+        });
+        timer_.start(ms);
+    }
+    int Presses() const { return presses_; }
+
+private:
+    QTimer timer_;
+    int presses_ = 0;
+};

@@ -7,6 +7,7 @@
 #include "tests/ClassicFixtures.h"
 
 #include <QJsonArray>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <optional>
@@ -348,5 +349,33 @@ TEST_F(TwitchFollows, HomeLeadsBackToTheHomeListAndForgetsTheChannels) {
     EXPECT_EQ(Files(), (QStringList{"Home", "Alpha (Offline)", "Beta Bee (--Online--)", "Gamma (Offline)"}));
     EXPECT_EQ(TwitchChannels.size(), 3u);
     EXPECT_EQ(StreamRequests(), 3);
+}
+
+// Keys run while Twitch answers. Going home while a live state is on its way
+// ends the listing there: nothing is listed into the home screen, the
+// channels are forgotten and the next channel is not asked for.
+TEST_F(TwitchFollows, GoingHomeWhileTheListingWaitsEndsIt) {
+    StreamOverrides.insert("44322889", TFakeReply{200, StreamReply(ThreeChannels[1]), "application/json", 600});
+    Serve(ThreeChannels);
+    Start();
+    QObject context;
+    QTimer watch;
+    bool wentHome = false;
+    QObject::connect(&watch, &QTimer::timeout, &context, [&] {
+        if (wentHome || StreamRequests() < 2) return;
+        wentHome = true;
+        frm_main->fileList->setCurrentRow(0);  // "Loading Channels..."
+        QTest::keyClick(frm_main->fileList, Qt::Key_Return);
+    });
+    watch.start(20);
+    OpenTwitch();
+    watch.stop();
+    EXPECT_TRUE(wentHome);
+    EXPECT_TRUE(frm_main->fileList->isHidden());
+    EXPECT_TRUE(Files().isEmpty());
+    EXPECT_EQ(Home(), (QStringList{"Options", "Twitch", "Docs"}));
+    EXPECT_TRUE(TwitchChannels.empty());
+    EXPECT_EQ(StreamRequests(), 2);
+    EXPECT_TRUE(Messages.isEmpty());
 }
 }  // namespace

@@ -1,16 +1,25 @@
 #include "core/Errors.h"
 #include "core/HttpClient.h"
+#include "core/Logging.h"
+#include "core/Messages.h"
 #include "tests/Fixtures.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
 #include <QElapsedTimer>
 #include <QThread>
 #include <optional>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -242,6 +251,54 @@ INSTANTIATE_TEST_SUITE_P(Statuses, PostRedirect,
                                            TPostRedirectCase{"PermanentRedirect", 308, "POST", "a=1"}),
                          CaseName());
 
+// A 307 or 308 would send the form again: never to another host (a token
+// form carries the client secret). The request fails with a log line and the
+// other host hears nothing; a 302 there fetches the page without the form.
+struct TFormRedirectCase {
+    const char* Name;
+    int Status;
+    bool Refused;
+};
+class FormRedirectToAnotherHost : public ::testing::TestWithParam<TFormRedirectCase> {};
+
+TEST_P(FormRedirectToAnotherHost, NeverCarriesTheForm) {
+    const TFormRedirectCase& c = GetParam();
+    TempAppFolder home;
+    FakeWebServer first;
+    FakeWebServer other;
+    TFakeReply moved{c.Status, "", "text/plain"};
+    moved.Headers = {{"Location", (other.BaseUrl() + "/token").toUtf8()}};
+    first.Route("/token", moved);
+    other.Route("/token", TFakeReply{200, "{}"});
+    THttpClient client;
+    const QByteArray form = "client_id=abc&client_secret=s3cr3tvalue&grant_type=refresh_token";
+    if (c.Refused) {
+        try {
+            client.Post(first.BaseUrl() + "/token", form);
+            FAIL() << "the redirect was followed";
+        } catch (const EHttpError& e) {
+            EXPECT_EQ(e.StatusCode, c.Status);
+        }
+        EXPECT_TRUE(other.Requests().empty());
+        const QString line = QString("Redirect %1 not followed: it would send the form for %2 to %3")
+                                 .arg(c.Status)
+                                 .arg(QString("http://127.0.0.1:%1").arg(first.Port()),
+                                      QString("http://127.0.0.1:%1").arg(other.Port()));
+        EXPECT_TRUE(LogLines().contains(line)) << LogLines().join('\n').toStdString();
+    } else {
+        EXPECT_EQ(client.Post(first.BaseUrl() + "/token", form).Body, "{}");
+        const TRecordedRequest followed = other.OnlyRequest();
+        EXPECT_EQ(followed.Method, "GET");
+        EXPECT_TRUE(followed.Body.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, FormRedirectToAnotherHost,
+                         ::testing::Values(TFormRedirectCase{"TemporaryRedirect", 307, true},
+                                           TFormRedirectCase{"PermanentRedirect", 308, true},
+                                           TFormRedirectCase{"FoundFetchesWithoutTheForm", 302, false}),
+                         CaseName());
+
 // Service credentials go to their own host only: a redirect to another
 // host, port or scheme goes on without them; other headers go along.
 struct TCredentialCase {
@@ -453,4 +510,190 @@ TEST(HttpClient, GetAsyncReturnsAtOnceAndDeliversOnTheCallingThread) {
     }
     RunEventsUntil([] { return false; }, 800);
     EXPECT_FALSE(called);
+}
+
+// --- Waiting on the user-interface thread ---------------------------------------------
+
+namespace {
+// A widget that notes when it handles a key and when it is painted.
+class TKeyAndPaintProbe : public QWidget {
+public:
+    explicit TKeyAndPaintProbe(const QElapsedTimer& clock) : clock_(clock) { resize(200, 100); }
+    qint64 KeyAt = -1;
+    qint64 PaintedAfterKeyAt = -1;
+    int Paints = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override {
+        KeyAt = clock_.elapsed();
+        update();
+    }
+    void paintEvent(QPaintEvent*) override {
+        ++Paints;
+        QPainter(this).fillRect(rect(), KeyAt < 0 ? Qt::black : Qt::white);
+        if (KeyAt >= 0 && PaintedAfterKeyAt < 0) PaintedAfterKeyAt = clock_.elapsed();
+    }
+
+private:
+    const QElapsedTimer& clock_;
+};
+
+struct TStuckHostCase {
+    const char* Name;
+    bool Drips;  // else: takes the connection and never answers
+};
+class RequestOnAStuckHost : public ::testing::TestWithParam<TStuckHostCase> {};
+}  // namespace
+
+// While a request waits for a host that drips its reply or never answers, a
+// key is handled and the screen painted as between two requests; the request
+// still ends at its stall limit.
+TEST_P(RequestOnAStuckHost, KeysAndPaintingGoOnDuringTheWait) {
+    FakeWebServer dripping;
+    TFakeReply drip{200, "{\"", "application/json"};
+    drip.RepeatEveryMs = 1000;
+    dripping.Route("/3/search/movie", drip);
+    TSilentServer silent;
+    const QString url = GetParam().Drips ? dripping.BaseUrl() + "/3/search/movie" : silent.Url();
+
+    QElapsedTimer clock;
+    clock.start();
+    TKeyAndPaintProbe probe(clock);
+    probe.show();
+    ASSERT_TRUE(RunEventsUntil([&] { return probe.Paints > 0; }));
+    QTimer::singleShot(300, &probe, [&] {
+        QCoreApplication::postEvent(&probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    });
+    THttpRequest request;
+    request.StallTimeoutSec = 3;
+    request.TimeoutMs = 0;
+    clock.restart();
+    EXPECT_THROW(IdHTTP().Get(url, request), EHttpError);
+    const qint64 ended = clock.elapsed();
+    EXPECT_GE(ended, 2500);
+    ASSERT_GE(probe.KeyAt, 0) << "the key waited for the request";
+    EXPECT_LT(probe.KeyAt, 1000);
+    ASSERT_GE(probe.PaintedAfterKeyAt, 0) << "nothing painted during the request";
+    EXPECT_LT(probe.PaintedAfterKeyAt, 1100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, RequestOnAStuckHost,
+                         ::testing::Values(TStuckHostCase{"Dripping", true}, TStuckHostCase{"NeverAnswering", false}),
+                         CaseName());
+
+// A key handled during a request may start a request of its own. Each wait
+// has its own connection and gets its own reply, whichever transfer ends
+// first; the outer wait returns once the inner one has (they nest), and the
+// two transfers run side by side.
+struct TNestingCase {
+    const char* Name;
+    int OuterMs;
+    int InnerMs;  // the inner request starts 100 ms into the outer one
+};
+class NestedWaits : public ::testing::TestWithParam<TNestingCase> {};
+
+TEST_P(NestedWaits, EachGetsItsOwnReply) {
+    const TNestingCase& c = GetParam();
+    FakeWebServer server;
+    server.Route("/outer", TFakeReply{200, "outer reply", "text/plain", c.OuterMs});
+    server.Route("/inner", TFakeReply{200, "inner reply", "text/plain", c.InnerMs});
+    QStringList returned;
+    QByteArray innerBody;
+    QObject context;
+    QTimer::singleShot(100, &context, [&] {
+        innerBody = IdHTTP().GetText(server.BaseUrl() + "/inner");
+        returned << "inner";
+    });
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray outerBody = IdHTTP().GetText(server.BaseUrl() + "/outer");
+    returned << "outer";
+    const qint64 elapsed = clock.elapsed();
+    EXPECT_EQ(outerBody, "outer reply");
+    EXPECT_EQ(innerBody, "inner reply");
+    EXPECT_EQ(returned, (QStringList{"inner", "outer"}));
+    EXPECT_GE(elapsed, std::max(c.OuterMs, 100 + c.InnerMs));
+    EXPECT_LT(elapsed, c.OuterMs + c.InnerMs + 100) << "the transfers ran one after the other";
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, NestedWaits,
+                         ::testing::Values(TNestingCase{"InnerFinishesFirst", 1500, 300},
+                                           TNestingCase{"OuterFinishesFirst", 400, 1400}),
+                         CaseName());
+
+// A server that keeps connections open and tells each request the client
+// port it came from: one port, one connection.
+class TKeepAliveServer {
+public:
+    TKeepAliveServer() {
+        server_.set_tcp_nodelay(true);
+        server_.Get(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
+            const int delay = request.has_param("delay") ? std::stoi(request.get_param_value("delay")) : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            response.set_content(std::to_string(request.remote_port), "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~TKeepAliveServer() {
+        server_.stop();
+        thread_.join();
+    }
+    QString Url(const QString& path) const { return QString("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// Requests one after the other go over one connection; a request made while
+// another waits opens one of its own, and the connections stay for later.
+TEST(HttpClientWait, ConnectionsAreKeptForTheNextRequests) {
+    TKeepAliveServer server;
+    THttpClient client;
+    const QByteArray first = client.GetText(server.Url("a"));
+    EXPECT_EQ(client.GetText(server.Url("b")), first);
+    QByteArray inner;
+    QObject context;
+    QTimer::singleShot(50, &context, [&] { inner = client.GetText(server.Url("inner")); });
+    EXPECT_EQ(client.GetText(server.Url("outer?delay=300")), first);
+    EXPECT_FALSE(inner.isEmpty());
+    EXPECT_NE(inner, first);
+    EXPECT_EQ(client.GetText(server.Url("c")), first);
+}
+
+// Quitting the program ends a wait at once: the waiting work ends with
+// TProgramClosing (no std::exception, so no routine takes it for a failed
+// request), later requests of the closing program are not sent, and once the
+// event loop has returned requests work again.
+TEST(HttpClientWait, QuittingEndsTheWaitAtOnce) {
+    TSilentServer silent;
+    FakeWebServer server;
+    server.Route("/after", TFakeReply{200, "after", "text/plain"});
+    bool waitEnded = false;
+    bool laterRequestEnded = false;
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
+        try {
+            IdHTTP().Get(silent.Url());
+        } catch (const TProgramClosing&) {
+            waitEnded = true;
+        }
+        try {
+            IdHTTP().Get(server.BaseUrl() + "/after");
+        } catch (const TProgramClosing&) {
+            laterRequestEnded = true;
+        }
+    });
+    QTimer::singleShot(300, &context, [] { QCoreApplication::quit(); });
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::exec();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(waitEnded);
+    EXPECT_TRUE(laterRequestEnded);
+    EXPECT_EQ(server.RequestCount("/after"), 0);
+    EXPECT_EQ(IdHTTP().GetText(server.BaseUrl() + "/after"), "after");
 }

@@ -2,6 +2,7 @@
 #include "core/Services.h"
 #include "tests/Fixtures.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -57,15 +58,21 @@ const TServiceCase ServiceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Services, ServiceSettings, ::testing::ValuesIn(ServiceCases),
                          CaseName());
 
-// Tests and users may point a service elsewhere while the program runs: a
-// rewritten file is read again, however soon after the last read.
-TEST(Services, RewrittenFileIsReadAgain) {
+// Every web request asks for its host: the file is read once per run, not
+// again for each request; a file changed while the program runs counts from
+// the next run on.
+TEST(Services, FileIsReadOncePerRun) {
     TempAppFolder home;
     home.WriteServices({{"tmdb_api", "http://127.0.0.1:1001"}});
     ASSERT_EQ(ServiceSetting("tmdb_api"), "http://127.0.0.1:1001");
-    home.WriteServices({{"tmdb_api", "http://127.0.0.1:20002"}});
-    EXPECT_EQ(ServiceSetting("tmdb_api"), "http://127.0.0.1:20002");
+    QFile file(home.File("services.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[services]\ntmdb_api=http://127.0.0.1:20002\n");
+    file.close();
+    EXPECT_EQ(ServiceSetting("tmdb_api"), "http://127.0.0.1:1001");
     QFile::remove(home.File("services.ini"));
+    EXPECT_EQ(ServiceSetting("tmdb_api"), "http://127.0.0.1:1001");
+    ReloadServiceSettings();
     EXPECT_EQ(ServiceSetting("tmdb_api"), "https://api.themoviedb.org");
 }
 }  // namespace

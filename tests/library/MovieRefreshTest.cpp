@@ -5,6 +5,7 @@
 #include "screens/Progress.h"
 #include "core/Logging.h"
 #include "core/MediaInfoDll.h"
+#include "core/Messages.h"
 #include "library/JSONRequests.h"
 #include "library/MoviesUpdate.h"
 #include "screens/MovieLayout.h"
@@ -653,6 +654,101 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CreditsDrip", "", [](TFakeMovie& m) { m.CreditsReply = DripReply(); },
                 {"Error getting cast of MDB: 329865, error: "}, {}}),
     CaseName());
+
+// --- Keys and quitting during the requests ------------------------------------------
+
+// Keys run while the refresh waits for TMDB, not only between its requests;
+// the refresh still asks for the same things in the same order as it did
+// when its requests held the screen (this list is what it asked then).
+TEST_P(MovieRefresh, KeysDuringTheRequestsLeaveTheRequestsAsTheyWere) {
+    tree->File("a", "Alien.1979.720p.mkv");
+    tree->File("a", "Heat.1995.480p.avi");
+    TFakeMovie alien = Simple(348, "Alien", "1979-05-25", "tt0078748");
+    alien.CastCount = 2;
+    alien.DelayMs = 60;
+    TFakeMovie heat = Simple(949, "Heat", "1995-12-15", "tt0113277");
+    heat.CastCount = 1;
+    heat.DelayMs = 60;
+    tmdb.Add(alien);
+    tmdb.Add(heat);
+    db->Run({"INSERT INTO movies (Id, Name, Imdb, Imdbname, Plotsummary, Cast, Rating, Director, Genre, Runtime,"
+             " Picture, Bluray, LastPlayed) VALUES (4, 'Heat (1995)', 'tt0113277', 'Update to get Info!', '', '', '',"
+             " '', '', '', '', 0, '')"});
+    Start({{"useactorimgs", "1"}, {"usebackdrops", "1"}});
+    OpenGrid();
+    {
+        const TGridKeysDuringRefresh keys(5);
+        RefreshAll();
+        EXPECT_GT(keys.Presses(), 0);
+    }
+    QStringList requests;
+    for (const TRecordedRequest& request : tmdb.server.Requests()) requests << request.Method + " " + request.Target;
+    const QString key = "api_key=" + FakeTmdb::ApiKey;
+    EXPECT_EQ(requests, (QStringList{"GET /3/search/movie?" + key + "&language=en-US&query=Alien&page=1"
+                                     "&include_adult=false&year=1979",
+                                     "GET /3/movie/348?" + key + "&language=en-US",
+                                     "GET /3/movie/348/credits?" + key,
+                                     "GET /img/t/p/original/actor348-1.jpg",
+                                     "GET /img/t/p/original/actor348-2.jpg",
+                                     "GET /img/t/p/original/backdrop-348.jpg",
+                                     "GET /img/t/p/original/poster-348.jpg",
+                                     "GET /3/find/tt0113277?external_source=imdb_id&" + key,
+                                     "GET /3/movie/949?" + key + "&language=en-US",
+                                     "GET /3/movie/949/credits?" + key,
+                                     "GET /img/t/p/original/actor949-1.jpg",
+                                     "GET /img/t/p/original/backdrop-949.jpg",
+                                     "GET /img/t/p/original/poster-949.jpg"}))
+        << requests.join('\n').toStdString();
+    EXPECT_GT(RowId("Alien (1979)"), 0);
+    EXPECT_EQ(Row("Heat (1995)").value("Imdbname"), "Heat (1995)");
+    EXPECT_TRUE(RefreshErrors().isEmpty()) << RefreshErrors().join('\n').toStdString();
+}
+
+// Quitting the program (Alt+F4) while the refresh waits for TMDB ends the
+// wait and the refresh at once. The rows written before stay; the movie whose
+// request waited gets nothing, the next one is not asked for, and nothing is
+// logged as failed. A key pressed before the quit was handled during the wait.
+TEST_P(MovieRefresh, QuittingDuringARequestEndsTheRefreshWithTheRowsWrittenSoFar) {
+    tree->File("a", "Alien.1979.720p.mkv");
+    tree->File("a", "Blade.Runner.1982.1080p.mkv");
+    tree->File("a", "Casablanca.1942.1080p.mkv");
+    tmdb.Add(Simple(348, "Alien", "1979-05-25", "tt0078748"));
+    TFakeMovie blade = Simple(78, "Blade Runner", "1982-06-25", "tt0083658");
+    blade.SearchReply = DripReply();
+    tmdb.Add(blade);
+    tmdb.Add(Simple(289, "Casablanca", "1942-11-26", "tt0034583"));
+    Start();
+    OpenGrid();
+    ASSERT_EQ(Slot(), 0);
+    bool quit = false;
+    QObject context;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &context, [&] {
+        if (quit || !tmdb.Searches().contains("Blade Runner|1982")) return;
+        quit = true;
+        SendKey(Qt::Key_Right);
+        QCoreApplication::postEvent(frm_main, new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier));
+    });
+    watch.start(20);
+    QTimer::singleShot(0, &context, [&] { Guarded("refresh", [&] { RefreshAll(); }); });
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::exec();
+    watch.stop();
+    EXPECT_TRUE(quit);
+    EXPECT_LT(clock.elapsed(), 8000) << "the drip would hold the request for 15 s";
+    EXPECT_EQ(Slot(), 1);
+    EXPECT_TRUE(frm_main->isHidden());
+    EXPECT_GT(RowId("Alien (1979)"), 0);
+    EXPECT_EQ(PictureSize(Poster(RowId("Alien (1979)"))), QSize(262, 393));
+    EXPECT_EQ(RowId("Blade Runner (1982)"), 0);
+    EXPECT_EQ(RowId("Casablanca (1942)"), 0);
+    EXPECT_EQ(tmdb.Searches(), (QStringList{"Alien|1979", "Blade Runner|1982"}));
+    EXPECT_TRUE(RefreshErrors().isEmpty()) << RefreshErrors().join('\n').toStdString();
+    EXPECT_TRUE(LogLines().filter("Error in").isEmpty()) << LogLines().join('\n').toStdString();
+    EXPECT_FALSE(RefreshRunning());
+    EXPECT_TRUE(prog->isHidden());
+}
 
 // --- The update list ----------------------------------------------------------------
 

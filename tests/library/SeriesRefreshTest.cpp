@@ -3,6 +3,7 @@
 // leaves, notfound.ini, TMDB outages, and keys that arrive while it runs.
 #include "core/MediaInfoDll.h"
 #include "library/SeriesUpdate.h"
+#include "tests/GridFixtures.h"
 #include "tests/SeriesLibrary.h"
 
 #include <QProcess>
@@ -439,6 +440,42 @@ TEST_P(SeriesRefresh, KeysDuringTheRefreshLeaveTheRowsConsistent) {
     frm_confirm->hide();
     ASSERT_TRUE(RefreshAll());
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// Keys run while the refresh waits for TMDB; it still asks for the same
+// things in the same order as it did when its requests held the screen (this
+// list is what it asked then).
+TEST_P(SeriesRefresh, KeysDuringTheRequestsLeaveTheRequestsAsTheyWere) {
+    tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}, {"1/2", "That Would Be Me"}},
+                        {"1/2"}});
+    tmdb->Add("Flat", {77, "/flat.jpg", {}, {{"1/1", "One"}}, {}});
+    tree->File("Andor/Season 01/Andor.S01E01.mkv");
+    tree->File("Andor/Season 01/Andor.S01E02.mkv");
+    tree->SerieWithoutSeasons("Flat", 1);
+    OpenGrid();
+    {
+        const TGridKeysDuringRefresh keys(2);
+        ASSERT_TRUE(RefreshAll());
+        EXPECT_GT(keys.Presses(), 0);
+    }
+    QStringList requests;
+    for (const TRecordedRequest& request : server.Requests()) requests << request.Method + " " + request.Target;
+    const QString query = "?api_key=" + FakeTmdb::ApiKey + "&language=en-US";
+    EXPECT_EQ(requests, (QStringList{"GET /3/search/tv" + query + "&page=1&include_adult=false&query=Andor",
+                                     "GET /3/search/tv" + query + "&page=1&include_adult=false&query=Flat",
+                                     "GET /3/tv/83867" + query,
+                                     "GET /img/t/p/original/andor.jpg",
+                                     "GET /img/t/p/original/s1.jpg",
+                                     "GET /3/tv/83867/season/1/episode/1" + query,
+                                     "GET /img/t/p/original/still-1-1.jpg",
+                                     "GET /3/tv/83867/season/1/episode/2" + query,
+                                     "GET /3/tv/77" + query,
+                                     "GET /img/t/p/original/flat.jpg",
+                                     "GET /3/tv/77/season/1/episode/1" + query,
+                                     "GET /img/t/p/original/still-1-1.jpg"}))
+        << requests.join('\n').toStdString();
+    EXPECT_EQ(db->Rows("SELECT Episodename FROM episodes ORDER BY SeasonId, Episodename"),
+              (TRows{{"01. One"}, {"01. Kassa"}, {"02. That Would Be Me"}}));
 }
 
 TEST_P(SeriesRefresh, ProgressShowsInTheUpdatingBox) {

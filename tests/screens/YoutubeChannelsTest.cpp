@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <optional>
@@ -544,6 +545,42 @@ TEST_F(YoutubeChannels, BGoesBackToTheChannelTilesWithAnEmptyHeader) {
     EXPECT_EQ(Slot(), 1);
     EXPECT_EQ(handler->channelSelected, opened);
     EXPECT_EQ(grid->GetSelectedObject(), opened);
+}
+
+// Keys run while a channel's videos are on their way: 'B' goes back to the
+// channels then, other keys wait; the videos that arrive after do not take
+// the screen, and their pictures are not fetched.
+TEST_F(YoutubeChannels, BWhileTheVideosComeGoesBackAndTheVideosStayAway) {
+    Subscribe(3, 5);
+    const QString playlist = UploadsOf(Api.Channels[1]);
+    const QJsonObject snippet{{"resourceId", QJsonObject{{"videoId", "late-0"}}},
+                              {"title", "Late video"},
+                              {"publishedAt", "2024-02-01T17:00:00Z"},
+                              {"thumbnails", QJsonObject{{"standard", QJsonObject{{"url", Api.VideoPicture("late-0")}}}}}};
+    TFakeReply late = JsonReply(QJsonObject{{"items", QJsonArray{QJsonObject{{"snippet", snippet}}}}});
+    late.DelayMs = 800;
+    Api.Overrides.insert("/youtube/v3/playlistItems", late);
+    OpenChannels();
+    Press(VK_RIGHT);
+    const TYoutubeChannelPtr opened = handler->channelSelected;
+    QObject context;
+    bool wentBack = false;
+    QTimer::singleShot(300, &context, [&] {
+        SendKey(Qt::Key_Right);
+        SendKey(Qt::Key_B);
+        wentBack = !handler->Visible && grid->Visible;
+    });
+    Press(VK_RETURN);
+    EXPECT_TRUE(wentBack);
+    EXPECT_EQ(Api.Count("/youtube/v3/playlistItems"), 1);
+    EXPECT_FALSE(handler->Visible);
+    EXPECT_TRUE(grid->Visible);
+    EXPECT_EQ(grid->NavigationMode, TNavigationMode::Channels);
+    EXPECT_EQ(Slot(), 1);
+    EXPECT_EQ(handler->channelSelected, opened);
+    EXPECT_TRUE(handler->ChannelName->text().isEmpty());
+    EXPECT_EQ(Api.Count("/vi/"), 0);
+    for (int slot = 0; slot < 18; ++slot) EXPECT_FALSE(Shows(VideoTile(slot).Name)) << slot;
 }
 
 TEST_F(YoutubeChannels, GoingBackAndForthLeavesNoControlsBehind) {
