@@ -58,8 +58,6 @@ Tfrm_main* frm_main = nullptr;
 
 QString PlayFileName;
 QString PlayerExeName;
-int PlayingDbId = 0;
-int StatusPollDelay = -1;
 QHash<QString, int> IconFontHandles;
 QPointer<TJoystick> PadJoystick;
 
@@ -156,7 +154,7 @@ void Tfrm_main::FormCreate() {
 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
-    Timer->setInterval(90000);
+    Timer->setInterval(Tracker.CountdownMs);
     connect(Timer, &QTimer::timeout, this, [this] { Guarded("Timer", [this] { TimerTimer(); }); });
     TimerActive = new QTimer(this);
     TimerActive->setInterval(1000);
@@ -185,7 +183,7 @@ void Tfrm_main::FormCreate() {
     OptionsScreen.KeyDown = [this](TKey& key, TShiftState shift) { fr_options->OptionKeyUp(key, shift); };
     // 10., 11.
     InitScreens();
-    PlayingDbId = 0;
+    ConnectPlaybackMarks();
 }
 
 void Tfrm_main::CreateSharedPictures() {
@@ -780,8 +778,9 @@ void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) { Dispatch(Key, 
 // Returns whether it opened the current entry on Ctrl+Enter, which the
 // focused list then leaves alone.
 bool Tfrm_main::Dispatch(TKey Key, TShiftState Shift) {
-    PlayingDbId = 0;
-    StatusPollDelay = -1;
+    // A key does not end the playback (its positions are still stored); the
+    // player's poll waits its ticks again.
+    Tracker.KeyPressed();
     bool tookEnter = false;
     TKey key = Key;
     Guarded("ApplicationMessage", [&] {

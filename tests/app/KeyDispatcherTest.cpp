@@ -111,19 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"GridLast", {Grid}, Grid}, OrderCase{"NoScreen", {}, -1}),
     CaseName());
 
-TEST_F(DispatcherTest, EveryKeyResetsThePlayedIdAndThePollDelay) {
+// A key during playback makes the player's poll wait its ticks again but
+// does not end the playback: its positions are still stored.
+TEST_F(DispatcherTest, EveryKeyMakesThePollWaitAndKeepsThePlayback) {
+    TPlaybackTracker& tracker = frm_main->Tracker;
+    const quint64 playback = tracker.BeginPlayback(TPlayedTitle::OfFile("/media/clips", "a.mkv"));
     for (TKey key : {VK_RIGHT, TKey('Q'), TKey(0), VK_F4}) {
-        PlayingDbId = 42;
-        StatusPollDelay = 3;
+        for (int tick = 0; tick < 3; ++tick) tracker.PollDue();
         frm_main->ApplicationMessage(key, {});
-        EXPECT_EQ(PlayingDbId, 0) << key;
-        EXPECT_EQ(StatusPollDelay, -1) << key;
+        EXPECT_EQ(tracker.PollDelay(), -1) << key;
     }
-    PlayingDbId = 42;
-    StatusPollDelay = 3;
+    for (int tick = 0; tick < 3; ++tick) tracker.PollDue();
     QTest::keyClick(frm_main, Qt::Key_Q);
-    EXPECT_EQ(PlayingDbId, 0);
-    EXPECT_EQ(StatusPollDelay, -1);
+    EXPECT_EQ(tracker.PollDelay(), -1);
+    EXPECT_TRUE(tracker.Playing());
+    EXPECT_EQ(tracker.Playback(), playback);
+    EXPECT_EQ(tracker.Title().FileName, "a.mkv");
 }
 
 struct CtrlEnterCase {
@@ -304,10 +307,10 @@ TEST_F(DispatchFromKeyboard, TheFocusedControlStillGetsTheKey) {
 }
 
 TEST_F(DispatchFromKeyboard, KeysWithAltAloneAreSystemKeys) {
-    PlayingDbId = 7;
+    frm_main->Tracker.BeginPlayback(TPlayedTitle::OfFile("/media/clips", "a.mkv"));
     QTest::keyClick(inner, Qt::Key_Right, Qt::AltModifier);
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(PlayingDbId, 7);
+    EXPECT_EQ(frm_main->Tracker.PollDelay(), 0);  // the dispatcher never saw it
     QTest::keyClick(inner, Qt::Key_Right, Qt::AltModifier | Qt::ControlModifier);
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back().Key, VK_RIGHT);
