@@ -381,6 +381,7 @@ TEST_F(Playback, EveryLaunchArmsAFreshCountdown) {
     ASSERT_TRUE(main.Timer->isActive());
     EXPECT_EQ(main.Timer->interval(), 90000);
     EXPECT_TRUE(main.Timer->isSingleShot());
+    main.Timer->stop();
     main.Tracker.CountdownMs = 500;
     world.PlayFile("Two.mkv");
     QTest::qWait(300);
