@@ -362,10 +362,8 @@ void Tfrm_main::CreateBrowsingLists() {
 void Tfrm_main::ListKeyDown(TKey Key, TShiftState Shift, const std::function<void(bool alternate)>& enter) {
     if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
         Terminate();
-    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
-        if (!DispatcherTookEnter()) enter(true);
-    } else if (Key == VK_RETURN) {
-        enter(false);
+    } else if (Key == VK_RETURN && !DispatcherTookEnter()) {
+        enter(Shift == TShiftState(ssCtrl));
     }
 }
 
@@ -775,8 +773,9 @@ TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApp
 
 void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) { Dispatch(Key, Shift); }
 
-// Returns whether it opened the current entry on Ctrl+Enter, which the
-// focused list then leaves alone.
+// Returns whether it acted on an Enter (Ctrl+Enter opening the current
+// entry, Enter answering the confirm box), which the focused list then
+// leaves alone.
 bool Tfrm_main::Dispatch(TKey Key, TShiftState Shift) {
     // A key does not end the playback (its positions are still stored); the
     // player's poll waits its ticks again.
@@ -788,6 +787,9 @@ bool Tfrm_main::Dispatch(TKey Key, TShiftState Shift) {
         for (const TKeyScreen* screen :
              {&OptionsScreen, &MovieInfoScreen, &LayoutModernScreen, &MovieLayoutScreen, &ConfirmScreen}) {
             if (!screen->IsVisible()) continue;
+            // Enter that answers the confirm box (a notice over the Classic
+            // lists among them) does not also open the list's entry.
+            if (screen == &ConfirmScreen && key == VK_RETURN) tookEnter = true;
             if (screen->KeyDown) screen->KeyDown(key, Shift);
             return;
         }

@@ -76,13 +76,14 @@ public:
     void EnterFolder(bool alternate) override;
     void LoadTvOrMovie(bool alternate) override;
 
-    // Whether the key-down being delivered now is a Ctrl+Enter that the
-    // dispatcher has already acted on: the focused list then leaves it, so
-    // that an entry is not opened (or a file played) twice.
+    // Whether the key-down being delivered now is an Enter that the
+    // dispatcher has already acted on (Ctrl+Enter opening the entry, Enter
+    // answering the confirm box): the focused list then leaves it, so that an
+    // entry is not opened (or a file played) twice.
     bool DispatcherTookEnter();
     // The key-down of the Classic lists (home, folder and file list): Alt+F4
     // ends the program, Enter opens the entry through `enter`, Ctrl+Enter with
-    // the alternative program unless the dispatcher already did.
+    // the alternative program, unless the dispatcher took the Enter.
     void ListKeyDown(TKey Key, TShiftState Shift, const std::function<void(bool alternate)>& enter) override;
 
     // The gamepad component's events (PadJoystick), handed to the mapping.

@@ -276,6 +276,27 @@ TEST_F(DispatchFromKeyboard, KeyArrivingWhileTheFocusedControlLetsMessagesRunLea
     EXPECT_EQ(KeysOf(received), (std::vector<TKey>{VK_RETURN, VK_DOWN, VK_LEFT}));
 }
 
+// Enter that answers the confirm box (a notice over the file list) does not
+// also play the list's file; the next Enter does.
+TEST_F(DispatchFromKeyboard, EnterOnTheConfirmBoxDoesNotReachTheFocusedList) {
+    visible[MovieHandler] = false;
+    visible[Confirm] = true;
+    auto* list = new TKorluList(outer);
+    list->show();
+    list->setFocus();
+    std::vector<bool> listEnters;
+    list->OnKeyDown = [&](TKey& key, TShiftState shift) {
+        frm_main->ListKeyDown(key, shift, [&](bool alternate) { listEnters.push_back(alternate); });
+    };
+    onKey = [&] { visible[Confirm] = false; };  // Enter closes the box
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Screen, Confirm);
+    EXPECT_TRUE(listEnters.empty());
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(listEnters, std::vector<bool>{false});
+}
+
 TEST_F(DispatchFromKeyboard, CtrlEnterOpensTheEntryOnceWhenAKeyArrivesWhileItOpens) {
     visible[MovieHandler] = false;
     auto* list = new TKorluList(outer);
