@@ -213,6 +213,18 @@ protected:
         frm_main->show();
         inner->setFocus();
     }
+    // A Classic list with the focus: its key-down goes through the main
+    // window's ListKeyDown, which records the list's Enters in listEnters.
+    TKorluList* FocusedList() {
+        auto* list = new TKorluList(outer);
+        list->show();
+        list->setFocus();
+        list->OnKeyDown = [this](TKey& key, TShiftState shift) {
+            frm_main->ListKeyDown(key, shift, [this](bool alternate) { listEnters.push_back(alternate); });
+        };
+        return list;
+    }
+    std::vector<bool> listEnters;
     QWidget* outer = nullptr;
     QWidget* middle = nullptr;
     QWidget* inner = nullptr;
@@ -281,13 +293,7 @@ TEST_F(DispatchFromKeyboard, KeyArrivingWhileTheFocusedControlLetsMessagesRunLea
 TEST_F(DispatchFromKeyboard, EnterOnTheConfirmBoxDoesNotReachTheFocusedList) {
     visible[MovieHandler] = false;
     visible[Confirm] = true;
-    auto* list = new TKorluList(outer);
-    list->show();
-    list->setFocus();
-    std::vector<bool> listEnters;
-    list->OnKeyDown = [&](TKey& key, TShiftState shift) {
-        frm_main->ListKeyDown(key, shift, [&](bool alternate) { listEnters.push_back(alternate); });
-    };
+    FocusedList();
     onKey = [&] { visible[Confirm] = false; };  // Enter closes the box
     QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return);
     ASSERT_EQ(received.size(), 1u);
@@ -299,13 +305,7 @@ TEST_F(DispatchFromKeyboard, EnterOnTheConfirmBoxDoesNotReachTheFocusedList) {
 
 TEST_F(DispatchFromKeyboard, CtrlEnterOpensTheEntryOnceWhenAKeyArrivesWhileItOpens) {
     visible[MovieHandler] = false;
-    auto* list = new TKorluList(outer);
-    list->show();
-    list->setFocus();
-    std::vector<bool> listEnters;
-    list->OnKeyDown = [&](TKey& key, TShiftState shift) {
-        frm_main->ListKeyDown(key, shift, [&](bool alternate) { listEnters.push_back(alternate); });
-    };
+    TKorluList* list = FocusedList();
     frm_main->EnterLinks.ClassicEnterFolder = [&](bool alternate) {
         classicEnters.push_back(alternate);
         if (classicEnters.size() == 1) KeyArrivesMeanwhile(list, Qt::Key_Down);
