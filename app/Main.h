@@ -180,7 +180,7 @@ private:
     void ConnectPlaybackMarks();
     void BringOwnWindowForward();
     void PollPlayerStatus();
-    void TellFailedPlay(const TPlayedTitle& title, const QString& reason);
+    void TellFailedPlay(const TPlayedTitle& title, const QString& reason, bool seenPlaying);
     bool PageShows(const TMoviePtr& movie) const;
     void MarkFilmOnScreens(const TMoviePtr& movie);
     void FilmPlayedThrough(const TMoviePtr& movie);

@@ -63,8 +63,9 @@ bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& title, std
     const QPointer<Tfrm_main> self(this);
     const TLaunchResult result = LaunchWatched(program, arguments, [self, playback, title](const TProgramEnd& end) {
         if (!self) return;
+        const bool played = self->Tracker.SeenPlaying(playback);
         self->Tracker.PlayerEnded(playback);
-        if (end.Failed) self->TellFailedPlay(title, end.Reason);
+        if (end.Failed) self->TellFailedPlay(title, end.Reason, played);
     });
     if (!result.Started) {
         Tracker.PlayerEnded(playback);
@@ -78,9 +79,11 @@ bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& title, std
     return true;
 }
 
-void Tfrm_main::TellFailedPlay(const TPlayedTitle& title, const QString& reason) {
+// The notice says that the file cannot be played: not said of a file the
+// player was seen playing (it ended with an error after that).
+void Tfrm_main::TellFailedPlay(const TPlayedTitle& title, const QString& reason, bool seenPlaying) {
     logging("Error playing " + PathJoin(title.Folder, title.FileName) + ": " + reason);
-    ShowPlayNotice("Cannot play", title.FileName);
+    if (!seenPlaying) ShowPlayNotice("Cannot play", title.FileName);
 }
 
 void Tfrm_main::PlayMediaFile(const QString& option, int focusId) {

@@ -73,6 +73,7 @@ quint64 TPlaybackTracker::BeginPlayback(const TPlayedTitle& title) {
     title_ = title;
     playing_ = true;
     countdownArmed_ = true;
+    seenPlaying_ = false;
     pollDelay_ = 0;
     return ++playback_;
 }
@@ -98,6 +99,7 @@ void TPlaybackTracker::StatusRead(quint64 playback, const TMPCStatus& status, bo
     if (status.FileName.isEmpty() || status.DurationMS == 0 || !positionRead) return;
     // Another player (or another file) answering on the same port.
     if (status.FileName != title_.FileName) return;
+    seenPlaying_ = true;
     switch (title_.Kind) {
         case TPlayedKind::Film:
             StoreFilmPosition(status);

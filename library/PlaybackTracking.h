@@ -99,6 +99,10 @@ public:
 
     // A playback whose player has not ended.
     bool Playing() const { return playing_; }
+    // Whether the player's status showed the title of `playback` (the
+    // current one) playing: a player that ends with an error after that did
+    // not fail to play it.
+    bool SeenPlaying(quint64 playback) const { return playback == playback_ && seenPlaying_; }
     quint64 Playback() const { return playback_; }
     const TPlayedTitle& Title() const { return title_; }
     int PollDelay() const { return pollDelay_; }
@@ -111,5 +115,6 @@ private:
     quint64 playback_ = 0;
     bool playing_ = false;
     bool countdownArmed_ = false;
+    bool seenPlaying_ = false;
     int pollDelay_ = -1;
 };

@@ -473,6 +473,25 @@ TEST_P(PlayerEnd, IsToldWhenItFailed) {
     EXPECT_TRUE(world.Screens.Calls.isEmpty());
 }
 
+// A player seen playing the file that then ends with an error did not fail
+// to play it: the log has the line, the screen no notice.
+TEST_F(Playback, PlayerThatErrsAfterPlayingTheFileIsOnlyLogged) {
+    SetLauncherHook(nullptr);
+    TNoticeBox notice;
+    home.WriteFile("player", "#!/bin/sh\nsleep 2\necho 'X Error of failed request: BadWindow' >&2\nexit 1\n");
+    QFile::setPermissions(home.File("player"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    world.PlayerRuns();
+    Tfr_options::setOption("useresume", "1");
+    world.Serve(Playing("clip.mkv", 5000, 60000));
+    const qsizetype before = LogLines().size();
+    ASSERT_TRUE(main.PlayTitle(home.File("player"), TPlayedTitle::OfFile("/media/clips", "clip.mkv")));
+    ASSERT_TRUE(world.PollOnce());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Tracker.Playing(); }, 10000));
+    EXPECT_EQ(LogLines().mid(before),
+              QStringList{"Error playing /media/clips/clip.mkv: X Error of failed request: BadWindow"});
+    EXPECT_TRUE(notice.box.isHidden());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Launch, PlayerEnd,
     ::testing::Values(

@@ -117,7 +117,9 @@ protected:
 
 TEST_P(PlaybackTracking, FilmKeepsItsPositionUntilItIsPlayedThrough) {
     const quint64 playback = PlayFilm();
+    EXPECT_FALSE(tracker.SeenPlaying(playback));
     tracker.StatusRead(playback, Status("Alien.mkv", 30 * Minute, TwoHours), true);
+    EXPECT_TRUE(tracker.SeenPlaying(playback));
     EXPECT_EQ(MovieRow(), (TRows{{30 * Minute, TwoHours}}));
     EXPECT_EQ(film->PlayPosition, 30 * Minute);
     EXPECT_EQ(GetMovieDtoById(1)->PlayPosition, 30 * Minute);  // a list built again resumes there
@@ -203,6 +205,7 @@ TEST_P(PlaybackTracking, EpisodeKeepsNoPosition) {
     EXPECT_EQ(tracker.Title().FileName, "Show.S01E01.mkv");
     tracker.StatusRead(playback, Status("Show.S01E01.mkv", 20 * Minute, 45 * Minute), true);
     tracker.StatusRead(playback, Status("Show.S01E01.mkv", 45 * Minute, 45 * Minute), true);
+    EXPECT_TRUE(tracker.SeenPlaying(playback));
     EXPECT_EQ(MovieRow(), (TRows{{600000LL, 7200000LL}}));
     EXPECT_EQ(PlayedRows().size(), 1);
     EXPECT_TRUE(log.Calls.isEmpty());
@@ -233,6 +236,7 @@ TEST_P(PlaybackTracking, StatusOfAnythingButTheLaunchedFileStoresNothing) {
         EXPECT_EQ(MovieRow(), (TRows{{600000LL, 7200000LL}}));
         EXPECT_EQ(film->PlayPosition, 10 * Minute);
     }
+    EXPECT_FALSE(tracker.SeenPlaying(playback));
     tracker.PlayerEnded(playback);
     EXPECT_FALSE(tracker.Playing());
     tracker.StatusRead(playback, Status("Alien.mkv", 30 * Minute, TwoHours), true);
