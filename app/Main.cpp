@@ -58,8 +58,6 @@ Tfrm_main* frm_main = nullptr;
 
 QString PlayFileName;
 QString PlayerExeName;
-int PlayingDbId = 0;
-int StatusPollDelay = -1;
 QHash<QString, int> IconFontHandles;
 QPointer<TJoystick> PadJoystick;
 
@@ -156,7 +154,7 @@ void Tfrm_main::FormCreate() {
 
     Timer = new QTimer(this);
     Timer->setSingleShot(true);
-    Timer->setInterval(90000);
+    Timer->setInterval(Tracker.CountdownMs);
     connect(Timer, &QTimer::timeout, this, [this] { Guarded("Timer", [this] { TimerTimer(); }); });
     TimerActive = new QTimer(this);
     TimerActive->setInterval(1000);
@@ -185,7 +183,7 @@ void Tfrm_main::FormCreate() {
     OptionsScreen.KeyDown = [this](TKey& key, TShiftState shift) { fr_options->OptionKeyUp(key, shift); };
     // 10., 11.
     InitScreens();
-    PlayingDbId = 0;
+    ConnectPlaybackMarks();
 }
 
 void Tfrm_main::CreateSharedPictures() {
@@ -364,10 +362,8 @@ void Tfrm_main::CreateBrowsingLists() {
 void Tfrm_main::ListKeyDown(TKey Key, TShiftState Shift, const std::function<void(bool alternate)>& enter) {
     if (Key == VK_F4 && Shift == TShiftState(ssAlt)) {
         Terminate();
-    } else if (Key == VK_RETURN && Shift == TShiftState(ssCtrl)) {
-        if (!DispatcherTookEnter()) enter(true);
-    } else if (Key == VK_RETURN) {
-        enter(false);
+    } else if (Key == VK_RETURN && !DispatcherTookEnter()) {
+        enter(Shift == TShiftState(ssCtrl));
     }
 }
 
@@ -778,11 +774,13 @@ TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApp
 
 void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) { Dispatch(Key, Shift); }
 
-// Returns whether it opened the current entry on Ctrl+Enter, which the
-// focused list then leaves alone.
+// Returns whether it acted on an Enter (Ctrl+Enter opening the current
+// entry, Enter answering the confirm box), which the focused list then
+// leaves alone.
 bool Tfrm_main::Dispatch(TKey Key, TShiftState Shift) {
-    PlayingDbId = 0;
-    StatusPollDelay = -1;
+    // A key does not end the playback (its positions are still stored); the
+    // player's poll waits its ticks again.
+    Tracker.KeyPressed();
     bool tookEnter = false;
     TKey key = Key;
     Guarded("ApplicationMessage", [&] {
@@ -790,6 +788,9 @@ bool Tfrm_main::Dispatch(TKey Key, TShiftState Shift) {
         for (const TKeyScreen* screen :
              {&OptionsScreen, &MovieInfoScreen, &LayoutModernScreen, &MovieLayoutScreen, &ConfirmScreen}) {
             if (!screen->IsVisible()) continue;
+            // Enter that answers the confirm box (a notice over the Classic
+            // lists among them) does not also open the list's entry.
+            if (screen == &ConfirmScreen && key == VK_RETURN) tookEnter = true;
             if (screen->KeyDown) screen->KeyDown(key, Shift);
             return;
         }

@@ -7,6 +7,7 @@
 #include "library/Database.h"
 #include "library/Picture.h"
 #include "library/MovieClass.h"
+#include "library/PlaybackTracking.h"
 #include "platform/Launcher.h"
 #include "platform/WindowSearch.h"
 
@@ -75,13 +76,14 @@ public:
     void EnterFolder(bool alternate) override;
     void LoadTvOrMovie(bool alternate) override;
 
-    // Whether the key-down being delivered now is a Ctrl+Enter that the
-    // dispatcher has already acted on: the focused list then leaves it, so
-    // that an entry is not opened (or a file played) twice.
+    // Whether the key-down being delivered now is an Enter that the
+    // dispatcher has already acted on (Ctrl+Enter opening the entry, Enter
+    // answering the confirm box): the focused list then leaves it, so that an
+    // entry is not opened (or a file played) twice.
     bool DispatcherTookEnter();
     // The key-down of the Classic lists (home, folder and file list): Alt+F4
     // ends the program, Enter opens the entry through `enter`, Ctrl+Enter with
-    // the alternative program unless the dispatcher already did.
+    // the alternative program, unless the dispatcher took the Enter.
     void ListKeyDown(TKey Key, TShiftState Shift, const std::function<void(bool alternate)>& enter) override;
 
     // The gamepad component's events (PadJoystick), handed to the mapping.
@@ -90,21 +92,16 @@ public:
     // PlayerExeName := the file name of the program (after its last "/" or "\").
     void SetProgramName(const QString& PrLocation) override;
     // The launch every player start follows: the player's name noted, the
-    // 90-second mark armed (a running countdown goes on unchanged), and the
     // program started with the file, "/fullscreen" and, when resuming,
-    // "/start" and the position in milliseconds.
-    TLaunchResult LaunchPlayer(const QString& program, const QString& folder, const QString& fileName,
-                               std::optional<qint64> startPositionMs = std::nullopt) override;
-    // Bookkeeping of the movie page and pop-up after LaunchPlayer: the movie
-    // becomes the played item when the player started, else the failure is
-    // logged. Returns whether it started.
-    bool NoteMovieStart(const TLaunchResult& result, int DBId) override;
-    // Bookkeeping of the episode launcher: the episode (0 for a file without
-    // row) becomes the played item whatever the start gave.
-    void NoteEpisodeStart(int Id) override;
+    // "/start" and the position in milliseconds; once it started, the title
+    // is the one playing and a fresh watched countdown runs for it. A start
+    // that fails, and a player that ends with an error, are logged and told
+    // on screen. Returns whether it started.
+    bool PlayTitle(const QString& program, const TPlayedTitle& title,
+                   std::optional<qint64> startPositionMs = std::nullopt) override;
     // The file lists: entry `focusId` of the file list from PlayFolder, and a
     // file of the other-folder list. Both resume a file that has a play
-    // record when "useresume" is "1"; neither reports a failed start.
+    // record when "useresume" is "1".
     void PlayMediaFile(const QString& option, int focusId) override;
     void PlayMediaFile(const QString& option, const QString& path, const QString& filename) override;
 
@@ -115,6 +112,8 @@ public:
 
     // Timers of the main window.
     void TimerActiveTimer();
+    // A status poll TimerActive started has not come back yet.
+    bool StatusPollPending() const { return statusPollInFlight_; }
     void TimerTimer();
     void TimerClockTimer();
 
@@ -148,6 +147,9 @@ public:
     // myCon() of library/Database).
     bool Connected = false;
 
+    // Which title plays and what is stored and marked for it.
+    TPlaybackTracker Tracker;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -175,12 +177,16 @@ private:
     bool IsKeyDeliveredBefore(QObject* receiver, const QEvent* event);
     void DropFinishedKeys(int depth);
     // Playback tracking steps.
+    void ConnectPlaybackMarks();
     void BringOwnWindowForward();
-    void StorePlayerPosition(const TMPCStatus& status);
-    void StoreFilePosition(const TMPCStatus& status);
-    void StoreMoviePosition(const TMoviePtr& movie, const TMPCStatus& status);
-    void MarkFileListItemPlayed();
-    void MarkModernSelectionWatched();
+    void PollPlayerStatus();
+    void TellFailedPlay(const TPlayedTitle& title, const QString& reason, bool seenPlaying);
+    bool PageShows(const TMoviePtr& movie) const;
+    void MarkFilmOnScreens(const TMoviePtr& movie);
+    void FilmPlayedThrough(const TMoviePtr& movie);
+    void MarkFileOnLists(const QString& folder, const QString& fileName);
+    // A status request is on its way (at most one is).
+    bool statusPollInFlight_ = false;
 
     // The windows TimerActive found on its last tick: the player's or
     // browser's, and the one it brought forward.
@@ -212,15 +218,13 @@ extern Tfrm_main* frm_main;
 // State of the whole run.
 extern QString PlayFileName;
 extern QString PlayerExeName;
-extern int PlayingDbId;
-extern int StatusPollDelay;
 // The gamepad component, made by FormShow and owned by the main window.
 extern QPointer<TJoystick> PadJoystick;
 extern TYoutubeHandler* YoutubeHandlerInst;
 
-// How long one read of the player's status page may take: the poll runs on
-// the user-interface thread every second, so a player that hangs must not
-// hold the window for long.
+// How long one read of the player's status page may take: a poll starts
+// every second (one at a time), so a player that hangs gives up its poll
+// before the next one is due.
 constexpr int MPCStatusTimeoutMs = 500;
 
 // The embedded icon fonts by resource name: the font database id, -1 when missing.

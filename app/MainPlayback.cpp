@@ -1,41 +1,50 @@
 // The main window's player launch and playback tracking: starting the player,
-// keeping its window in front, reading its status page for resume positions,
-// and the watched marks.
+// keeping its window in front, reading its status page (without waiting for
+// the answer) for the tracking, and showing the tracking's marks on the
+// screens. The rules themselves are the tracker's (library/PlaybackTracking).
 #include "app/Main.h"
 
-#include "core/BundledPlayer.h"
-#include "screens/Debug.h"
-#include "screens/FileManager.h"
-#include "screens/Progress.h"
 #include "app/StatusPage.h"
 #include "core/Dates.h"
 #include "core/Errors.h"
 #include "core/HttpClient.h"
 #include "core/Logging.h"
+#include "core/Messages.h"
 #include "core/Services.h"
 #include "library/Database.h"
 #include "platform/AppFolder.h"
 #include "platform/Processes.h"
+#include "screens/Confirm.h"
+#include "screens/Debug.h"
+#include "screens/FileManager.h"
+#include "screens/Progress.h"
 
 #include <QListWidget>
-#include <QRegularExpression>
+#include <QPointer>
 
 namespace {
-// A movie counts as watched once less than this is left to play.
-constexpr qint64 WatchedBeforeEndMs = 600000;
-// Ticks TimerActive waits after a launch (or a key) before it reads the status page.
-constexpr int PollDelayTicks = 5;
-
 bool Shows(const std::function<bool()>& visible) { return visible && visible(); }
 
 bool Shows(const QWidget* widget) { return widget && !widget->isHidden(); }
 
-// Last selected item of a list (the highest selected row), -1 when none is.
-int LastSelectedRow(const QListWidget* list) {
-    for (int row = list->count() - 1; row >= 0; --row) {
-        if (list->item(row)->isSelected()) return row;
-    }
-    return -1;
+bool SameMovie(const TMoviePtr& a, const TMoviePtr& b) {
+    return a && b && (a == b || (a->DBId > 0 && a->DBId == b->DBId));
+}
+
+QString StatusUrl() { return ServiceSetting("player_status") + "/variables.html"; }
+
+THttpRequest StatusRequest() {
+    THttpRequest request;
+    request.ConnectTimeoutMs = MPCStatusTimeoutMs;
+    request.TimeoutMs = MPCStatusTimeoutMs;
+    request.MaxReplyBytes = MaxStatusPageBytes;
+    return request;
+}
+
+// False when the request failed or the page is not a player's.
+bool ReadStatusReply(const THttpOutcome& outcome, TMPCStatus& status, bool& positionRead) {
+    positionRead = false;
+    return outcome.Ok && ReadStatusPage(outcome.Reply.Body, status, positionRead);
 }
 }  // namespace
 
@@ -46,69 +55,83 @@ void Tfrm_main::SetProgramName(const QString& PrLocation) {
     PlayerExeName = PrLocation.mid(slash + 1);
 }
 
-TLaunchResult Tfrm_main::LaunchPlayer(const QString& program, const QString& folder, const QString& fileName,
-                                      std::optional<qint64> startPositionMs) {
+bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& title, std::optional<qint64> startPositionMs) {
     SetProgramName(program);
-    if (!Timer->isActive()) Timer->start();
-    QStringList arguments{PathJoin(folder, fileName), "/fullscreen"};
+    QStringList arguments{PathJoin(title.Folder, title.FileName), "/fullscreen"};
     if (startPositionMs) arguments << "/start" << QString::number(*startPositionMs);
-    return LaunchProgram(program, arguments);
-}
-
-bool Tfrm_main::NoteMovieStart(const TLaunchResult& result, int DBId) {
+    const quint64 playback = Tracker.BeginPlayback(title);
+    const QPointer<Tfrm_main> self(this);
+    const TLaunchResult result = LaunchWatched(program, arguments, [self, playback, title](const TProgramEnd& end) {
+        if (!self) return;
+        const bool played = self->Tracker.SeenPlaying(playback);
+        self->Tracker.PlayerEnded(playback);
+        if (end.Failed) self->TellFailedPlay(title, end.Reason, played);
+    });
     if (!result.Started) {
+        Tracker.PlayerEnded(playback);
+        Timer->stop();
         logging("Error opening file, code: " + result.ErrorCode);
+        ShowPlayNotice("Cannot play", title.FileName);
         return false;
     }
-    PlayingDbId = DBId;
-    StatusPollDelay = 0;
+    // A fresh countdown for this title: an earlier launch's is over.
+    Timer->start(Tracker.CountdownMs);
     return true;
 }
 
-void Tfrm_main::NoteEpisodeStart(int Id) {
-    PlayingDbId = Id;
-    StatusPollDelay = 0;
+// The notice says that the file cannot be played: not said of a file the
+// player was seen playing (it ended with an error after that).
+void Tfrm_main::TellFailedPlay(const TPlayedTitle& title, const QString& reason, bool seenPlaying) {
+    logging("Error playing " + PathJoin(title.Folder, title.FileName) + ": " + reason);
+    if (!seenPlaying) ShowPlayNotice("Cannot play", title.FileName);
 }
-
-namespace {
-// The resume position of a file with a play record, when resuming is on.
-std::optional<qint64> ResumePositionOf(const QString& fileName) {
-    if (GetOption("useresume", "0") != "1" || !myCon().Connected()) return std::nullopt;
-    const TPlayed_DtoPtr record = GetPlayedDto(fileName);
-    if (!record) return std::nullopt;
-    return record->PlayPosition;
-}
-}  // namespace
 
 void Tfrm_main::PlayMediaFile(const QString& option, int focusId) {
     SetProgramName(option);
     QListWidget* list = Playback.fileList;
     if (!list || focusId < 0 || focusId >= list->count()) return;
     PlayFileName = StripPlayedMark(list->item(focusId)->text());
-    LaunchPlayer(option, PlayFolder, PlayFileName, ResumePositionOf(PlayFileName));
+    PlayTitle(option, TPlayedTitle::OfFile(PlayFolder, PlayFileName), FileStartPosition(PlayFileName));
 }
 
 void Tfrm_main::PlayMediaFile(const QString& option, const QString& path, const QString& filename) {
-    LaunchPlayer(option, path, filename, ResumePositionOf(filename));
+    PlayTitle(option, TPlayedTitle::OfFile(path, filename), FileStartPosition(filename));
 }
 
 // --- Status page -----------------------------------------------------------------
 
 TMPCStatus Tfrm_main::GetMPCStatus(bool* positionRead) {
+    THttpOutcome outcome;
+    try {
+        outcome.Reply = IdHTTP().Get(StatusUrl(), StatusRequest());
+        outcome.Ok = true;
+    } catch (const std::exception& e) {
+        outcome.Error = ExceptionMessage(e);
+    }
     TMPCStatus status;
     bool position = false;
-    try {
-        THttpRequest request;
-        request.ConnectTimeoutMs = MPCStatusTimeoutMs;
-        request.TimeoutMs = MPCStatusTimeoutMs;
-        request.MaxReplyBytes = MaxStatusPageBytes;
-        const THttpReply reply = IdHTTP().Get(ServiceSetting("player_status") + "/variables.html", request);
-        if (!ReadStatusPage(reply.Body, status, position)) throw EKorlumaxError("not a status page");
-    } catch (const std::exception&) {
-        logging("Error connecting to MPC-HC!");
-    }
+    if (!ReadStatusReply(outcome, status, position)) logging("Error connecting to MPC-HC!");
     if (positionRead) *positionRead = position;
     return status;
+}
+
+// The poll holds nothing: the answer (or the failure) comes later, and the
+// tracker takes it for the playback that was on when it was asked.
+void Tfrm_main::PollPlayerStatus() {
+    statusPollInFlight_ = true;
+    const quint64 playback = Tracker.Playback();
+    IdHTTP().GetAsync(StatusUrl(), StatusRequest(), this, [this, playback](const THttpOutcome& outcome) {
+        statusPollInFlight_ = false;
+        Guarded("TimerActive", [&] {
+            TMPCStatus status;
+            bool positionRead = false;
+            if (!ReadStatusReply(outcome, status, positionRead)) {
+                logging("Error connecting to MPC-HC!");
+                return;
+            }
+            Tracker.StatusRead(playback, status, positionRead);
+        });
+    });
 }
 
 // --- TimerActive -----------------------------------------------------------------
@@ -126,14 +149,8 @@ void Tfrm_main::TimerActiveTimer() {
     if (!player) return;
 
     if (GetOption("useresume", "0") != "1") return;
-    if (StatusPollDelay <= PollDelayTicks) {
-        ++StatusPollDelay;
-        return;
-    }
-    bool positionRead = false;
-    const TMPCStatus status = GetMPCStatus(&positionRead);
-    if (status.FileName.isEmpty() || status.DurationMS == 0 || !positionRead) return;
-    StorePlayerPosition(status);
+    if (!Tracker.PollDue() || statusPollInFlight_) return;
+    PollPlayerStatus();
 }
 
 // No player or browser: our own window (or the one of ours that shows on top
@@ -152,83 +169,41 @@ void Tfrm_main::BringOwnWindowForward() {
     SetWindowStayOnTop(main, false);
 }
 
-void Tfrm_main::StorePlayerPosition(const TMPCStatus& status) {
-    if (Shows(Playback.MoviePageVisible)) {
-        const TMoviePtr movie = Playback.GetMovie ? Playback.GetMovie() : nullptr;
-        if (!movie) return;
-        if (Playback.SetPlayTime) Playback.SetPlayTime(status.PositionMS, status.DurationMS);
-        StoreMoviePosition(movie, status);
-    } else if (Shows(Playback.SeriesScreenVisible)) {
-        // An episode's position is not kept.
-    } else {
-        StoreFilePosition(status);
-    }
+// --- The tracking's marks on the screens ------------------------------------------
+
+void Tfrm_main::ConnectPlaybackMarks() {
+    TPlaybackMarks& marks = Tracker.Marks;
+    marks.FilmWatched = [this](const TMoviePtr& movie) { MarkFilmOnScreens(movie); };
+    marks.EpisodeWatched = [this](const TEpisodePtr& episode) {
+        if (Playback.EpisodeWatched) Playback.EpisodeWatched(episode);
+    };
+    marks.FilePlayed = [this](const QString& folder, const QString& fileName) { MarkFileOnLists(folder, fileName); };
+    marks.FilmPositionRead = [this](const TMoviePtr& movie) {
+        if (PageShows(movie) && Playback.SetPlayTime) Playback.SetPlayTime(movie->PlayPosition, movie->PlayLength);
+    };
+    marks.FilmPlayedThrough = [this](const TMoviePtr& movie) { FilmPlayedThrough(movie); };
 }
 
-void Tfrm_main::StoreFilePosition(const TMPCStatus& status) {
-    PlayingDbId = 0;
-    if (!myCon().Connected()) return;
-    if (const TPlayed_DtoPtr record = GetPlayedDto(status.FileName)) {
-        record->PlayPosition = status.PositionMS;
-        record->PlayLength = status.DurationMS;
-        PlayingDbId = record->Id;
-    }
-    if (PlayingDbId > 0 && status.PositionMS > 0)
-        SavePlayPosition(ResumeKindPlayed, PlayingDbId, status.PositionMS, status.DurationMS);
+bool Tfrm_main::PageShows(const TMoviePtr& movie) const {
+    return Shows(Playback.MoviePageVisible) && Playback.GetMovie && SameMovie(Playback.GetMovie(), movie);
 }
 
-namespace {
-// After a key the played id is 0: the store changes no row.
-void SaveMoviePosition(int id, qint64 position, qint64 length) {
-    if (id > 0 && myCon().Connected()) SavePlayPosition(ResumeKindMovie, id, position, length);
-}
-}  // namespace
-
-void Tfrm_main::StoreMoviePosition(const TMoviePtr& movie, const TMPCStatus& status) {
-    if (movie->PlayPosition >= 0) SaveMoviePosition(PlayingDbId, status.PositionMS, status.DurationMS);
-    if (movie->PlayPosition == -1) return;
-    if (status.PositionMS <= status.DurationMS - WatchedBeforeEndMs) return;
-    SaveMoviePosition(PlayingDbId, -1, status.DurationMS);
-    movie->PlayPosition = -1;
+// Watched to the end: marked, the home rows made anew, and on the page that
+// shows it the collection's next movie comes up with Play selected.
+void Tfrm_main::FilmPlayedThrough(const TMoviePtr& movie) {
     if (Playback.SetMovieWatched) Playback.SetMovieWatched(movie);
     if (Playback.HomeDestroy) Playback.HomeDestroy();
+    if (!PageShows(movie)) return;
     if (Playback.SetNextMovie) Playback.SetNextMovie();
     if (Playback.SetLayoutButtons) Playback.SetLayoutButtons();
     if (Playback.SelectPlayButton) Playback.SelectPlayButton();
 }
 
-// --- Timer: the watched mark ------------------------------------------------------
-
-void Tfrm_main::TimerTimer() {
-    Timer->stop();
-    if (!IsProcessRunning(PlayerExeName)) return;
-    if (Shows(Playback.fileList)) {
-        MarkFileListItemPlayed();
-    } else if (Shows(Playback.SeriesScreenVisible)) {
-        if (Playback.SetEpisodeWatched) Playback.SetEpisodeWatched();
-    } else if (Shows(Playback.MovieListVisible)) {
-        const TMoviePtr movie = Playback.movieSelected ? Playback.movieSelected() : nullptr;
-        if (movie && Playback.SetMovieWatched) Playback.SetMovieWatched(movie);
-    } else if (Shows(Playback.ModernMenuVisible)) {
-        MarkModernSelectionWatched();
-    }
-}
-
-void Tfrm_main::MarkFileListItemPlayed() {
-    // Without a database the mark cannot be kept; the list is left as it is.
-    if (!myCon().Connected()) return;
-    MarkFilePlayed(PlayFileName);
-    QListWidget* list = Playback.fileList;
-    if (list->count() == 0) return;
-    const int row = std::max(LastSelectedRow(list), 0);
-    QListWidgetItem* item = list->item(row);
-    const QString name = StripPlayedMark(item->text()).trimmed();
-    item->setText(name + " <" + FormatPlayDate(Today()) + ">");
-    list->setCurrentRow(row);
-    item->setSelected(true);
-}
-
-void Tfrm_main::MarkModernSelectionWatched() {
+// The watched countdown's mark of a film: its tile on the Modern page that
+// shows it gets the date badge.
+void Tfrm_main::MarkFilmOnScreens(const TMoviePtr& movie) {
+    if (Playback.SetMovieWatched) Playback.SetMovieWatched(movie);
+    if (!Shows(Playback.ModernMenuVisible)) return;
     std::function<TNewMoviePtr()> selected;
     std::function<void(const TNewMoviePtr&)> addDateLabel;
     if (Shows(Playback.HomeModernVisible)) {
@@ -238,14 +213,31 @@ void Tfrm_main::MarkModernSelectionWatched() {
         selected = Playback.MoviesSelectedMovie;
         addDateLabel = Playback.MoviesCreateMovieDateLabel;
     } else {
-        if (Shows(Playback.OthersModernVisible) && Playback.WatchedFile) Playback.WatchedFile();
         return;
     }
     const TNewMoviePtr tile = selected ? selected() : nullptr;
-    if (!tile || !tile->Movie) return;
-    if (Playback.SetMovieWatched) Playback.SetMovieWatched(tile->Movie);
+    if (!tile || !SameMovie(tile->Movie, movie)) return;
     const QString lastPlayed = tile->Movie->lastplayed;
     if (!lastPlayed.isEmpty() && lastPlayed != "*" && lastPlayed != "Never" && addDateLabel) addDateLabel(tile);
+}
+
+// A file marked played today: the lists that show it take the mark.
+void Tfrm_main::MarkFileOnLists(const QString& folder, const QString& fileName) {
+    if (Playback.FileWatched) Playback.FileWatched(folder, fileName);
+    QListWidget* list = Playback.fileList;
+    if (!Shows(list) || PlayFolder != folder) return;
+    const QString caption = fileName + " <" + FormatPlayDate(Today()) + ">";
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        if (StripPlayedMark(item->text()).trimmed() == fileName) item->setText(caption);
+    }
+}
+
+// --- Timer: the watched mark ------------------------------------------------------
+
+void Tfrm_main::TimerTimer() {
+    Timer->stop();
+    Tracker.CountdownEnded(IsProcessRunning(PlayerExeName));
 }
 
 // --- The embedded server ---------------------------------------------------------

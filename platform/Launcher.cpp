@@ -1,9 +1,25 @@
 #include "platform/Launcher.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 TLauncherHook& Hook() {
@@ -51,7 +67,151 @@ QString LastLine(const QByteArray& text) {
 }
 }  // namespace
 
+// --- Watched programs ----------------------------------------------------------
+//
+// A watcher thread per program waits for its end and hands it to the
+// user-interface thread through one receiver object. The receiver lives with
+// the application; once it is gone, ends are dropped.
+namespace {
+
+std::mutex& ReceiverLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+QObject*& Receiver() {
+    static QObject* receiver = nullptr;
+    return receiver;
+}
+
+// Made on the user-interface thread by the first watched launch.
+void MakeEndReceiver() {
+    std::lock_guard lock(ReceiverLock());
+    if (Receiver() || !QCoreApplication::instance()) return;
+    auto* receiver = new QObject(QCoreApplication::instance());
+    // Emitted first thing in the receiver's destruction: no end is posted to it after.
+    QObject::connect(receiver, &QObject::destroyed, [] {
+        std::lock_guard lock(ReceiverLock());
+        Receiver() = nullptr;
+    });
+    Receiver() = receiver;
+}
+
+void PostEnd(const TProgramEnded& ended, const TProgramEnd& end) {
+    std::lock_guard lock(ReceiverLock());
+    if (!Receiver() || !ended) return;
+    QMetaObject::invokeMethod(Receiver(), [ended, end] { ended(end); }, Qt::QueuedConnection);
+}
+
+// The end of the program's error output (what a program says last is why it ended).
+QByteArray ReadTail(int fd) {
+    constexpr qint64 TailBytes = 16 * 1024;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return {};
+    const qint64 start = std::max<qint64>(0, qint64(info.st_size) - TailBytes);
+    QByteArray tail(qsizetype(info.st_size - start), '\0');
+    const ssize_t got = ::pread(fd, tail.data(), size_t(tail.size()), off_t(start));
+    tail.resize(got > 0 ? qsizetype(got) : 0);
+    return tail;
+}
+
+bool IsCrash(int signal) {
+    return signal == SIGSEGV || signal == SIGABRT || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+}
+
+TProgramEnd EndOf(int status, const QByteArray& errors) {
+    TProgramEnd end;
+    if (WIFEXITED(status)) {
+        end.Failed = WEXITSTATUS(status) != 0;
+        end.Reason = QString("exit code %1").arg(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        end.Failed = IsCrash(WTERMSIG(status));
+        end.Reason = QString("it stopped abnormally (%1)").arg(QString::fromLocal8Bit(strsignal(WTERMSIG(status))));
+    }
+    const QString said = LastLine(errors);
+    if (end.Failed && !said.isEmpty()) end.Reason = said;
+    return end;
+}
+
+void WatchProgram(pid_t pid, int errors, TProgramEnded ended) {
+    std::thread([pid, errors, ended = std::move(ended)] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        const TProgramEnd end = EndOf(status, ReadTail(errors));
+        ::close(errors);
+        PostEnd(ended, end);
+    }).detach();
+}
+
+QString ErrnoName(int error) {
+    switch (error) {
+        case ENOENT: return "ENOENT";
+        case EACCES: return "EACCES";
+        default: return "ENOEXEC";
+    }
+}
+
+// The program as a child in a session of its own: input from /dev/null,
+// error output into `errors`, the signals as a new program has them.
+int Spawn(const QString& program, const QStringList& arguments, const QString& folder, int errors, pid_t& pid) {
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments) words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+    if (!where.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, where.constData());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    const int error = program.contains('/')
+                          ? posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ)
+                          : posix_spawnp(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+}  // namespace
+
 void SetLauncherHook(TLauncherHook hook) { Hook() = std::move(hook); }
+
+TLaunchResult LaunchWatched(const QString& program, const QStringList& arguments, TProgramEnded ended) {
+    if (Hook()) return Hook()(program, arguments);
+    TLaunchResult result = CheckStartable(program);
+    if (!result.Error.isEmpty()) return result;
+    MakeEndReceiver();
+    // A file without a name: nothing to clean up, whenever either side ends.
+    const int errors = ::memfd_create("korlumax-player-errors", MFD_CLOEXEC);
+    if (errors < 0) {
+        result.Error = QString::fromLocal8Bit(std::strerror(errno));
+        result.ErrorCode = "ENOEXEC";
+        return result;
+    }
+    const QString folder = program.contains('/') ? QFileInfo(program).absolutePath() : QString();
+    pid_t pid = 0;
+    const int error = Spawn(program, arguments, folder, errors, pid);
+    if (error != 0) {
+        ::close(errors);
+        result.Error = QString::fromLocal8Bit(std::strerror(error));
+        result.ErrorCode = ErrnoName(error);
+        return result;
+    }
+    result.Started = true;
+    result.ProcessId = pid;
+    WatchProgram(pid, errors, std::move(ended));
+    return result;
+}
 
 TLaunchResult LaunchProgram(const QString& program, const QStringList& arguments,
                             const QString& workingFolder) {

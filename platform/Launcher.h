@@ -28,6 +28,23 @@ TLaunchResult LaunchInBackground(const QString& program, const QStringList& argu
                                  const std::function<void(const QString&)>& failed,
                                  const std::function<void(const QByteArray&)>& finished = {});
 
+// How a program started by LaunchWatched ended.
+struct TProgramEnd {
+    // It ended with a code other than 0, or crashed. A program stopped by a
+    // signal from outside (the user, the session's end) has not failed.
+    bool Failed = false;
+    // Why: the last line of its error output, else its exit code or the crash.
+    QString Reason;
+};
+using TProgramEnded = std::function<void(const TProgramEnd& end)>;
+
+// Starts `program` with `arguments` (input from /dev/null, output as ours,
+// working folder the program's own, a session of its own) and watches it:
+// when it ends, `ended` runs on the user-interface thread with what its
+// error output said last. It goes on when this program ends. The launcher
+// hook of the tests stands in for it too (no end is reported then).
+TLaunchResult LaunchWatched(const QString& program, const QStringList& arguments, TProgramEnded ended);
+
 // Opens a URL or file with the desktop's default handler (xdg-open).
 TLaunchResult OpenWithDesktop(const QString& target);
 

@@ -13,6 +13,7 @@
 #include "screens/SerieHandler.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -79,6 +80,11 @@ Tfrm_confirm::Tfrm_confirm() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
     PlaceButton(brd_no_ok, lbl_no_ok, btn_no_ok, ThreeNo.Border, ThreeNo.Picture);
     PlaceButton(brd_back, lbl_back, btn_back, ThreeBack.Border, ThreeBack.Picture);
     yes_ = noOk_ = back_ = true;
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, this, [this] {
+        if (ConfirmMode == cmError) hide();
+    });
     hide();
     ConnectScreens();
 }
@@ -163,6 +169,21 @@ void Tfrm_confirm::SetConfirmMode(TConfirmMode newmode) {
             // Buttons and texts stay as the question before set them.
             break;
     }
+}
+
+void Tfrm_confirm::ShowNotice(const QString& headline, const QString& name) {
+    SetConfirmMode(cmError);
+    const QFontMetrics metrics(lbl_question->font());
+    lbl_question->setText(headline + CrLf + metrics.elidedText(name, Qt::ElideMiddle, lbl_question->width()));
+    show();
+    raise();
+    // The keys stay with the main window's screens, as with the box's questions.
+    if (ScreenHostInst) ScreenHostInst->activateWindow();
+    noticeTimer_->start(NoticeMs);
+}
+
+void ShowPlayNotice(const QString& headline, const QString& fileName) {
+    if (frm_confirm) frm_confirm->ShowNotice(headline, fileName);
 }
 
 void Tfrm_confirm::SetButtons(bool Yes, bool No, bool Back) {

@@ -11,6 +11,7 @@
 #include "options/OptionsMovieCollections.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -31,6 +32,10 @@ public:
     void SetButtons(bool Yes, bool No, bool Back);
     // Colours, the first highlight, the place in the middle of the screen.
     void FormShow();
+    // A notice with "Ok" that also goes by itself after NoticeMs: the
+    // headline and a name (cut in the middle when it is wider than the box).
+    void ShowNotice(const QString& headline, const QString& name);
+    int NoticeMs = 8000;
     // Keys while the box is visible (the key dispatcher's and the collections
     // page's); nothing while it is hidden.
     void DoKeyDown(TKey& Key, TShiftState Shift);
@@ -78,6 +83,11 @@ private:
     bool yes_ = false;
     bool noOk_ = false;
     bool back_ = false;
+    QTimer* noticeTimer_ = nullptr;
 };
 
 extern Tfrm_confirm* frm_confirm;
+
+// Tells the user that a title cannot be played, on the confirm box (when
+// the program has one): the headline and the file's name.
+void ShowPlayNotice(const QString& headline, const QString& fileName);

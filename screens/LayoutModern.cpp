@@ -561,9 +561,8 @@ void ConnectModernLayout(TScreenHost* mainWindow) {
     playback.MoviesCreateMovieDateLabel = [](const TNewMoviePtr& tile) {
         if (fr_moviesModern) fr_moviesModern->CreateMovieDateLabel(tile);
     };
-    playback.OthersModernVisible = [] { return Shows(fr_othersModern); };
-    playback.WatchedFile = [] {
-        if (fr_othersModern) fr_othersModern->WatchedFile();
+    playback.FileWatched = [](const QString& folder, const QString& fileName) {
+        if (fr_othersModern) fr_othersModern->WatchedFile(folder, fileName);
     };
 
     if (NavigationHandlerInst) NavigationHandlerInst->ModernHome = ModernInit;

@@ -111,8 +111,6 @@ void TMovieHandler::Init() {
         ScreenHostInst->MovieScreen.Visible = [this] { return visible; };
         ScreenHostInst->MovieScreen.KeyDown = [this](TKey& key, TShiftState shift) { MovieKeyDown(key, shift); };
         ScreenHostInst->EnterLinks.SelectMovie = [this] { SelectMovie(); };
-        ScreenHostInst->Playback.MovieListVisible = [this] { return visible; };
-        ScreenHostInst->Playback.movieSelected = [this] { return movieSelected; };
         ScreenHostInst->Playback.SetMovieWatched = [this](const TMoviePtr& movie) { SetMovieWatched(movie); };
         ScreenHostInst->OptionsLinks.MovieCount = [this] { return int(movieList.size()); };
     }

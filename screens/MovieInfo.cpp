@@ -281,14 +281,12 @@ void Tfrm_movieInfo::PlayMovie(bool alt) {
     const QString program = TScreenHost::PlayerProgram(alt);
     QString fileName = movie->formats.value(formatlbl->text().toLower());
     if (fileName.isEmpty() && !movie->formats.isEmpty()) fileName = movie->formats.first();
-    if (!TScreenHost::FileExists(program)) logging("The media program can not be found!");
     const QString folder = MovieFileFolder(*movie, fileName);
-    if (!TScreenHost::FileExists(PathJoin(folder, fileName))) logging("The movie file cannot be found!");
-    const QString file = PathJoin(folder, fileName);
+    TScreenHost::ReportMissingMovieFiles(program, folder, fileName);
     logging(program);
-    logging("\"" + file + "\" /fullscreen");
+    logging("\"" + PathJoin(folder, fileName) + "\" /fullscreen");
     if (!ScreenHostInst) return;
-    ScreenHostInst->NoteMovieStart(ScreenHostInst->LaunchPlayer(program, folder, fileName), movie->DBId);
+    ScreenHostInst->PlayTitle(program, TPlayedTitle::OfFilm(movie, folder, fileName));
 }
 
 void Tfrm_movieInfo::GoBack() {

@@ -30,7 +30,6 @@ Tfr_movieLayout* fr_movieLayout = nullptr;
 
 namespace {
 
-constexpr qint64 WatchedMarginMs = 600000;
 constexpr int MaxCastPhotos = 13;
 constexpr int PlotWidth = 1200;
 constexpr int PlotHeight = 177;
@@ -157,10 +156,6 @@ QString FormatGenres(const QString& genres) {
     text.remove(' ');
     text.replace("||", ", ");
     return text;
-}
-
-bool IsResumeOffered(qint64 PlayPosition, qint64 PlayLength) {
-    return PlayPosition > 0 && PlayPosition < PlayLength - WatchedMarginMs;
 }
 
 QString ResumeFromText(qint64 PlayPosition) {
@@ -716,14 +711,14 @@ void Tfr_movieLayout::PlayPageMovie(bool alternate) {
     if (!movie) return;
     const QString program = TScreenHost::PlayerProgram(alternate);
     const QString fileName = movie->formats.value(GetPageFormat(*movie));
-    if (!FileExists(program)) logging("The media program can not be found!");
     const QString folder = MovieFileFolder(*movie, fileName);
-    if (!FileExists(PathJoin(folder, fileName))) logging("The movie file cannot be found!");
-    if (movie->PlayPosition == -1) movie->PlayPosition = 0;
+    TScreenHost::ReportMissingMovieFiles(program, folder, fileName);
+    // Played through: the next play starts from the beginning.
+    if (movie->PlayPosition == PlayedThroughPosition) movie->PlayPosition = 0;
     std::optional<qint64> start;
     if (HighlightedHint() == "resume" && IsResumeOffered(movie->PlayPosition, movie->PlayLength)) {
         start = movie->PlayPosition;
     }
     if (!ScreenHostInst) return;
-    ScreenHostInst->NoteMovieStart(ScreenHostInst->LaunchPlayer(program, folder, fileName, start), movie->DBId);
+    ScreenHostInst->PlayTitle(program, TPlayedTitle::OfFilm(movie, folder, fileName), start);
 }

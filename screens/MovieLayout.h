@@ -61,9 +61,6 @@ QString MovieTitleOf(const QString& imdbName);
 QString MovieYearOf(const QString& imdbName);
 // "Action |  | Science Fiction" gives "Action, ScienceFiction".
 QString FormatGenres(const QString& genres);
-// Resume is offered for 0 < position < length - 600000 ms: the last ten
-// minutes count as watched.
-bool IsResumeOffered(qint64 PlayPosition, qint64 PlayLength);
 // "From: 01:02:03".
 QString ResumeFromText(qint64 PlayPosition);
 // The format the page plays: the first of "2160p", "1080p", "720p", "480p"

@@ -140,13 +140,11 @@ void Tfr_othersModern::otherlistKeyDown(TKey& Key, TShiftState Shift) {
     Key = 0;
 }
 
-void Tfr_othersModern::WatchedFile() {
-    if (OtherIndex < 0 || OtherIndex >= int(ShownFiles.size())) return;
-    // Without a database the mark cannot be kept; the line stays as it is.
-    if (!myCon().Connected()) return;
-    const TKorluFilePtr& file = ShownFiles[size_t(OtherIndex)];
-    MarkFilePlayed(file->Name);
-    file->LastPlayed = FormatPlayDate(Today());
-    if (QListWidgetItem* line = otherlist->item(OtherIndex)) line->setText(LineText(*file));
-    otherlist->SelectRow(OtherIndex);
+void Tfr_othersModern::WatchedFile(const QString& folder, const QString& fileName) {
+    for (size_t row = 0; row < ShownFiles.size(); ++row) {
+        const TKorluFilePtr& file = ShownFiles[row];
+        if (file->Path != folder || file->Name != fileName) continue;
+        file->LastPlayed = FormatPlayDate(Today());
+        if (QListWidgetItem* line = otherlist->item(int(row))) line->setText(LineText(*file));
+    }
 }

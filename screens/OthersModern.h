@@ -33,7 +33,8 @@ public:
     void otherlistKeyDown(TKey& Key, TShiftState Shift);
     // The 90-second mark of a file played from the list: the file of line
     // OtherIndex is marked played today.
-    void WatchedFile();
+    // A file marked played today: its line shows the mark when the list shows it.
+    void WatchedFile(const QString& folder, const QString& fileName);
     void SetTheme();
 
     TKorluList* otherlist;

@@ -2,9 +2,11 @@
 
 #include "core/BundledPlayer.h"
 #include "core/HttpServer.h"
+#include "core/Logging.h"
 #include "core/OptionsStore.h"
 #include "library/AppTypes.h"
 #include "platform/AppFolder.h"
+#include "screens/Confirm.h"
 #include "screens/LayoutClassic.h"
 
 #include <QDir>
@@ -62,6 +64,14 @@ QString TScreenHost::PlayerProgram(bool alternate) {
     if (alternate) return GetOption("Exceptionprogram", "");
     const QString program = GetOption("mediaprogram", "");
     return program.isEmpty() ? BundledPlayer() : program;
+}
+
+void TScreenHost::ReportMissingMovieFiles(const QString& program, const QString& folder, const QString& fileName) {
+    if (!FileExists(program)) logging("The media program can not be found!");
+    const QString file = PathJoin(folder, fileName);
+    if (FileExists(file)) return;
+    logging("The movie file cannot be found! " + file);
+    ShowPlayNotice("The movie file cannot be found!", fileName);
 }
 
 bool TScreenHost::FileExists(const QString& filename) {

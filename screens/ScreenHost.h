@@ -7,6 +7,7 @@
 #include "core/Keys.h"
 #include "library/AppTypes.h"
 #include "library/MovieClass.h"
+#include "library/PlaybackTracking.h"
 #include "platform/Launcher.h"
 #include "screens/Controls.h"
 
@@ -73,14 +74,11 @@ struct TPlaybackScreens {
     std::function<void()> SetLayoutButtons;
     std::function<void()> SelectPlayButton;
 
-    // The movie list (TMovieHandler).
-    std::function<bool()> MovieListVisible;
-    std::function<TMoviePtr()> movieSelected;
+    // The movie list (TMovieHandler): marks a movie watched today.
     std::function<void(const TMoviePtr& movie)> SetMovieWatched;
 
-    // The series screens (TSerieHandler).
-    std::function<bool()> SeriesScreenVisible;
-    std::function<void()> SetEpisodeWatched;
+    // The series screens (TSerieHandler): marks an episode watched today.
+    std::function<void(const TEpisodePtr& episode)> EpisodeWatched;
 
     // The Modern layout: its menu, home page, movie rows and other-folder list.
     std::function<bool()> ModernMenuVisible;
@@ -91,8 +89,8 @@ struct TPlaybackScreens {
     std::function<bool()> MoviesModernVisible;
     std::function<TNewMoviePtr()> MoviesSelectedMovie;  // Tfr_moviesModern.GetSelectedMovie
     std::function<void(const TNewMoviePtr& tile)> MoviesCreateMovieDateLabel;
-    std::function<bool()> OthersModernVisible;
-    std::function<void()> WatchedFile;
+    // A file played today, shown on the other-folder list when it lists it.
+    std::function<void(const QString& folder, const QString& fileName)> FileWatched;
 };
 
 // What the options screen needs from the layouts and list handlers of other
@@ -151,12 +149,10 @@ public:
     virtual void LoadTvOrMovie(bool alternate) = 0;
     virtual void ListKeyDown(TKey Key, TShiftState Shift, const std::function<void(bool alternate)>& enter) = 0;
 
-    // Player launch and its bookkeeping.
+    // Player launch: every launcher starts its title here.
     virtual void SetProgramName(const QString& PrLocation) = 0;
-    virtual TLaunchResult LaunchPlayer(const QString& program, const QString& folder, const QString& fileName,
-                                       std::optional<qint64> startPositionMs = std::nullopt) = 0;
-    virtual bool NoteMovieStart(const TLaunchResult& result, int DBId) = 0;
-    virtual void NoteEpisodeStart(int Id) = 0;
+    virtual bool PlayTitle(const QString& program, const TPlayedTitle& title,
+                           std::optional<qint64> startPositionMs = std::nullopt) = 0;
     virtual void PlayMediaFile(const QString& option, int focusId) = 0;
     virtual void PlayMediaFile(const QString& option, const QString& path, const QString& filename) = 0;
 
@@ -175,6 +171,9 @@ public:
     // The player to start: the option "mediaprogram" (the bundled player
     // when it is empty), or "Exceptionprogram" for the alternative one.
     static QString PlayerProgram(bool alternate);
+    // Before a movie starts: a missing program is logged, a missing movie
+    // file logged with its path and told on screen (the start goes on).
+    static void ReportMissingMovieFiles(const QString& program, const QString& folder, const QString& fileName);
     static bool FileExists(const QString& filename);
     // Adds every folder and file below `path` to StructureFolders and StructureFiles.
     static void GetStructure(const QString& path);

@@ -302,9 +302,7 @@ void TSerieHandler::PlayEpisode(const QString& option) {
     if (!serie || !ScreenHostInst) return;
     const TEpisodePtr episode = GetCurrentEpisode(*serie);
     if (!episode) return;
-    ScreenHostInst->SetProgramName(option);
     QString folder = serie->GetLocation();
     if (const TSeasonPtr season = GetCurrentSeason(*serie)) folder = PathJoin(folder, season->Name);
-    ScreenHostInst->LaunchPlayer(option, folder, episode->Filename);
-    ScreenHostInst->NoteEpisodeStart(episode->Id);
+    ScreenHostInst->PlayTitle(option, TPlayedTitle::OfEpisode(episode, folder));
 }

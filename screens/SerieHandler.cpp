@@ -499,7 +499,10 @@ bool TSerieHandler::NewestContainsId(int Id) const {
 
 void TSerieHandler::SetEpisodeWatched() {
     if (DisplayMode != TDisplayMode::Episodes || !serieSelected) return;
-    const TEpisodePtr episode = GetCurrentEpisode(*serieSelected);
+    SetEpisodeWatched(GetCurrentEpisode(*serieSelected));
+}
+
+void TSerieHandler::SetEpisodeWatched(const TEpisodePtr& episode) {
     if (!episode) return;
     const QString today = FormatPlayDate(Today());
     if (episode->Id != 0) {

@@ -160,7 +160,11 @@ public:
     bool NewestContainsId(int Id) const;
 
     // --- Watched marks, refresh, stills -----------------------------------------
+    // The selected episode of the episodes view, marked watched today.
     void SetEpisodeWatched();
+    // An episode marked watched today: its row (or its play record), and the
+    // rows and tiles that show it.
+    void SetEpisodeWatched(const TEpisodePtr& episode);
     void UpdateSerie(bool UpdateBan);
     // One still of an episode file, made by ffmpeg at the seek time that the
     // file's duration gives; ffmpeg runs on its own, and its failure is one

@@ -133,8 +133,7 @@ void TSerieHandler::Init(TScreenHost* mainWindow) {
     mainWindow->EnterLinks.SerieEpisodeChosen = [this] {
         return serieSelected && DisplayMode == TDisplayMode::Episodes && GetCurrentEpisode(*serieSelected);
     };
-    mainWindow->Playback.SeriesScreenVisible = [this] { return visible; };
-    mainWindow->Playback.SetEpisodeWatched = [this] { SetEpisodeWatched(); };
+    mainWindow->Playback.EpisodeWatched = [this](const TEpisodePtr& episode) { SetEpisodeWatched(episode); };
 }
 
 // --- Grid callbacks ----------------------------------------------------------------------------

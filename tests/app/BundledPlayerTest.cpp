@@ -24,11 +24,11 @@
 
 namespace {
 
-// The clip's last ten minutes (the watched part) begin after this many
+// The clip's last ten seconds (played through) begin after this many
 // seconds: a stop in its first seconds can be resumed, and the resumed play
-// soon counts as watched.
-constexpr int ResumableSeconds = 25;
-constexpr int ClipSeconds = 600 + ResumableSeconds;
+// soon counts as played through.
+constexpr int ResumableSeconds = 15;
+constexpr int ClipSeconds = 10 + ResumableSeconds;
 // Far enough in that a player started from the beginning could not be there
 // when its status page first answers.
 constexpr qint64 StopAfterMs = 6000;
@@ -244,7 +244,7 @@ protected:
 };
 
 // Play from the movie page, stop after a few seconds, Resume from there, and
-// the film counts as watched once its last ten minutes play.
+// the film counts as watched once its last seconds play.
 TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
     QTemporaryDir playerFolder;
     ASSERT_TRUE(player.Make(playerFolder.path()));
@@ -290,7 +290,7 @@ TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
     ASSERT_TRUE(resumed.Answered);
     EXPECT_GE(resumed.Position, stopped - 1000) << "the player did not start at the stored position";
 
-    // Into the last ten minutes: watched.
+    // Into its last seconds: played through and watched.
     ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) == -1; }, 60000))
         << "stored: " << StoredMoviePosition(1) << ", player at " << player.Status().Position;
     EXPECT_EQ(PageMovie->PlayPosition, -1);
@@ -301,7 +301,8 @@ TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
 }
 
 // A file of the Classic file list: played, marked by the 90-second mark,
-// its position stored, and resumed with "/start" from the list.
+// its position stored, resumed with "/start" from the list, played to its
+// end, and then played again from the beginning.
 TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
     QTemporaryDir playerFolder;
     ASSERT_TRUE(player.Make(playerFolder.path()));
@@ -339,6 +340,15 @@ TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
               (QStringList{media->Path("Clips/" + fileName), "/fullscreen", "/start", QString::number(stopped)}));
     const TPlayerState resumed = WaitForPlaying();
     EXPECT_GE(resumed.Position, stopped - 1000) << "the player did not start at the stored position";
+
+    // Played to its end, the player quits by itself; the file is played through.
+    ASSERT_TRUE(QTest::qWaitFor([&run] { return !ProcessRuns(run.Pid); }, 60000)) << "the clip did not end";
+    EXPECT_EQ(StoredFilePosition(fileName), -1);
+    Key(Qt::Key_Return);
+    run = WaitForPlayer();
+    ASSERT_NE(run.Window, NoWindow) << "the player did not start a third time";
+    EXPECT_EQ(run.Arguments, (QStringList{media->Path("Clips/" + fileName), "/fullscreen", "/start", "0"}));
+    EXPECT_LT(WaitForPlaying().Position, StopAfterMs) << "the player did not start from the beginning";
     EXPECT_TRUE(ClosePlayer(run));
 }
 

@@ -111,19 +111,22 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"GridLast", {Grid}, Grid}, OrderCase{"NoScreen", {}, -1}),
     CaseName());
 
-TEST_F(DispatcherTest, EveryKeyResetsThePlayedIdAndThePollDelay) {
+// A key during playback makes the player's poll wait its ticks again but
+// does not end the playback: its positions are still stored.
+TEST_F(DispatcherTest, EveryKeyMakesThePollWaitAndKeepsThePlayback) {
+    TPlaybackTracker& tracker = frm_main->Tracker;
+    const quint64 playback = tracker.BeginPlayback(TPlayedTitle::OfFile("/media/clips", "a.mkv"));
     for (TKey key : {VK_RIGHT, TKey('Q'), TKey(0), VK_F4}) {
-        PlayingDbId = 42;
-        StatusPollDelay = 3;
+        for (int tick = 0; tick < 3; ++tick) tracker.PollDue();
         frm_main->ApplicationMessage(key, {});
-        EXPECT_EQ(PlayingDbId, 0) << key;
-        EXPECT_EQ(StatusPollDelay, -1) << key;
+        EXPECT_EQ(tracker.PollDelay(), -1) << key;
     }
-    PlayingDbId = 42;
-    StatusPollDelay = 3;
+    for (int tick = 0; tick < 3; ++tick) tracker.PollDue();
     QTest::keyClick(frm_main, Qt::Key_Q);
-    EXPECT_EQ(PlayingDbId, 0);
-    EXPECT_EQ(StatusPollDelay, -1);
+    EXPECT_EQ(tracker.PollDelay(), -1);
+    EXPECT_TRUE(tracker.Playing());
+    EXPECT_EQ(tracker.Playback(), playback);
+    EXPECT_EQ(tracker.Title().FileName, "a.mkv");
 }
 
 struct CtrlEnterCase {
@@ -210,6 +213,18 @@ protected:
         frm_main->show();
         inner->setFocus();
     }
+    // A Classic list with the focus: its key-down goes through the main
+    // window's ListKeyDown, which records the list's Enters in listEnters.
+    TKorluList* FocusedList() {
+        auto* list = new TKorluList(outer);
+        list->show();
+        list->setFocus();
+        list->OnKeyDown = [this](TKey& key, TShiftState shift) {
+            frm_main->ListKeyDown(key, shift, [this](bool alternate) { listEnters.push_back(alternate); });
+        };
+        return list;
+    }
+    std::vector<bool> listEnters;
     QWidget* outer = nullptr;
     QWidget* middle = nullptr;
     QWidget* inner = nullptr;
@@ -273,15 +288,24 @@ TEST_F(DispatchFromKeyboard, KeyArrivingWhileTheFocusedControlLetsMessagesRunLea
     EXPECT_EQ(KeysOf(received), (std::vector<TKey>{VK_RETURN, VK_DOWN, VK_LEFT}));
 }
 
+// Enter that answers the confirm box (a notice over the file list) does not
+// also play the list's file; the next Enter does.
+TEST_F(DispatchFromKeyboard, EnterOnTheConfirmBoxDoesNotReachTheFocusedList) {
+    visible[MovieHandler] = false;
+    visible[Confirm] = true;
+    FocusedList();
+    onKey = [&] { visible[Confirm] = false; };  // Enter closes the box
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].Screen, Confirm);
+    EXPECT_TRUE(listEnters.empty());
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(listEnters, std::vector<bool>{false});
+}
+
 TEST_F(DispatchFromKeyboard, CtrlEnterOpensTheEntryOnceWhenAKeyArrivesWhileItOpens) {
     visible[MovieHandler] = false;
-    auto* list = new TKorluList(outer);
-    list->show();
-    list->setFocus();
-    std::vector<bool> listEnters;
-    list->OnKeyDown = [&](TKey& key, TShiftState shift) {
-        frm_main->ListKeyDown(key, shift, [&](bool alternate) { listEnters.push_back(alternate); });
-    };
+    TKorluList* list = FocusedList();
     frm_main->EnterLinks.ClassicEnterFolder = [&](bool alternate) {
         classicEnters.push_back(alternate);
         if (classicEnters.size() == 1) KeyArrivesMeanwhile(list, Qt::Key_Down);
@@ -304,10 +328,10 @@ TEST_F(DispatchFromKeyboard, TheFocusedControlStillGetsTheKey) {
 }
 
 TEST_F(DispatchFromKeyboard, KeysWithAltAloneAreSystemKeys) {
-    PlayingDbId = 7;
+    frm_main->Tracker.BeginPlayback(TPlayedTitle::OfFile("/media/clips", "a.mkv"));
     QTest::keyClick(inner, Qt::Key_Right, Qt::AltModifier);
     EXPECT_TRUE(received.empty());
-    EXPECT_EQ(PlayingDbId, 7);
+    EXPECT_EQ(frm_main->Tracker.PollDelay(), 0);  // the dispatcher never saw it
     QTest::keyClick(inner, Qt::Key_Right, Qt::AltModifier | Qt::ControlModifier);
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.back().Key, VK_RIGHT);

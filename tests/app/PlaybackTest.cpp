@@ -1,9 +1,11 @@
 // Player launch and playback tracking of the main window: the launch
-// arguments, the 90-second watched mark, the one-second focus keeper and the
-// status poll that stores resume positions. The player's status page is a
-// fake web server on 127.0.0.1 read by the real HTTP client; windows, running
-// programs, the launcher and the clock are stand-ins.
+// arguments, the watched countdown, the one-second focus keeper, the status
+// poll that feeds the tracking and the telling of a failed play. The player's
+// status page is a fake web server on 127.0.0.1 read by the real HTTP
+// client; windows, running programs, the launcher and the clock are
+// stand-ins, except where a test starts a real program.
 #include "core/BundledPlayer.h"
+#include "screens/Confirm.h"
 #include "screens/Debug.h"
 #include "app/Main.h"
 #include "screens/Progress.h"
@@ -17,14 +19,16 @@
 #include "tests/Fixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QLocale>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <utility>
 #include <vector>
-
 namespace {
 // --- The player's status page ----------------------------------------------------
 
@@ -127,9 +131,8 @@ constexpr TWindowHandle OtherWin = 400;
 // the tracking makes, by name.
 struct TScreens {
     QStringList Calls;
-    bool MovieInfo = false, MoviePage = false, MovieList = false, Series = false, Modern = false, Home = false,
-         MoviesRows = false, Others = false;
-    TMoviePtr PageMovie, SelectedMovie;
+    bool MovieInfo = false, MoviePage = false, Modern = false, Home = false, MoviesRows = false;
+    TMoviePtr PageMovie;
     TNewMoviePtr HomeTile, MoviesTile;
     QString MarkWrites = "09-03-2024";  // what marking a movie watched writes in its lastplayed
 
@@ -139,21 +142,15 @@ struct TScreens {
         p.GetMovie = [this] { return PageMovie; };
         p.SetPlayTime = [this](qint64 position, qint64 length) {
             Calls << QString("SetPlayTime %1 %2").arg(position).arg(length);
-            if (PageMovie->PlayPosition == -1) return;
-            PageMovie->PlayPosition = position;
-            PageMovie->PlayLength = length;
         };
         p.SetNextMovie = [this] { Calls << "SetNextMovie"; };
         p.SetLayoutButtons = [this] { Calls << "SetLayoutButtons"; };
         p.SelectPlayButton = [this] { Calls << "SelectPlayButton"; };
-        p.MovieListVisible = [this] { return MovieList; };
-        p.movieSelected = [this] { return SelectedMovie; };
         p.SetMovieWatched = [this](const TMoviePtr& movie) {
             Calls << "SetMovieWatched " + movie->imdbName;
             movie->lastplayed = MarkWrites;
         };
-        p.SeriesScreenVisible = [this] { return Series; };
-        p.SetEpisodeWatched = [this] { Calls << "SetEpisodeWatched"; };
+        p.EpisodeWatched = [this](const TEpisodePtr& episode) { Calls << "EpisodeWatched " + episode->Filename; };
         p.ModernMenuVisible = [this] { return Modern; };
         p.HomeModernVisible = [this] { return Home; };
         p.HomeSelectedMovie = [this] { return HomeTile; };
@@ -166,8 +163,9 @@ struct TScreens {
         p.MoviesCreateMovieDateLabel = [this](const TNewMoviePtr& tile) {
             Calls << "MoviesCreateMovieDateLabel " + tile->Movie->imdbName;
         };
-        p.OthersModernVisible = [this] { return Others; };
-        p.WatchedFile = [this] { Calls << "WatchedFile"; };
+        p.FileWatched = [this](const QString& folder, const QString& fileName) {
+            Calls << "FileWatched " + folder + "/" + fileName;
+        };
     }
 };
 
@@ -186,10 +184,19 @@ TNewMoviePtr Tile(const TMoviePtr& movie) {
     return tile;
 }
 
+TEpisodePtr Episode(const QString& fileName, int id = 0) {
+    auto episode = std::make_shared<TEpisode>();
+    episode->Id = id;
+    episode->Filename = fileName;
+    return episode;
+}
+
 struct TLaunch {
     QString Program;
     QStringList Arguments;
 };
+
+const QString Player = "/opt/players/mpc-hc64";
 
 // Everything around the main window that the tracking talks to, in place for
 // the life of the object: the status page, the desktop, the running programs,
@@ -222,21 +229,19 @@ public:
         Desktop->Add(MainWindow, 1, "Korlumax", "frm_main");
         Desktop->Add(OtherWin, 2, "Terminal", "a terminal");
         Desktop->Active = MainWindow;
-        PlayingDbId = 0;
-        StatusPollDelay = -1;
         PlayFolder.clear();
         PlayFileName.clear();
         PlayerExeName.clear();
     }
     ~TPlayerWorld() {
+        // A poll on its way ends before its server and window go.
+        (void)QTest::qWaitFor([this] { return !Main->StatusPollPending(); }, 5000);
         Main.reset();
         FileList.reset();
         SetWindowBackend(nullptr);
         SetProcessSearchHook(nullptr);
         SetLauncherHook(nullptr);
         SetFixedNow(QDateTime());
-        PlayingDbId = 0;
-        StatusPollDelay = -1;
         PlayFolder.clear();
         PlayFileName.clear();
         PlayerExeName.clear();
@@ -258,10 +263,29 @@ public:
         Desktop->Remove(PlayerWin);
         if (Desktop->Active == PlayerWin) Desktop->Active = NoWindow;
     }
-    // Polling on: resume on and the poll delay passed.
-    void Polling() {
+    bool PlayFilm(const TMoviePtr& movie, const QString& fileName = "Alien (1979).mkv") {
+        return Main->PlayTitle(Player, TPlayedTitle::OfFilm(movie, "/media/films", fileName));
+    }
+    bool PlayFile(const QString& fileName) {
+        return Main->PlayTitle(Player, TPlayedTitle::OfFile("/media/films", fileName));
+    }
+    // Polling on: resume on, a file launched and the poll's wait over.
+    void Polling(const QString& fileName = "a.mkv") {
         Tfr_options::setOption("useresume", "1");
-        StatusPollDelay = 6;
+        PlayFile(fileName);
+        while (!Main->Tracker.PollDue()) {
+        }
+    }
+    // Ticks of the focus keeper until one starts a poll (at most `ticks`),
+    // then the poll's answer. False when no tick polled.
+    bool PollOnce(int ticks = 8) {
+        for (int tick = 0; tick < ticks; ++tick) {
+            Main->TimerActiveTimer();
+            if (Main->StatusPollPending()) {
+                return QTest::qWaitFor([this] { return !Main->StatusPollPending(); }, 5000);
+            }
+        }
+        return false;
     }
 
     FakeWebServer Server;
@@ -279,6 +303,20 @@ protected:
     TempAppFolder home;
     TPlayerWorld world{home};
     Tfrm_main& main = *world.Main;
+};
+
+// The confirm box of the program, in place for the life of the object.
+class TNoticeBox {
+public:
+    TNoticeBox() : saved_(std::exchange(frm_confirm, &box)) {}
+    ~TNoticeBox() { frm_confirm = saved_; }
+    bool Shows(const QString& headline, const QString& name) const {
+        return !box.isHidden() && box.lbl_question->text() == headline + CrLf + name;
+    }
+    Tfrm_confirm box;
+
+private:
+    Tfrm_confirm* saved_;
 };
 
 // --- Launch ----------------------------------------------------------------------
@@ -322,9 +360,9 @@ TEST_F(Playback, AnEmptyMediaProgramIsTheBundledPlayer) {
 
 TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {
     const QString folder = "/media/films/Tom & Jerry; \"$(x)\"";
-    main.LaunchPlayer("/opt/players/mpc-hc64.exe", folder, "Tom & Jerry <1>.mkv");
-    main.LaunchPlayer("/usr/bin/mpv", "/media/films/", "Alien.mkv", 0);
-    main.LaunchPlayer("/usr/bin/mpv", "/media/films", "Alien.mkv", 5400123);
+    EXPECT_TRUE(main.PlayTitle("/opt/players/mpc-hc64.exe", TPlayedTitle::OfFile(folder, "Tom & Jerry <1>.mkv")));
+    main.PlayTitle("/usr/bin/mpv", TPlayedTitle::OfFile("/media/films/", "Alien.mkv"), 0);
+    main.PlayTitle("/usr/bin/mpv", TPlayedTitle::OfFile("/media/films", "Alien.mkv"), 5400123);
     ASSERT_EQ(world.Launches.size(), 3u);
     EXPECT_EQ(world.Launches[0].Program, "/opt/players/mpc-hc64.exe");
     EXPECT_EQ(world.Launches[0].Arguments, QStringList({folder + "/Tom & Jerry <1>.mkv", "/fullscreen"}));
@@ -335,68 +373,135 @@ TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {
     EXPECT_EQ(PlayerExeName, "mpv");
 }
 
-TEST_F(Playback, SecondLaunchKeepsTheRunningCountdown) {
+// Every launch arms a fresh countdown for the title it launched.
+TEST_F(Playback, EveryLaunchArmsAFreshCountdown) {
     EXPECT_FALSE(main.Timer->isActive());
-    main.LaunchPlayer("/usr/bin/mpv", "/media/films", "One.mkv");
+    ASSERT_TRUE(world.PlayFile("One.mkv"));
     ASSERT_TRUE(main.Timer->isActive());
     EXPECT_EQ(main.Timer->interval(), 90000);
     EXPECT_TRUE(main.Timer->isSingleShot());
-    // Restarting a timer gives it a new id; a countdown that goes on keeps its own.
-    const int countdown = main.Timer->timerId();
-    main.LaunchPlayer("/usr/bin/mpv", "/media/films", "Two.mkv");
+    main.Timer->stop();
+    main.Tracker.CountdownMs = 500;
+    world.PlayFile("Two.mkv");
+    QTest::qWait(300);
+    world.PlayFile("Three.mkv");
+    QTest::qWait(300);  // past the end of the second launch's countdown
     EXPECT_TRUE(main.Timer->isActive());
-    EXPECT_EQ(main.Timer->timerId(), countdown);
-    // Once the mark has run, the next launch arms it again.
-    main.TimerTimer();
-    EXPECT_FALSE(main.Timer->isActive());
-    main.LaunchPlayer("/usr/bin/mpv", "/media/films", "Three.mkv");
-    EXPECT_TRUE(main.Timer->isActive());
-}
-
-TEST_F(Playback, MovieLauncherKeepsTheMovieOnlyWhenThePlayerStarted) {
-    PlayingDbId = 3;
-    StatusPollDelay = -1;
+    EXPECT_EQ(main.Tracker.Title().FileName, "Three.mkv");
+    // A launch that does not start leaves no countdown and no title playing.
     world.NextLaunch = TLaunchResult{false, 0, "file not found", "ENOENT"};
-    const qsizetype before = LogLines().size();
-    EXPECT_FALSE(main.NoteMovieStart(main.LaunchPlayer("/usr/bin/mpv", "/f", "a.mkv"), 12));
-    EXPECT_EQ(LogLines().mid(before), QStringList{"Error opening file, code: ENOENT"});
-    EXPECT_EQ(PlayingDbId, 3);
-    EXPECT_EQ(StatusPollDelay, -1);
-
-    world.NextLaunch = TLaunchResult{true, 4000, {}, {}};
-    EXPECT_TRUE(main.NoteMovieStart(main.LaunchPlayer("/usr/bin/mpv", "/f", "a.mkv"), 12));
-    EXPECT_EQ(PlayingDbId, 12);
-    EXPECT_EQ(StatusPollDelay, 0);
-    EXPECT_EQ(LogLines().size(), before + 1);
-
-    // The episode launcher notes the episode whatever the start gave.
-    StatusPollDelay = -1;
-    main.NoteEpisodeStart(0);
-    EXPECT_EQ(PlayingDbId, 0);
-    EXPECT_EQ(StatusPollDelay, 0);
+    EXPECT_FALSE(world.PlayFile("Four.mkv"));
+    EXPECT_FALSE(main.Timer->isActive());
+    EXPECT_FALSE(main.Tracker.Playing());
 }
 
-// A program that is not there: the real launcher fails with a code, and the
-// 90-second mark finds no player and marks nothing.
-TEST_F(Playback, MissingOrNotExecutableProgramIsLoggedAndMarksNothing) {
+// Played as a user would, with the countdown shortened a hundredfold: film A
+// is stopped early and film B starts 80 "seconds" after A: B is not marked
+// 10 "seconds" later, but 90 after its own start.
+TEST_F(Playback, TheCountdownMarksTheTitleLaunchedLast) {
+    main.Tracker.CountdownMs = 900;
+    world.Running.insert("mpc-hc64", 4000);  // B plays on in the same program
+    QElapsedTimer clock;
+    clock.start();
+    world.PlayFilm(Movie("Alien (1979)", 1), "Alien.mkv");
+    QTest::qWait(800);
+    world.PlayFilm(Movie("Heat (1995)", 2), "Heat.mkv");
+    const qint64 bStarted = clock.elapsed();
+    QTest::qWait(int(1000 - bStarted));
+    EXPECT_TRUE(world.Screens.Calls.isEmpty()) << world.Screens.Calls.join(", ").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.Screens.Calls.isEmpty(); }, 5000));
+    EXPECT_GE(clock.elapsed() - bStarted, 800);  // a coarse timer may come a little early
+    EXPECT_EQ(world.Screens.Calls, QStringList{"SetMovieWatched Heat (1995)"});
+    QTest::qWait(100);
+    EXPECT_EQ(world.Screens.Calls.size(), 1);
+}
+
+// A player that cannot start: the failure is logged and told, nothing plays
+// and nothing is marked.
+TEST_F(Playback, PlayerThatCannotStartIsLoggedAndTold) {
     SetLauncherHook(nullptr);
-    SetProcessSearchHook(nullptr);
+    TNoticeBox notice;
     home.WriteFile("player.sh", "#!/bin/sh\n");  // not executable
     struct {
         QString Program;
         const char* Code;
     } cases[] = {{home.File("no-such-player-7f3a"), "ENOENT"}, {home.File("player.sh"), "EACCES"}};
     for (const auto& c : cases) {
+        notice.box.hide();
         const qsizetype before = LogLines().size();
-        EXPECT_FALSE(main.NoteMovieStart(main.LaunchPlayer(c.Program, home.Path(), "a.mkv"), 7));
+        EXPECT_FALSE(main.PlayTitle(c.Program, TPlayedTitle::OfFilm(Movie("Alien (1979)", 7), home.Path(), "a.mkv")));
         EXPECT_EQ(LogLines().mid(before), QStringList{QString("Error opening file, code: ") + c.Code});
-        EXPECT_NE(PlayingDbId, 7);
+        EXPECT_TRUE(notice.Shows("Cannot play", "a.mkv"));
+        EXPECT_FALSE(main.Tracker.Playing());
     }
-    world.Screens.MovieList = true;
-    world.Screens.SelectedMovie = Movie("Alien (1979)");
+    world.Running.insert("player.sh", 4000);
     main.TimerTimer();
     EXPECT_TRUE(world.Screens.Calls.isEmpty());
 }
+
+// How a player that started ends: an error (with its own message, or only
+// its exit code) or a crash is logged with the file and told; a clean end or
+// a stop from outside is not. Either way the playback is over.
+struct TEndCase {
+    const char* Name;
+    const char* Script;
+    QString Logged;  // "": nothing
+};
+class PlayerEnd : public Playback, public ::testing::WithParamInterface<TEndCase> {};
+
+TEST_P(PlayerEnd, IsToldWhenItFailed) {
+    SetLauncherHook(nullptr);
+    TNoticeBox notice;
+    home.WriteFile("player", QByteArray("#!/bin/sh\n") + GetParam().Script + "\n");
+    QFile::setPermissions(home.File("player"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const qsizetype before = LogLines().size();
+    ASSERT_TRUE(main.PlayTitle(home.File("player"), TPlayedTitle::OfFile("/media/clips", "Broken clip.mkv")));
+    EXPECT_TRUE(main.Tracker.Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Tracker.Playing(); }, 10000));
+    const QStringList logged = LogLines().mid(before);
+    if (GetParam().Logged.isEmpty()) {
+        EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+        EXPECT_TRUE(notice.box.isHidden());
+    } else {
+        EXPECT_EQ(logged, QStringList{"Error playing /media/clips/Broken clip.mkv: " + GetParam().Logged});
+        EXPECT_TRUE(notice.Shows("Cannot play", "Broken clip.mkv"));
+    }
+    // Its countdown marks nothing.
+    world.Running.insert("player", 4000);
+    main.TimerTimer();
+    EXPECT_TRUE(world.Screens.Calls.isEmpty());
+}
+
+// A player seen playing the file that then ends with an error did not fail
+// to play it: the log has the line, the screen no notice.
+TEST_F(Playback, PlayerThatErrsAfterPlayingTheFileIsOnlyLogged) {
+    SetLauncherHook(nullptr);
+    TNoticeBox notice;
+    home.WriteFile("player", "#!/bin/sh\nsleep 2\necho 'X Error of failed request: BadWindow' >&2\nexit 1\n");
+    QFile::setPermissions(home.File("player"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    world.PlayerRuns();
+    Tfr_options::setOption("useresume", "1");
+    world.Serve(Playing("clip.mkv", 5000, 60000));
+    const qsizetype before = LogLines().size();
+    ASSERT_TRUE(main.PlayTitle(home.File("player"), TPlayedTitle::OfFile("/media/clips", "clip.mkv")));
+    ASSERT_TRUE(world.PollOnce());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.Tracker.Playing(); }, 10000));
+    EXPECT_EQ(LogLines().mid(before),
+              QStringList{"Error playing /media/clips/clip.mkv: X Error of failed request: BadWindow"});
+    EXPECT_TRUE(notice.box.isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launch, PlayerEnd,
+    ::testing::Values(
+        TEndCase{"ItsOwnMessage",
+                 "echo 'starting' >&2; echo 'korlumax-player: cannot play x: no audio or video in it' >&2; exit 3",
+                 "korlumax-player: cannot play x: no audio or video in it"},
+        TEndCase{"OnlyAnExitCode", "exit 2", "exit code 2"},
+        TEndCase{"Crash", "kill -SEGV $$", "it stopped abnormally (Segmentation fault)"},
+        TEndCase{"CleanEnd", "echo 'a warning on the way' >&2; exit 0", ""},
+        TEndCase{"StoppedFromOutside", "kill -TERM $$", ""}),
+    CaseName());
 
 // --- The file lists -----------------------------------------------------------------
 
@@ -415,9 +520,9 @@ TEST_P(FileListCaption, PlaysTheFileNameWithoutItsPlayedMark) {
     ASSERT_EQ(world.Launches.size(), 1u);
     EXPECT_EQ(world.Launches[0].Arguments, QStringList({"/media/other/" + GetParam().File, "/fullscreen"}));
     EXPECT_TRUE(main.Timer->isActive());
-    // The file lists leave the played item and the poll alone.
-    EXPECT_EQ(PlayingDbId, 0);
-    EXPECT_EQ(StatusPollDelay, -1);
+    EXPECT_EQ(main.Tracker.Title().Kind, TPlayedKind::File);
+    EXPECT_EQ(main.Tracker.Title().Folder, "/media/other");
+    EXPECT_EQ(main.Tracker.Title().FileName, GetParam().File);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,6 +545,7 @@ TEST_F(Playback, FileListEntryThatIsNotThereStartsNothing) {
     main.Playback.fileList = nullptr;
     main.PlayMediaFile("/usr/bin/mpv", 0);
     EXPECT_TRUE(world.Launches.empty());
+    EXPECT_FALSE(main.Tracker.Playing());
 }
 
 TEST_F(Playback, OtherFolderFileKeepsTheFileListsState) {
@@ -452,6 +558,7 @@ TEST_F(Playback, OtherFolderFileKeepsTheFileListsState) {
     EXPECT_EQ(PlayFolder, "/media/other");
     EXPECT_EQ(PlayFileName, "kept.mkv");
     EXPECT_EQ(PlayerExeName, "vlc");
+    EXPECT_EQ(main.Tracker.Title().Folder, "/media/clips");
 }
 
 TEST_F(Playback, PlayerProgramComesFromTheOptions) {
@@ -711,19 +818,20 @@ TEST_F(Playback, CodeEditBringsNothingForwardAndPollsNothing) {
     world.Desktop->Active = OtherWin;
     world.Polling();
     world.Serve(Playing("a.mkv", 1000, 2000));
-    for (int tick = 0; tick < 10; ++tick) main.TimerActiveTimer();
+    EXPECT_FALSE(world.PollOnce(10));
     EXPECT_TRUE(world.Desktop->Requests.isEmpty());
     EXPECT_EQ(world.Polls(), 0);
-    EXPECT_EQ(StatusPollDelay, 6);
     world.PlayerEnds();
     main.TimerActiveTimer();
     EXPECT_TRUE(world.Desktop->Requests.isEmpty());
 }
 
-// The first poll after a launch (delay 0) and after a key (delay -1).
+// --- The status poll ----------------------------------------------------------------------------
+
+// The first poll after a launch, and after a key during playback.
 struct TPollDelayCase {
     const char* Name;
-    int StartDelay;
+    bool KeyAfterLaunch;
     int FirstPollTick;
 };
 class PollDelay : public Playback, public ::testing::WithParamInterface<TPollDelayCase> {};
@@ -732,27 +840,36 @@ TEST_P(PollDelay, FirstPollComesOnItsTick) {
     world.PlayerRuns();
     Tfr_options::setOption("useresume", "1");
     world.Serve(Playing("a.mkv", 1000, 2000));
-    StatusPollDelay = GetParam().StartDelay;
+    world.PlayFile("a.mkv");
+    if (GetParam().KeyAfterLaunch) main.ApplicationMessage(VK_RIGHT, {});
     for (int tick = 1; tick < GetParam().FirstPollTick; ++tick) {
         main.TimerActiveTimer();
-        ASSERT_EQ(world.Polls(), 0) << "tick " << tick;
+        ASSERT_FALSE(main.StatusPollPending()) << "tick " << tick;
     }
-    main.TimerActiveTimer();
+    ASSERT_TRUE(world.PollOnce(1));
     EXPECT_EQ(world.Polls(), 1);
-    EXPECT_EQ(StatusPollDelay, 6);
-    main.TimerActiveTimer();
-    EXPECT_EQ(world.Polls(), 2);  // then every tick
+    ASSERT_TRUE(world.PollOnce(1));  // then every tick
+    EXPECT_EQ(world.Polls(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Poll, PollDelay,
-                         ::testing::Values(TPollDelayCase{"AfterALaunch", 0, 7}, TPollDelayCase{"AfterAKey", -1, 8}),
+                         ::testing::Values(TPollDelayCase{"AfterALaunch", false, 7},
+                                           TPollDelayCase{"AfterAKey", true, 8}),
                          CaseName());
 
-TEST_F(Playback, ResumeOffNeverPolls) {
+// A player nothing was launched in, or whose playback ended, and resume
+// off: no poll.
+TEST_F(Playback, OnlyAPlaybackWithResumeOnIsPolled) {
     world.PlayerRuns();
+    world.Serve(Playing("a.mkv", 1000, 2000));
+    Tfr_options::setOption("useresume", "1");
+    EXPECT_FALSE(world.PollOnce(10));  // nothing launched
     Tfr_options::setOption("useresume", "0");
-    StatusPollDelay = 6;
-    main.TimerActiveTimer();
+    world.PlayFile("a.mkv");
+    EXPECT_FALSE(world.PollOnce(10));
+    Tfr_options::setOption("useresume", "1");
+    main.Tracker.PlayerEnded(main.Tracker.Playback());
+    EXPECT_FALSE(world.PollOnce(10));
     EXPECT_EQ(world.Polls(), 0);
 }
 
@@ -761,97 +878,205 @@ TEST_F(Playback, UnreachableStatusPageIsLoggedOncePerPoll) {
     world.Polling();
     world.Server.Route("/variables.html", TFakeReply{503, "", "text/plain"});
     const qsizetype before = LogLines().size();
-    main.TimerActiveTimer();
-    main.TimerActiveTimer();
+    ASSERT_TRUE(world.PollOnce(1));
+    ASSERT_TRUE(world.PollOnce(1));
     EXPECT_EQ(LogLines().mid(before), QStringList({"Error connecting to MPC-HC!", "Error connecting to MPC-HC!"}));
 }
 
-// --- The movie page: positions shown without a database ------------------------------------------
-
-TEST_F(Playback, SeriesScreenStoresNothing) {
+// A player whose status page never answers holds nothing up: the tick that
+// asks returns at once, a timer due meanwhile fires on time, the ticks in
+// between start no second request, and the poll gives up on its own.
+TEST_F(Playback, SilentStatusPageHoldsNoTimer) {
     world.PlayerRuns();
     world.Polling();
-    world.Screens.Series = true;
-    PlayingDbId = 4;
-    world.Serve(Playing("Show.S01E01.mkv", 10 * Minute, 45 * Minute));
+    TFakeReply silent{200, StatusPage(Playing("a.mkv", 1000, 2000)), "text/html"};
+    silent.DelayMs = 4 * MPCStatusTimeoutMs;
+    world.Server.Route("/variables.html", silent);
+    const qsizetype before = LogLines().size();
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 firedAt = -1;
+    QTimer::singleShot(50, [&] { firedAt = clock.elapsed(); });
     main.TimerActiveTimer();
-    EXPECT_EQ(world.Polls(), 1);
-    EXPECT_TRUE(world.Screens.Calls.isEmpty());
-    EXPECT_EQ(PlayingDbId, 4);
+    const qint64 tickTook = clock.elapsed();
+    ASSERT_TRUE(main.StatusPollPending());
+    for (int tick = 0; tick < 3; ++tick) {
+        QTest::qWait(60);
+        main.TimerActiveTimer();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.StatusPollPending(); }, 5000));
+    // Generous bounds: the poll used to hold the window for its whole time-out.
+    EXPECT_LT(tickTook, MPCStatusTimeoutMs / 5);
+    ASSERT_GE(firedAt, 50);
+    EXPECT_LT(firedAt, 50 + MPCStatusTimeoutMs / 5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return world.Polls() == 1; }, 1000));
+    EXPECT_EQ(LogLines().mid(before), QStringList{"Error connecting to MPC-HC!"});
 }
 
-// --- TimerTimer: the 90-second mark on the screens ----------------------------------------------
+// An answer that comes after the next launch belongs to the playback that
+// asked: it stores nothing for the new one.
+TEST_F(Playback, AnswerOfAnEarlierPlaybackStoresNothing) {
+    world.PlayerRuns();
+    Tfr_options::setOption("useresume", "1");
+    TFakeReply slow{200, StatusPage(Playing("Heat.mkv", 30 * Minute, TwoHours)), "text/html"};
+    slow.DelayMs = MPCStatusTimeoutMs / 2;
+    world.Server.Route("/variables.html", slow);
+    const TMoviePtr heat = Movie("Heat (1995)", 0, 0);
+    world.PlayFilm(heat, "Heat.mkv");
+    for (int tick = 0; tick < 7 && !main.StatusPollPending(); ++tick) main.TimerActiveTimer();
+    ASSERT_TRUE(main.StatusPollPending());
+    world.PlayFilm(heat, "Heat.mkv");  // played again from the start
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.StatusPollPending(); }, 5000));
+    EXPECT_EQ(heat->PlayPosition, 0);
+    EXPECT_TRUE(world.Screens.Calls.isEmpty());
+}
+
+// --- Films: what the page shows ------------------------------------------------------------------
+
+// The page that shows the playing film follows it; played through, the film
+// is marked and the page moves on to the collection's next movie.
+TEST_F(Playback, PageThatShowsTheFilmFollowsItToItsEnd) {
+    const TMoviePtr movie = Movie("Alien (1979)", 0, 0);
+    world.Screens.MoviePage = true;
+    world.Screens.PageMovie = movie;
+    world.PlayerRuns();
+    Tfr_options::setOption("useresume", "1");
+    world.PlayFilm(movie);
+    world.Serve(Playing("Alien (1979).mkv", 30 * Minute, TwoHours));
+    ASSERT_TRUE(world.PollOnce());
+    EXPECT_EQ(movie->PlayPosition, 30 * Minute);
+    EXPECT_EQ(world.Screens.Calls, QStringList{QString("SetPlayTime %1 %2").arg(30 * Minute).arg(TwoHours)});
+
+    world.Screens.Calls.clear();
+    world.Serve(Playing("Alien (1979).mkv", TwoHours - 30000, TwoHours));
+    ASSERT_TRUE(world.PollOnce());
+    EXPECT_EQ(movie->PlayPosition, -1);
+    EXPECT_EQ(world.Screens.Calls,
+              QStringList({QString("SetPlayTime %1 %2").arg(TwoHours - 30000).arg(TwoHours),
+                           "SetMovieWatched Alien (1979)", "HomeDestroy", "SetNextMovie", "SetLayoutButtons",
+                           "SelectPlayButton"}));
+}
+
+TEST_F(Playback, PageThatShowsAnotherFilmIsLeftAlone) {
+    const TMoviePtr movie = Movie("Alien (1979)", 1, 0);
+    world.Screens.MoviePage = true;
+    world.Screens.PageMovie = Movie("Heat (1995)", 2, 0);
+    world.PlayerRuns();
+    Tfr_options::setOption("useresume", "1");
+    world.PlayFilm(movie);
+    world.Serve(Playing("Alien (1979).mkv", TwoHours - 30000, TwoHours));
+    ASSERT_TRUE(world.PollOnce());
+    EXPECT_EQ(movie->PlayPosition, -1);
+    EXPECT_EQ(world.Screens.Calls, QStringList({"SetMovieWatched Alien (1979)", "HomeDestroy"}));
+}
+
+TEST_F(Playback, EpisodeKeepsNoPositionAndShowsNothing) {
+    world.PlayerRuns();
+    Tfr_options::setOption("useresume", "1");
+    main.PlayTitle(Player, TPlayedTitle::OfEpisode(Episode("Show.S01E01.mkv", 4), "/media/tv/Show"));
+    world.Serve(Playing("Show.S01E01.mkv", 10 * Minute, 45 * Minute));
+    ASSERT_TRUE(world.PollOnce());
+    EXPECT_EQ(world.Polls(), 1);
+    EXPECT_TRUE(world.Screens.Calls.isEmpty());
+}
+
+// --- The watched countdown: the launched title on the screens that show it ------------------------
+
+const TMoviePtr alien = Movie("Alien (1979)", 1);
 
 struct TMarkCase {
     const char* Name;
+    std::function<void(TPlayerWorld&)> Launch;
     std::function<void(TScreens&)> Show;
     QStringList Calls;
 };
-class NinetySecondMark : public Playback, public ::testing::WithParamInterface<TMarkCase> {};
-
-TEST_P(NinetySecondMark, MarksTheSelectionOfTheVisibleScreen) {
-    world.Running.insert("mpc-hc64.exe", 4000);
-    main.SetProgramName("C:\\Players\\mpc-hc64.exe");
-    world.Screens.SelectedMovie = Movie("Alien (1979)");
-    world.Screens.HomeTile = Tile(Movie("Heat (1995)"));
-    world.Screens.MoviesTile = Tile(Movie("Ronin (1998)"));
-    GetParam().Show(world.Screens);
-    main.Timer->start();
+class WatchedCountdown : public Playback, public ::testing::WithParamInterface<TMarkCase> {
+protected:
+    void Arrange() {
+        main.SetProgramName(Player);
+        world.Screens.HomeTile = Tile(alien);
+        world.Screens.MoviesTile = Tile(alien);
+        GetParam().Show(world.Screens);
+        GetParam().Launch(world);
+    }
+};
+TEST_P(WatchedCountdown, MarksTheLaunchedTitle) {
+    alien->lastplayed = "Never";
+    world.Running.insert("mpc-hc64", 4000);
+    Arrange();
     main.TimerTimer();
     EXPECT_FALSE(main.Timer->isActive());
     EXPECT_EQ(world.Screens.Calls, GetParam().Calls);
 }
 
-TEST_P(NinetySecondMark, PlayerGoneMarksNothing) {
-    main.SetProgramName("C:\\Players\\mpc-hc64.exe");
-    world.Screens.SelectedMovie = Movie("Alien (1979)");
-    world.Screens.HomeTile = Tile(Movie("Heat (1995)"));
-    world.Screens.MoviesTile = Tile(Movie("Ronin (1998)"));
-    GetParam().Show(world.Screens);
-    main.Timer->start();
+TEST_P(WatchedCountdown, PlayerGoneMarksNothing) {
+    Arrange();
     main.TimerTimer();
     EXPECT_FALSE(main.Timer->isActive());
     EXPECT_TRUE(world.Screens.Calls.isEmpty());
 }
 
+void PlayAlien(TPlayerWorld& w) { w.PlayFilm(alien); }
+
 INSTANTIATE_TEST_SUITE_P(
-    Mark, NinetySecondMark,
+    Mark, WatchedCountdown,
     ::testing::Values(
-        TMarkCase{"SeriesScreen", [](TScreens& s) { s.Series = true; }, {"SetEpisodeWatched"}},
-        TMarkCase{"MovieList", [](TScreens& s) { s.MovieList = true; }, {"SetMovieWatched Alien (1979)"}},
-        TMarkCase{"SeriesBeforeMovies", [](TScreens& s) { s.Series = s.MovieList = true; }, {"SetEpisodeWatched"}},
-        TMarkCase{"ModernHome",
+        TMarkCase{"FilmOnNoList", PlayAlien, [](TScreens&) {}, {"SetMovieWatched Alien (1979)"}},
+        TMarkCase{"FilmFromTheModernHome",
+                  PlayAlien,
                   [](TScreens& s) { s.Modern = s.Home = true; },
-                  {"SetMovieWatched Heat (1995)", "HomeCreateMovieDateLabel Heat (1995)"}},
-        TMarkCase{"ModernMovieRows",
+                  {"SetMovieWatched Alien (1979)", "HomeCreateMovieDateLabel Alien (1979)"}},
+        TMarkCase{"FilmFromTheModernRows",
+                  PlayAlien,
                   [](TScreens& s) { s.Modern = s.MoviesRows = true; },
-                  {"SetMovieWatched Ronin (1998)", "MoviesCreateMovieDateLabel Ronin (1998)"}},
-        TMarkCase{"ModernHomeBeforeRows",
-                  [](TScreens& s) { s.Modern = s.Home = s.MoviesRows = true; },
-                  {"SetMovieWatched Heat (1995)", "HomeCreateMovieDateLabel Heat (1995)"}},
-        TMarkCase{"ModernMarkWithoutDateGetsNoLabel",
+                  {"SetMovieWatched Alien (1979)", "MoviesCreateMovieDateLabel Alien (1979)"}},
+        // The selection moved on to another movie meanwhile: that one is not marked.
+        TMarkCase{"FilmWhileTheHomeShowsAnother",
+                  PlayAlien,
+                  [](TScreens& s) {
+                      s.Modern = s.Home = true;
+                      s.HomeTile = Tile(Movie("Heat (1995)", 2));
+                  },
+                  {"SetMovieWatched Alien (1979)"}},
+        TMarkCase{"FilmPagesWithoutTheModernMenu",
+                  PlayAlien,
+                  [](TScreens& s) { s.Home = s.MoviesRows = true; },
+                  {"SetMovieWatched Alien (1979)"}},
+        TMarkCase{"MarkWithoutDateGetsNoLabel",
+                  PlayAlien,
                   [](TScreens& s) {
                       s.Modern = s.Home = true;
                       s.MarkWrites = "Never";
                   },
-                  {"SetMovieWatched Heat (1995)"}},
-        TMarkCase{"ModernStarMarkGetsNoLabel",
+                  {"SetMovieWatched Alien (1979)"}},
+        TMarkCase{"StarMarkGetsNoLabel",
+                  PlayAlien,
                   [](TScreens& s) {
                       s.Modern = s.MoviesRows = true;
                       s.MarkWrites = "*";
                   },
-                  {"SetMovieWatched Ronin (1998)"}},
-        TMarkCase{"ModernOtherFolderList", [](TScreens& s) { s.Modern = s.Others = true; }, {"WatchedFile"}},
-        TMarkCase{"ModernSeriesOrYoutubePage", [](TScreens& s) { s.Modern = true; }, {}},
-        TMarkCase{"PagesWithoutTheModernMenu", [](TScreens& s) { s.Home = s.Others = true; }, {}},
-        TMarkCase{"NothingVisible", [](TScreens&) {}, {}}),
+                  {"SetMovieWatched Alien (1979)"}},
+        TMarkCase{"Episode",
+                  [](TPlayerWorld& w) {
+                      w.Main->PlayTitle(Player, TPlayedTitle::OfEpisode(Episode("Show.S01E02.mkv", 402), "/tv/Show"));
+                  },
+                  [](TScreens& s) { s.Modern = s.Home = true; },
+                  {"EpisodeWatched Show.S01E02.mkv"}},
+        // (A file's mark needs the database: below.)
+        TMarkCase{"EpisodeWithoutRow",
+                  [](TPlayerWorld& w) {
+                      w.Main->PlayTitle(Player, TPlayedTitle::OfEpisode(Episode("Show.S01E03.mkv"), "/tv/Show"));
+                  },
+                  [](TScreens&) {},
+                  {"EpisodeWatched Show.S01E03.mkv"}}),
     CaseName());
 
-TEST_F(Playback, ModernPageWithoutSelectionMarksNothing) {
-    world.Running.insert("mpv", 4000);
-    main.SetProgramName("/usr/bin/mpv");
+TEST_F(Playback, CountdownWithoutALaunchMarksNothing) {
+    world.Running.insert("mpc-hc64", 4000);
+    main.SetProgramName(Player);
     world.Screens.Modern = world.Screens.Home = true;
-    world.Screens.HomeTile = nullptr;
+    world.Screens.HomeTile = Tile(Movie("Heat (1995)"));
     main.TimerTimer();
     EXPECT_TRUE(world.Screens.Calls.isEmpty());
 }
@@ -902,135 +1127,131 @@ protected:
     TRows PlayedRows() const {
         return db->Rows("SELECT Id, Filename, Lastplayed, PlayPosition, PlayLength FROM played ORDER BY Id");
     }
-    // The movie page shows `movie`, the player plays it and polling is on.
-    void PageShows(const TMoviePtr& movie) {
+    // The player plays and resume is on.
+    void Resuming() {
         world->PlayerRuns();
-        world->Polling();
-        world->Screens.MoviePage = true;
-        world->Screens.PageMovie = movie;
+        Tfr_options::setOption("useresume", "1");
     }
     std::unique_ptr<TPlayerWorld> world;
 };
 
 TEST_P(PlaybackDatabase, FileListResumesAFileWithAPlayRecordFromItsPosition) {
     db->Run({"INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength) VALUES ('clip.mkv', '01-01-2024', 0, 90000)",
-             "INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength) VALUES ('show.mkv', '01-01-2024', 65000, 90000)"});
+             "INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength) VALUES ('show.mkv', '01-01-2024', 65000, 90000)",
+             "INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength) VALUES ('end.mkv', '01-01-2024', -1, 90000)"});
     LoadPlayedDtos();
     PlayFolder = "/media/other";
-    world->FileList->addItems({"Clip.MKV <01-01-2024>", "new.mkv"});
+    world->FileList->addItems({"Clip.MKV <01-01-2024>", "new.mkv", "End.mkv <01-01-2024>"});
 
     Tfr_options::setOption("useresume", "1");
     Main().PlayMediaFile("/usr/bin/mpv", 0);
     Main().PlayMediaFile("/usr/bin/mpv", 1);
     Main().PlayMediaFile("/usr/bin/mpv", "/media/shows", "SHOW.mkv");
+    Main().PlayMediaFile("/usr/bin/mpv", 2);
     Tfr_options::setOption("useresume", "0");
     Main().PlayMediaFile("/usr/bin/mpv", 0);
 
-    ASSERT_EQ(world->Launches.size(), 4u);
+    ASSERT_EQ(world->Launches.size(), 5u);
     EXPECT_EQ(world->Launches[0].Arguments, QStringList({"/media/other/Clip.MKV", "/fullscreen", "/start", "0"}));
     EXPECT_EQ(world->Launches[1].Arguments, QStringList({"/media/other/new.mkv", "/fullscreen"}));
     EXPECT_EQ(world->Launches[2].Arguments, QStringList({"/media/shows/SHOW.mkv", "/fullscreen", "/start", "65000"}));
-    EXPECT_EQ(world->Launches[3].Arguments, QStringList({"/media/other/Clip.MKV", "/fullscreen"}));
+    EXPECT_EQ(world->Launches[3].Arguments, QStringList({"/media/other/End.mkv", "/fullscreen", "/start", "0"}));
+    EXPECT_EQ(world->Launches[4].Arguments, QStringList({"/media/other/Clip.MKV", "/fullscreen"}));
+}
+
+// As a user: a clip of the file list played to its end is started from the
+// beginning the next time, not a second before its end.
+TEST_P(PlaybackDatabase, FilePlayedToItsEndStartsFromTheBeginningNextTime) {
+    db->Run({"INSERT INTO played (Filename, Lastplayed) VALUES ('clip.mkv', '01-01-2024')"});
+    LoadPlayedDtos();
+    PlayFolder = "/media/other";
+    world->FileList->addItems({"..", "Clip.mkv <01-01-2024>"});
+    world->FileList->show();
+    Resuming();
+    Main().PlayMediaFile(Player, 1);
+    world->Serve(Playing("Clip.mkv", 20000, 180000));
+    ASSERT_TRUE(world->PollOnce());
+    world->Serve(Playing("Clip.mkv", 179000, 180000));
+    ASSERT_TRUE(world->PollOnce(1));
+    EXPECT_EQ(PlayedRows(), (TRows{{1LL, "clip.mkv", "01-01-2024", -1LL, 180000LL}}));
+    world->PlayerEnds();
+    Main().PlayMediaFile(Player, 1);
+    ASSERT_EQ(world->Launches.size(), 2u);
+    EXPECT_EQ(world->Launches[1].Arguments, QStringList({"/media/other/Clip.mkv", "/fullscreen", "/start", "0"}));
 }
 
 TEST_P(PlaybackDatabase, PlainFileStoresItsPositionUnderItsPlayRecord) {
     db->Run({"INSERT INTO played (Filename, Lastplayed) VALUES ('other.mkv', '01-01-2024')",
              "INSERT INTO played (Filename, Lastplayed) VALUES ('clip.mkv', '01-01-2024')"});
     LoadPlayedDtos();
-    world->PlayerRuns();
-    world->Polling();
-    PlayingDbId = 9;
+    Resuming();
+    world->PlayFile("Clip.mkv");
     world->Serve(Playing("Clip.mkv", 12 * Minute, 90 * Minute));
-    Main().TimerActiveTimer();
-    EXPECT_EQ(PlayingDbId, 2);
+    ASSERT_TRUE(world->PollOnce());
     EXPECT_EQ(GetPlayedDto("clip.mkv")->PlayPosition, 12 * Minute);
     EXPECT_EQ(GetPlayedDto("clip.mkv")->PlayLength, 90 * Minute);
     EXPECT_EQ(PlayedRows(), (TRows{{1LL, "other.mkv", "01-01-2024", {}, {}},
                                    {2LL, "clip.mkv", "01-01-2024", 12 * Minute, 90 * Minute}}));
     EXPECT_EQ(MovieRows(), (TRows{{1LL, 0LL, 0LL}, {2LL, 0LL, 0LL}}));
 
-    // At position 0 the record follows but the row keeps its position.
-    world->Serve(Playing("clip.mkv", 0, 90 * Minute));
-    Main().TimerActiveTimer();
-    EXPECT_EQ(GetPlayedDto("clip.mkv")->PlayPosition, 0);
-    EXPECT_EQ(PlayedRows()[1], (QVariantList{2LL, "clip.mkv", "01-01-2024", 12 * Minute, 90 * Minute}));
-
-    // A file without a record stores nothing and leaves no played id.
-    world->Serve(Playing("unknown.mkv", 5 * Minute, 90 * Minute));
-    Main().TimerActiveTimer();
-    EXPECT_EQ(PlayingDbId, 0);
-    EXPECT_EQ(PlayedRows().size(), 2);
+    // Another file on the player's page (a second player on the port) is not ours.
+    world->Serve(Playing("other.mkv", 30 * Minute, 90 * Minute));
+    ASSERT_TRUE(world->PollOnce(1));
+    EXPECT_EQ(PlayedRows()[0], (QVariantList{1LL, "other.mkv", "01-01-2024", {}, {}}));
 }
 
-TEST_P(PlaybackDatabase, MovieOnThePageStoresItsPositionUntilTenMinutesAreLeft) {
+TEST_P(PlaybackDatabase, FilmStoresItsPositionUntilItIsPlayedThrough) {
     struct {
         qint64 Position;
-        bool Watched;
-    } cases[] = {{TwoHours - 10 * Minute, false}, {TwoHours - 10 * Minute + 1, true}};
+        bool PlayedThrough;
+    } cases[] = {{TwoHours - 10 * Minute, false}, {TwoHours - 72000, false}, {TwoHours - 72000 + 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Position);
         db->Run({"UPDATE movies SET PlayPosition = 0, PlayLength = 0"});
-        world->Screens.Calls.clear();
         const TMoviePtr movie = Movie("Alien (1979)", 1, 0);
-        PageShows(movie);
-        PlayingDbId = 1;
+        Resuming();
+        world->PlayFilm(movie);
         world->Serve(Playing("Alien (1979).mkv", c.Position, TwoHours));
-        Main().TimerActiveTimer();
-        if (!c.Watched) {
+        ASSERT_TRUE(world->PollOnce());
+        if (!c.PlayedThrough) {
             EXPECT_EQ(movie->PlayPosition, c.Position);
             EXPECT_EQ(MovieRows(), (TRows{{1LL, c.Position, TwoHours}, {2LL, 0LL, 0LL}}));
-            EXPECT_EQ(world->Screens.Calls,
-                      QStringList{QString("SetPlayTime %1 %2").arg(c.Position).arg(TwoHours)});
         } else {
             EXPECT_EQ(movie->PlayPosition, -1);
             EXPECT_EQ(MovieRows(), (TRows{{1LL, -1LL, TwoHours}, {2LL, 0LL, 0LL}}));
-            EXPECT_EQ(world->Screens.Calls,
-                      QStringList({QString("SetPlayTime %1 %2").arg(c.Position).arg(TwoHours),
-                                   "SetMovieWatched Alien (1979)", "HomeDestroy", "SetNextMovie", "SetLayoutButtons",
-                                   "SelectPlayButton"}));
         }
         EXPECT_EQ(PlayedRows().size(), 0);
     }
 }
 
-TEST_P(PlaybackDatabase, WatchedMovieIsNotStoredOrMarkedAgain) {
-    db->Run({"UPDATE movies SET PlayPosition = -1, PlayLength = 7200000 WHERE Id = 1"});
-    const TMoviePtr movie = Movie("Alien (1979)", 1, -1);
-    PageShows(movie);
-    PlayingDbId = 1;
-    world->Serve(Playing("Alien (1979).mkv", 30 * Minute, TwoHours));
-    Main().TimerActiveTimer();
-    EXPECT_EQ(movie->PlayPosition, -1);
-    EXPECT_EQ(MovieRows(), (TRows{{1LL, -1LL, TwoHours}, {2LL, 0LL, 0LL}}));
-    EXPECT_EQ(world->Screens.Calls, QStringList{QString("SetPlayTime %1 %2").arg(30 * Minute).arg(TwoHours)});
-}
-
-// After a key the played id is 0: the page still follows the player and the
-// movie is still marked at its end, but no row changes.
-TEST_P(PlaybackDatabase, AfterAKeyThePageFollowsButNoRowChanges) {
+// A key that reaches the program during playback does not end resume: the
+// positions go on being stored under the launched film until its player ends.
+TEST_P(PlaybackDatabase, AKeyDuringPlaybackKeepsStoringUntilThePlayerEnds) {
     const TMoviePtr movie = Movie("Alien (1979)", 1, 0);
-    PageShows(movie);
-    PlayingDbId = 0;
+    Resuming();
+    world->PlayFilm(movie);
     world->Serve(Playing("Alien (1979).mkv", 30 * Minute, TwoHours));
-    Main().TimerActiveTimer();
-    EXPECT_EQ(movie->PlayPosition, 30 * Minute);
-    world->Serve(Playing("Alien (1979).mkv", TwoHours - Minute, TwoHours));
-    Main().TimerActiveTimer();
-    EXPECT_EQ(movie->PlayPosition, -1);
-    EXPECT_TRUE(world->Screens.Calls.contains("SetMovieWatched Alien (1979)"));
-    EXPECT_TRUE(world->Screens.Calls.contains("SelectPlayButton"));
-    EXPECT_EQ(MovieRows(), (TRows{{1LL, 0LL, 0LL}, {2LL, 0LL, 0LL}}));
+    ASSERT_TRUE(world->PollOnce());
+    Main().ApplicationMessage(VK_SPACE, {});
+    world->Serve(Playing("Alien (1979).mkv", 31 * Minute, TwoHours));
+    ASSERT_TRUE(world->PollOnce());
+    EXPECT_EQ(MovieRows(), (TRows{{1LL, 31 * Minute, TwoHours}, {2LL, 0LL, 0LL}}));
+    // Once the player has ended nothing more is stored.
+    Main().Tracker.PlayerEnded(Main().Tracker.Playback());
+    world->Serve(Playing("Alien (1979).mkv", 50 * Minute, TwoHours));
+    EXPECT_FALSE(world->PollOnce());
+    EXPECT_EQ(MovieRows(), (TRows{{1LL, 31 * Minute, TwoHours}, {2LL, 0LL, 0LL}}));
 }
 
 // A page the poll could not read (or whose position is no number) changes
-// neither the page's movie nor its stored resume position.
+// neither the film nor its stored resume position.
 TEST_P(PlaybackDatabase, UnreadablePageWritesNoPosition) {
     db->Run({"UPDATE movies SET PlayPosition = 3000000, PlayLength = 7200000 WHERE Id = 1",
              "INSERT INTO played (Filename, Lastplayed, PlayPosition, PlayLength) VALUES ('clip.mkv', '1', 50000, 90000)"});
     LoadPlayedDtos();
     const TMoviePtr movie = Movie("Alien (1979)", 1, 3000000);
-    PageShows(movie);
-    PlayingDbId = 1;
+    Resuming();
+    world->PlayFilm(movie);
     const QList<std::function<void()>> pages{
         [&] { world->Server.Route("/variables.html", TFakeReply{500, "", "text/plain"}); },
         [&] { world->Serve(With(Playing("Alien (1979).mkv", 0, TwoHours), "position", "01:10:00")); },
@@ -1042,47 +1263,49 @@ TEST_P(PlaybackDatabase, UnreadablePageWritesNoPosition) {
     for (qsizetype i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i);
         pages[i]();
-        Main().TimerActiveTimer();
+        ASSERT_TRUE(world->PollOnce());
         EXPECT_EQ(movie->PlayPosition, 3000000);
         EXPECT_TRUE(world->Screens.Calls.isEmpty());
         EXPECT_EQ(MovieRows(), (TRows{{1LL, 3000000LL, TwoHours}, {2LL, 0LL, 0LL}}));
     }
-    world->Screens.MoviePage = false;
+    world->PlayFile("clip.mkv");
     world->Serve(With(Playing("clip.mkv", 0, 90000), "position", "later"));
-    Main().TimerActiveTimer();
+    ASSERT_TRUE(world->PollOnce());
     EXPECT_EQ(GetPlayedDto("clip.mkv")->PlayPosition, 50000);
     EXPECT_EQ(PlayedRows(), (TRows{{1LL, "clip.mkv", "1", 50000LL, 90000LL}}));
 }
 
-TEST_P(PlaybackDatabase, NinetySecondsOnTheFileListMarkTheFilePlayedToday) {
+// The countdown marks the file that was launched, whichever line the list
+// has selected by then, and the other-folder list is told too.
+TEST_P(PlaybackDatabase, CountdownMarksTheLaunchedFileNotTheSelection) {
     world->Running.insert("mpv", 4000);
-    Main().SetProgramName("/usr/bin/mpv");
-    PlayFileName = "Best of <2023>.mkv";
+    PlayFolder = "/media/other";
     world->FileList->addItems({"a.mkv", "Best of <2023>.mkv <01-01-2020>", "c.mkv"});
-    world->FileList->item(0)->setSelected(true);
-    world->FileList->item(1)->setSelected(true);
     world->FileList->show();
+    Main().PlayMediaFile("/usr/bin/mpv", 1);
+    world->FileList->item(2)->setSelected(true);  // the user moved on
     Main().TimerTimer();
     EXPECT_EQ(world->FileList->item(1)->text(), "Best of <2023>.mkv <09-03-2024>");
-    EXPECT_TRUE(world->FileList->item(1)->isSelected());
-    EXPECT_EQ(world->FileList->item(0)->text(), "a.mkv");
+    EXPECT_EQ(world->FileList->item(2)->text(), "c.mkv");
+    EXPECT_TRUE(world->FileList->item(2)->isSelected());
     EXPECT_EQ(PlayedRows(), (TRows{{1LL, "best of <2023>.mkv", "09-03-2024", {}, {}}}));
     EXPECT_EQ(GetPlayedDto("BEST OF <2023>.MKV")->LastPlayed, "09-03-2024");
-    EXPECT_TRUE(world->Screens.Calls.isEmpty());  // the file list comes first
+    EXPECT_EQ(world->Screens.Calls, QStringList{"FileWatched /media/other/Best of <2023>.mkv"});
 
-    // No selection: the first item takes the mark.
-    world->FileList->clearSelection();
-    PlayFileName = "a.mkv";
+    // The list shows another folder by then: only the row and the other list.
+    world->Screens.Calls.clear();
+    Main().PlayMediaFile("/usr/bin/mpv", "/media/clips", "a.mkv");
     Main().TimerTimer();
-    EXPECT_EQ(world->FileList->item(0)->text(), "a.mkv <09-03-2024>");
+    EXPECT_EQ(world->FileList->item(0)->text(), "a.mkv");
     EXPECT_EQ(PlayedRows().size(), 2);
+    EXPECT_EQ(world->Screens.Calls, QStringList{"FileWatched /media/clips/a.mkv"});
 }
 
-TEST_P(PlaybackDatabase, NinetySecondsWithThePlayerGoneMarkNoFile) {
-    Main().SetProgramName("/usr/bin/mpv");
-    PlayFileName = "a.mkv";
+TEST_P(PlaybackDatabase, CountdownWithThePlayerGoneMarksNoFile) {
+    PlayFolder = "/media/other";
     world->FileList->addItems({"a.mkv"});
     world->FileList->show();
+    Main().PlayMediaFile("/usr/bin/mpv", 0);
     Main().TimerTimer();
     EXPECT_EQ(world->FileList->item(0)->text(), "a.mkv");
     EXPECT_TRUE(PlayedRows().isEmpty());

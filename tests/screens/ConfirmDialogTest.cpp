@@ -9,6 +9,8 @@
 #include "tests/SeriesLibrary.h"
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -153,6 +155,32 @@ TEST(ConfirmBox, EnterOnOkClosesAndTheHiddenBoxTakesNoKey) {
     box.SetConfirmMode(cmInfo);
     box.show();
     key = VK_RETURN;
+    box.DoKeyDown(key, {});
+    EXPECT_TRUE(box.isHidden());
+}
+
+// A failed play is told with a notice that names the file; it goes by
+// itself, or with Enter on "Ok".
+TEST(ConfirmBox, NoticeNamesTheFileAndGoesByItself) {
+    Tfrm_confirm box;
+    box.NoticeMs = 200;
+    box.ShowNotice("Cannot play", "Holiday 2023.mkv");
+    EXPECT_FALSE(box.isHidden());
+    EXPECT_EQ(box.lbl_question->text(), "Cannot play\r\nHoliday 2023.mkv");
+    EXPECT_EQ(box.Highlighted(), TButton::NoOk);
+    EXPECT_EQ(box.lbl_no_ok->text(), "Ok");
+    EXPECT_EQ(ShownButtons(box), (TButtons{false, true, false}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isHidden(); }, 5000));
+
+    // A name wider than the box keeps its start and its end.
+    const QString name = QString("A Very Long Holiday Film ").repeated(6) + "Part 2.mkv";
+    box.NoticeMs = 60000;
+    box.ShowNotice("Cannot play", name);
+    const QString shown = box.lbl_question->text().section("\r\n", 1);
+    EXPECT_TRUE(shown.startsWith("A Very Long")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Part 2.mkv")) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(box.lbl_question->font()).horizontalAdvance(shown), box.lbl_question->width());
+    TKey key = VK_RETURN;
     box.DoKeyDown(key, {});
     EXPECT_TRUE(box.isHidden());
 }

@@ -49,8 +49,6 @@ protected:
         CollectionList.clear();
         MoviePageLinks = TMoviePageLinks();
         LayoutKind = TKorluLayout::Classic;
-        PlayingDbId = 0;
-        StatusPollDelay = -1;
     }
 
     void WriteOptions(const QMap<QString, QString>& extra) {
@@ -294,10 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResumeCase{"OneHourTwoMinutesThreeSecondsOfTwoHours", Hour + 2 * Minute + 3 * Second, 2 * Hour, true,
                    "From: 01:02:03"},
-        ResumeCase{"LessThanTenMinutesLeft", Hour + 2 * Minute + 3 * Second, Hour + 11 * Minute, false, ""},
-        ResumeCase{"ExactlyTenMinutesLeft", 2 * Hour - 10 * Minute, 2 * Hour, false, ""},
-        ResumeCase{"OneMillisecondMoreThanTenMinutesLeft", 2 * Hour - 10 * Minute - 1, 2 * Hour, true,
-                   "From: 01:49:59"},
+        // The last hundredth of a long film is played through.
+        ResumeCase{"ExactlyAHundredthLeft", 2 * Hour - 72 * Second, 2 * Hour, true, "From: 01:58:48"},
+        ResumeCase{"LessThanAHundredthLeft", 2 * Hour - 72 * Second + 1, 2 * Hour, false, ""},
+        // Of a short film, the last ten seconds; ten minutes before its end is resumed.
+        ResumeCase{"ShortFilmTenMinutesBeforeItsEnd", 10 * Minute, 20 * Minute, true, "From: 00:10:00"},
+        ResumeCase{"ShortFilmExactlyTenSecondsLeft", 3 * Minute - 10 * Second, 3 * Minute, true, "From: 00:02:50"},
+        ResumeCase{"ShortFilmLessThanTenSecondsLeft", 3 * Minute - 10 * Second + 1, 3 * Minute, false, ""},
+        ResumeCase{"LengthUnknown", 5 * Minute, 0, false, ""},
         ResumeCase{"AtTheStart", 0, 2 * Hour, false, ""}, ResumeCase{"WatchedToTheEnd", -1, 2 * Hour, false, ""},
         ResumeCase{"OverTenHours", 10 * Hour + 5 * Second, 12 * Hour, true, "From: 10:00:05"}),
     CaseName());
@@ -428,12 +430,16 @@ TEST_P(MoviePageLaunch, FollowsTheLaunchProtocol) {
         EXPECT_EQ(launch.Arguments.value(start + 1), c.StartPart);
     }
     EXPECT_EQ(LogHas("The media program can not be found!"), !c.ProgramThere);
-    EXPECT_EQ(LogHas("The movie file cannot be found!"), !c.FileThere);
+    EXPECT_EQ(LogHas("The movie file cannot be found! " + PathJoin(home->File("movies"), "Alien.1979.2160p.mkv")),
+              !c.FileThere);
+    const TPlaybackTracker& tracker = frm_main->Tracker;
+    EXPECT_EQ(tracker.Playing(), c.Starts);
+    EXPECT_EQ(frm_main->Timer->isActive(), c.Starts);
     if (c.Starts) {
-        EXPECT_EQ(PlayingDbId, 12);
-        EXPECT_EQ(StatusPollDelay, 0);
+        EXPECT_EQ(tracker.Title().Kind, TPlayedKind::Film);
+        EXPECT_EQ(tracker.Title().Movie, movie);
+        EXPECT_EQ(tracker.PollDelay(), 0);
     } else {
-        EXPECT_EQ(PlayingDbId, 0);
         EXPECT_EQ(LogLines().filter("Error opening file, code: ").size(), 1) << LogLines().join('\n').toStdString();
     }
     if (c.Position == -1) EXPECT_EQ(movie->PlayPosition, 0);
@@ -447,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
         LaunchCase{"Resume", false, "resume", 20 * Minute, 2 * Hour, true, true, true, "player", "1200000"},
         LaunchCase{"ResumeAtPositionZero", false, "resume", 0, 2 * Hour, true, true, true, "player", ""},
         LaunchCase{"ResumeOfAMovieWatchedMeanwhile", false, "resume", -1, 2 * Hour, true, true, true, "player", ""},
-        LaunchCase{"ResumeInTheLastTenMinutes", false, "resume", 2 * Hour - 5 * Minute, 2 * Hour, true, true, true,
+        LaunchCase{"ResumeInTheLastSeconds", false, "resume", 2 * Hour - 30 * Second, 2 * Hour, true, true, true,
                    "player", ""},
         LaunchCase{"MissingProgram", false, "play", 0, 0, false, true, false, "missing", ""},
         LaunchCase{"MissingFile", false, "play", 0, 0, true, false, true, "player", ""},

@@ -60,8 +60,6 @@ public:
         frm_movieInfo = nullptr;
         delete frm_main;
         frm_main = nullptr;
-        PlayingDbId = 0;
-        StatusPollDelay = -1;
     }
     void Press(TKey key, TShiftState shift = {}) const { frm_main->ApplicationMessage(key, shift); }
 
@@ -265,9 +263,11 @@ TEST_P(MoviePopupPlay, PlaysTheChosenFormatWithoutResuming) {
     EXPECT_FALSE(fixture->launches[0].Arguments.contains("/start"));
     EXPECT_TRUE(LogLines().contains(home.File(QString("bin/") + c.Program)));
     EXPECT_TRUE(LogLines().contains("\"" + file + "\" /fullscreen")) << LogLines().join('\n').toStdString();
-    EXPECT_FALSE(LogLines().contains("The movie file cannot be found!"));
-    EXPECT_EQ(PlayingDbId, 9);
-    EXPECT_EQ(StatusPollDelay, 0);
+    EXPECT_TRUE(LogLines().filter("The movie file cannot be found!").isEmpty());
+    ASSERT_TRUE(frm_main->Tracker.Playing());
+    EXPECT_EQ(frm_main->Tracker.Title().Movie->DBId, 9);
+    EXPECT_EQ(frm_main->Tracker.Title().FileName, c.File);
+    EXPECT_EQ(frm_main->Tracker.PollDelay(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MoviePopupPlay,
@@ -284,7 +284,9 @@ TEST_F(MoviePopupTest, MissingProgramAndFileAreLoggedAndTheStartGoesOn) {
     Press(VK_RETURN);
     EXPECT_EQ(fixture->launches.size(), 1u);
     EXPECT_TRUE(LogLines().contains("The media program can not be found!"));
-    EXPECT_TRUE(LogLines().contains("The movie file cannot be found!"));
+    EXPECT_TRUE(LogLines().contains("The movie file cannot be found! " +
+                                    PathJoin(home.File("movies"), "Alien.1979.2160p.mkv")))
+        << LogLines().join('\n').toStdString();
 }
 
 // The 480p file of the movie lies in another movie folder than its other files.
@@ -305,7 +307,7 @@ TEST_F(MoviePopupTest, AFormatInAnotherMovieFolderPlaysFromThere) {
     MovieFolderList = folders;
     ASSERT_EQ(fixture->launches.size(), 1u);
     EXPECT_EQ(fixture->launches[0].Arguments.first(), PathJoin(home.File("more movies"), "Alien.1979.480p.mkv"));
-    EXPECT_FALSE(LogLines().contains("The movie file cannot be found!"));
+    EXPECT_TRUE(LogLines().filter("The movie file cannot be found!").isEmpty());
 }
 
 TEST_F(MoviePopupTest, BackHandsTheKeysToTheGrid) {

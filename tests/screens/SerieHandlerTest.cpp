@@ -589,7 +589,7 @@ TEST_P(SerieRowsTest, WatchedMarksGoToTheEpisodeRowOrThePlayRecord) {
     std::vector<QStringList> launches;
     SetLauncherHook([&](const QString& program, const QStringList& arguments) {
         launches.push_back(QStringList{program} + arguments);
-        return TLaunchResult{};
+        return TLaunchResult{true, 4242, {}, {}};
     });
     frm_main->ApplicationMessage(VK_RETURN, {});  // seasons
     frm_main->ApplicationMessage(VK_RETURN, {});  // episodes
@@ -598,7 +598,8 @@ TEST_P(SerieRowsTest, WatchedMarksGoToTheEpisodeRowOrThePlayRecord) {
 
     // An episode with a row: its row and the cache.
     frm_main->ApplicationMessage(VK_RETURN, {});
-    EXPECT_EQ(PlayingDbId, 401);
+    ASSERT_TRUE(frm_main->Tracker.Title().Episode);
+    EXPECT_EQ(frm_main->Tracker.Title().Episode->Id, 401);
     handler->SetEpisodeWatched();
     EXPECT_EQ(db->Rows("SELECT LastPlayed FROM episodes WHERE Id = 401"), (TRows{{today}}));
     EXPECT_EQ(FindEpisodeDto(40, "1", false)->LastPlayed, today);
@@ -608,7 +609,8 @@ TEST_P(SerieRowsTest, WatchedMarksGoToTheEpisodeRowOrThePlayRecord) {
     // player (here: this program) still runs when the 90 seconds are up.
     frm_main->ApplicationMessage(VK_DOWN, {});
     frm_main->ApplicationMessage(VK_RETURN, {});
-    EXPECT_EQ(PlayingDbId, 0);
+    ASSERT_TRUE(frm_main->Tracker.Title().Episode);
+    EXPECT_EQ(frm_main->Tracker.Title().Episode->Id, 0);
     PlayerExeName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     frm_main->TimerTimer();
     EXPECT_EQ(db->Rows("SELECT Filename, LastPlayed FROM played"), (TRows{{"show.s01e02.mkv", today}}));

@@ -511,9 +511,7 @@ protected:
         SeriesScreenTest::SetUp();
         SetLauncherHook([this](const QString& program, const QStringList& arguments) {
             Launches.push_back({program, arguments});
-            TLaunchResult result;
-            result.Started = false;  // the episode launcher does not look
-            return result;
+            return TLaunchResult{true, 4242, {}, {}};
         });
     }
     struct Launch {
@@ -538,8 +536,10 @@ TEST_F(PlayEpisodeTest, EnterStartsTheMediaProgramOnTheSelectedEpisode) {
     EXPECT_EQ(Launches[0].Arguments,
               (QStringList{tree->Path("Serie/Season 02/Show.S02E02.mkv"), "/fullscreen"}));
     EXPECT_EQ(PlayerExeName, "mpc-hc.exe");
-    EXPECT_EQ(PlayingDbId, 0);  // a file without row
-    EXPECT_EQ(StatusPollDelay, 0);
+    ASSERT_TRUE(frm_main->Tracker.Title().Episode);
+    EXPECT_EQ(frm_main->Tracker.Title().Episode->Id, 0);  // a file without row
+    EXPECT_EQ(frm_main->Tracker.Title().FileName, "Show.S02E02.mkv");
+    EXPECT_EQ(frm_main->Tracker.PollDelay(), 0);
     EXPECT_TRUE(frm_main->Timer->isActive());
     // Ctrl+Enter: the alternative program.
     Press(VK_RETURN, ssCtrl);
@@ -680,7 +680,6 @@ TEST_F(SeriesStartup, TheSeriesListIsBuiltCountedAndTheDefaultSearchModeSet) {
     EXPECT_FALSE(frm_main->SerieScreen.IsVisible());
     SerieHandlerInst->visible = true;
     EXPECT_TRUE(frm_main->SerieScreen.IsVisible());
-    EXPECT_TRUE(frm_main->Playback.SeriesScreenVisible());
 }
 
 TEST_F(SeriesStartup, WithoutSeriesFoldersNoListIsBuilt) {

@@ -1,0 +1,120 @@
+#pragma once
+// Playback tracking: which title is playing, when its position is stored,
+// when it counts as played through or watched, and where its next play
+// starts. Films, episodes and files share one rule set:
+//   - every launch starts a playback of the title it launched; a key pressed
+//     meanwhile does not end it, the player's end does, and once the player
+//     has ended nothing more is stored;
+//   - a polled status counts only when it names the file that was launched;
+//   - a film keeps its position in its movie row, a file in its play record
+//     (when it has one), an episode keeps none;
+//   - a position in the last seconds (within 10 s or 1 % of the end) is
+//     played through: stored as -1, and the next play starts from the
+//     beginning;
+//   - the watched countdown of a launch marks the title of that launch.
+// The main window wires it to its timers, the key dispatcher and the status
+// poll; the screens take the marks through TPlaybackMarks. User-interface
+// thread only.
+#include "library/AppTypes.h"
+#include "library/MovieClass.h"
+#include "library/SerieClass.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+enum class TPlayedKind { Film, Episode, File };
+
+// A title as it was launched.
+struct TPlayedTitle {
+    TPlayedKind Kind = TPlayedKind::File;
+    QString Folder;       // the folder that holds the file
+    QString FileName;     // the file as launched, without folder
+    TMoviePtr Movie;      // a film: the movie of the list
+    TEpisodePtr Episode;  // an episode
+
+    static TPlayedTitle OfFilm(const TMoviePtr& movie, const QString& folder, const QString& fileName);
+    static TPlayedTitle OfEpisode(const TEpisodePtr& episode, const QString& folder);
+    static TPlayedTitle OfFile(const QString& folder, const QString& fileName);
+};
+
+// The position stored for a title played through.
+constexpr qint64 PlayedThroughPosition = -1;
+
+// Whether a position lies in the last seconds of a title: within 10 s or
+// 1 % of its end. False while the length is unknown (0).
+bool IsPlayedThrough(qint64 position, qint64 length);
+// Whether a stored position is worth resuming: started, and not played through.
+bool IsResumeOffered(qint64 position, qint64 length);
+// Where a file starts: at the position of its play record when "useresume"
+// is "1", from the beginning (0) once it was played through; nothing
+// (the player's own start) without a record, a database or resume.
+std::optional<qint64> FileStartPosition(const QString& fileName);
+
+// What the screens do when the tracking marks a title. Each may be empty.
+struct TPlaybackMarks {
+    // The watched countdown ran out with the player still running. Films and
+    // episodes are marked by the screens' own routines (they write the row);
+    // a file's row is written before FilePlayed.
+    std::function<void(const TMoviePtr& movie)> FilmWatched;
+    std::function<void(const TEpisodePtr& episode)> EpisodeWatched;
+    std::function<void(const QString& folder, const QString& fileName)> FilePlayed;
+    // A polled position of the film was stored (the movie holds it).
+    std::function<void(const TMoviePtr& movie)> FilmPositionRead;
+    // The film was played through: its row holds -1 (so does the movie).
+    std::function<void(const TMoviePtr& movie)> FilmPlayedThrough;
+};
+
+class TPlaybackTracker {
+public:
+    static constexpr int WatchedCountdownMs = 90000;
+    // Ticks of the one-second timer that a launch (0) or a key (-1) waits
+    // before the first poll: after a launch the seventh tick polls.
+    static constexpr int PollDelayTicks = 5;
+
+    // How long after a launch the title counts as watched when its player
+    // still runs (tests shorten it).
+    int CountdownMs = WatchedCountdownMs;
+    TPlaybackMarks Marks;
+
+    // A launch of `title` begins: the playback it returns replaces any
+    // earlier one, and the poll waits its ticks.
+    quint64 BeginPlayback(const TPlayedTitle& title);
+    // The player of `playback` did not start, or has ended: nothing more is
+    // stored for it and its countdown marks nothing.
+    void PlayerEnded(quint64 playback);
+    // A key-down reached the program: the poll waits its ticks again; the
+    // playback goes on.
+    void KeyPressed();
+    // A tick of the one-second timer while the player's window is there and
+    // resume is on: whether to read its status now.
+    bool PollDue();
+    // The status a poll of `playback` read; `positionRead`: the page gave the
+    // position as a number. Stores what the rules say.
+    void StatusRead(quint64 playback, const TMPCStatus& status, bool positionRead);
+    // The watched countdown of the latest launch ran out; `playerRunning`:
+    // the program that was launched still runs. Marks the launched title,
+    // once.
+    void CountdownEnded(bool playerRunning);
+
+    // A playback whose player has not ended.
+    bool Playing() const { return playing_; }
+    // Whether the player's status showed the title of `playback` (the
+    // current one) playing: a player that ends with an error after that did
+    // not fail to play it.
+    bool SeenPlaying(quint64 playback) const { return playback == playback_ && seenPlaying_; }
+    quint64 Playback() const { return playback_; }
+    const TPlayedTitle& Title() const { return title_; }
+    int PollDelay() const { return pollDelay_; }
+
+private:
+    void StoreFilmPosition(const TMPCStatus& status);
+    void StoreFilePosition(const TMPCStatus& status);
+
+    TPlayedTitle title_;
+    quint64 playback_ = 0;
+    bool playing_ = false;
+    bool countdownArmed_ = false;
+    bool seenPlaying_ = false;
+    int pollDelay_ = -1;
+};
