@@ -8,8 +8,12 @@
 #include <utility>
 
 namespace {
-constexpr qint64 PlayedThroughMarginMs = 10000;
-constexpr qint64 PlayedThroughShare = 100;  // 1 %
+// The end of a title is its last tenth, so that a feature film stopped in
+// its credits counts as seen: at least the last ten seconds, at most the last
+// ten minutes.
+constexpr qint64 PlayedThroughShare = 10;
+constexpr qint64 PlayedThroughLeastMs = 10000;
+constexpr qint64 PlayedThroughMostMs = 600000;
 
 bool DatabaseConnected() { return myCon().Connected(); }
 
@@ -52,7 +56,7 @@ TPlayedTitle TPlayedTitle::OfFile(const QString& folder, const QString& fileName
 
 bool IsPlayedThrough(qint64 position, qint64 length) {
     if (length <= 0) return false;
-    const qint64 margin = std::max(PlayedThroughMarginMs, length / PlayedThroughShare);
+    const qint64 margin = std::clamp(length / PlayedThroughShare, PlayedThroughLeastMs, PlayedThroughMostMs);
     return position > length - margin;
 }
 

@@ -8,7 +8,8 @@
 //   - a polled status counts only when it names the file that was launched;
 //   - a film keeps its position in its movie row, a file in its play record
 //     (when it has one), an episode keeps none;
-//   - a position in the last seconds (within 10 s or 1 % of the end) is
+//   - a position in the last tenth of a title (at least its last 10 s, at
+//     most its last 10 minutes: a film stopped in its credits is seen) is
 //     played through: stored as -1, and the next play starts from the
 //     beginning;
 //   - the watched countdown of a launch marks the title of that launch.
@@ -41,8 +42,8 @@ struct TPlayedTitle {
 // The position stored for a title played through.
 constexpr qint64 PlayedThroughPosition = -1;
 
-// Whether a position lies in the last seconds of a title: within 10 s or
-// 1 % of its end. False while the length is unknown (0).
+// Whether a position lies in the last tenth of a title, counted as at least
+// 10 s and at most 10 minutes. False while the length is unknown (0).
 bool IsPlayedThrough(qint64 position, qint64 length);
 // Whether a stored position is worth resuming: started, and not played through.
 bool IsResumeOffered(qint64 position, qint64 length);

@@ -1204,7 +1204,7 @@ TEST_P(PlaybackDatabase, FilmStoresItsPositionUntilItIsPlayedThrough) {
     struct {
         qint64 Position;
         bool PlayedThrough;
-    } cases[] = {{TwoHours - 10 * Minute, false}, {TwoHours - 72000, false}, {TwoHours - 72000 + 1, true}};
+    } cases[] = {{TwoHours - 11 * Minute, false}, {TwoHours - 10 * Minute, false}, {TwoHours - 10 * Minute + 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Position);
         db->Run({"UPDATE movies SET PlayPosition = 0, PlayLength = 0"});

@@ -34,7 +34,7 @@ struct TThroughCase {
 };
 class PlayedThrough : public ::testing::TestWithParam<TThroughCase> {};
 
-TEST_P(PlayedThrough, IsTheLastTenSecondsOrTheLastHundredth) {
+TEST_P(PlayedThrough, IsTheLastTenthBetweenTenSecondsAndTenMinutes) {
     EXPECT_EQ(IsPlayedThrough(GetParam().Position, GetParam().Length), GetParam().PlayedThrough);
     EXPECT_EQ(IsResumeOffered(GetParam().Position, GetParam().Length), GetParam().ResumeOffered);
 }
@@ -47,10 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
         TThroughCase{"ClipJustUnderTenSecondsLeft", 50 * Second + 1, Minute, true, false},
         TThroughCase{"ClipAtItsEnd", Minute, Minute, true, false},
         TThroughCase{"ClipPastItsEnd", Minute + 500, Minute, true, false},
-        // A two-hour film: the last hundredth (72 s), not the last ten minutes.
+        // A twenty-minute episode or file: its last tenth, two minutes.
+        TThroughCase{"ShortTitleTwoMinutesLeft", 18 * Minute, 20 * Minute, false, true},
+        TThroughCase{"ShortTitleJustUnderTwoMinutesLeft", 18 * Minute + 1, 20 * Minute, true, false},
+        // A two-hour film: its credits, the last ten minutes (not its last tenth, 12 minutes).
+        TThroughCase{"FilmElevenMinutesLeft", TwoHours - 11 * Minute, TwoHours, false, true},
         TThroughCase{"FilmTenMinutesLeft", TwoHours - 10 * Minute, TwoHours, false, true},
-        TThroughCase{"FilmAHundredthLeft", TwoHours - 72 * Second, TwoHours, false, true},
-        TThroughCase{"FilmJustUnderAHundredthLeft", TwoHours - 72 * Second + 1, TwoHours, true, false},
+        TThroughCase{"FilmJustUnderTenMinutesLeft", TwoHours - 10 * Minute + 1, TwoHours, true, false},
         TThroughCase{"AtTheStart", 0, TwoHours, false, false},
         TThroughCase{"PlayedThroughMark", -1, TwoHours, false, false},
         TThroughCase{"LengthUnknown", 5 * Minute, 0, false, false}),

@@ -292,13 +292,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ResumeCase{"OneHourTwoMinutesThreeSecondsOfTwoHours", Hour + 2 * Minute + 3 * Second, 2 * Hour, true,
                    "From: 01:02:03"},
-        // The last hundredth of a long film is played through.
-        ResumeCase{"ExactlyAHundredthLeft", 2 * Hour - 72 * Second, 2 * Hour, true, "From: 01:58:48"},
-        ResumeCase{"LessThanAHundredthLeft", 2 * Hour - 72 * Second + 1, 2 * Hour, false, ""},
-        // Of a short film, the last ten seconds; ten minutes before its end is resumed.
+        // The last ten minutes of a long film are its credits: played through.
+        ResumeCase{"ExactlyTenMinutesLeft", 2 * Hour - 10 * Minute, 2 * Hour, true, "From: 01:50:00"},
+        ResumeCase{"LessThanTenMinutesLeft", 2 * Hour - 10 * Minute + 1, 2 * Hour, false, ""},
+        // Of a short film, its last tenth, and at least the last ten seconds.
         ResumeCase{"ShortFilmTenMinutesBeforeItsEnd", 10 * Minute, 20 * Minute, true, "From: 00:10:00"},
-        ResumeCase{"ShortFilmExactlyTenSecondsLeft", 3 * Minute - 10 * Second, 3 * Minute, true, "From: 00:02:50"},
-        ResumeCase{"ShortFilmLessThanTenSecondsLeft", 3 * Minute - 10 * Second + 1, 3 * Minute, false, ""},
+        ResumeCase{"ShortFilmLessThanATenthLeft", 18 * Minute + 1, 20 * Minute, false, ""},
+        ResumeCase{"ClipExactlyTenSecondsLeft", Minute - 10 * Second, Minute, true, "From: 00:00:50"},
+        ResumeCase{"ClipLessThanTenSecondsLeft", Minute - 10 * Second + 1, Minute, false, ""},
         ResumeCase{"LengthUnknown", 5 * Minute, 0, false, ""},
         ResumeCase{"AtTheStart", 0, 2 * Hour, false, ""}, ResumeCase{"WatchedToTheEnd", -1, 2 * Hour, false, ""},
         ResumeCase{"OverTenHours", 10 * Hour + 5 * Second, 12 * Hour, true, "From: 10:00:05"}),
