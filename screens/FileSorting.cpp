@@ -171,6 +171,9 @@ constexpr int KeyPitch = 89;
 constexpr int KeyWidth = 67;
 constexpr int KeyHeight = 77;
 constexpr int FrameMargin = 10;
+constexpr int KeyRim = 4;  // the edge drawn round a key's face
+constexpr int SpaceBarLeft = 1487;
+constexpr int ModeGap = 10;
 constexpr int KeyFontHeight = 74;
 constexpr TColor KeyCaptionColor = 0x0001016B;
 const QString IconFontFamily = QStringLiteral("Font Awesome 5 Free Solid");
@@ -325,7 +328,9 @@ Tfr_filesort::Tfr_filesort(QWidget* parent) : QFrame(parent) {
     Label1 = makeLabel("Label1", "Search mode:", 74);
     Label1->setGeometry(1527, 3, 373, 74);
     lbl_mode = makeLabel("lbl_mode", QString(), 74);
-    lbl_mode->setGeometry(1920 - 20 - 430, 92, 430, PanelHeight - 92 - 20);
+    // Right of the space bar, at most 430 wide.
+    const int modeLeft = std::max(1920 - 20 - 430, SpaceBarLeft + KeyWidth + FrameMargin + ModeGap);
+    lbl_mode->setGeometry(modeLeft, 92, 1920 - 20 - modeLeft, PanelHeight - 92 - 20);
     lbl_mode->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
     const auto makeImage = [this](const QString& name, int left, int top, int width, int height) {
@@ -346,16 +351,17 @@ Tfr_filesort::Tfr_filesort(QWidget* parent) : QFrame(parent) {
             keyBorders_[row][column] = border;
         }
     }
-    img_space = makeImage("img_space", 1487, 100, KeyWidth, KeyHeight);
-    border_spacebar = makeImage("border_spacebar", 1477, 90, KeyWidth + 2 * FrameMargin, KeyHeight + 2 * FrameMargin);
-    icon_spacebar = makeImage("icon_spacebar", 1487, 100, KeyWidth, KeyHeight);
-    // Each caption lies on its key, centred in it.
+    img_space = makeImage("img_space", SpaceBarLeft, 100, KeyWidth, KeyHeight);
+    border_spacebar = makeImage("border_spacebar", SpaceBarLeft - FrameMargin, 90, KeyWidth + 2 * FrameMargin,
+                                KeyHeight + 2 * FrameMargin);
+    icon_spacebar = makeImage("icon_spacebar", SpaceBarLeft, 100, KeyWidth, KeyHeight);
+    // Each caption lies on its key, centred inside the key's rim.
     for (int row = 0; row < Rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
             QLabel* label = makeLabel(KeyName("letter", row, column).toLatin1().constData(), QString(),
                                       KeyFontHeight, true);
             label->setAlignment(Qt::AlignCenter);
-            label->setGeometry(keyImages_[row][column]->geometry());
+            label->setGeometry(keyImages_[row][column]->geometry().adjusted(KeyRim, KeyRim, -KeyRim, -KeyRim));
             SetFittedText(label, LetterCaptions[row][column]);
             keyLabels_[row][column] = label;
         }

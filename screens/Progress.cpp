@@ -60,8 +60,9 @@ void Tprog::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-// At the foot of the main window, over the bottom bar with its counters and
-// clock: clear of the lists and tiles of both layouts' home screens.
+// At the foot of the main window, over the bottom bar's place for news
+// between the counters and the clock: clear of the lists and tiles of both
+// layouts' home screens.
 void Tprog::PlaceOverBottomBar() {
     QRect window;
     if (ScreenHostInst) {
@@ -70,7 +71,13 @@ void Tprog::PlaceOverBottomBar() {
         window = screen->geometry();
     }
     if (window.isEmpty()) return;
-    move(window.center().x() - width() / 2, window.bottom() + 1 - height());
+    int centre = window.center().x();
+    if (ScreenHostInst && ScreenHostInst->pnl_info) {
+        if (const QWidget* news = ScreenHostInst->pnl_info->findChild<QWidget*>("lbl_update")) {
+            centre = news->mapToGlobal(news->rect().center()).x();
+        }
+    }
+    move(centre - width() / 2, window.bottom() + 1 - height());
 }
 
 void Tprog::SetupProgress(const QString& lblString, int MaxPos) {

@@ -362,7 +362,8 @@ constexpr int HeaderImageLeft = 300, HeaderImageTop = 20, HeaderImageSize = 282;
 constexpr int HeaderTextLeft = 604, NameTop = 30, DescriptionTop = 90, DescriptionWidth = 1000;
 constexpr int HeaderTextWidth = 1920 - 24 - HeaderTextLeft, DescriptionHeight = 220;
 // Tile captions.
-constexpr int ChannelCaptionRise = 30;  // the channel name's bar stands this far above the picture's bottom
+constexpr int ChannelCaptionRise = 30;
+constexpr int CaptionInset = 3;  // a badge's label stands this far inside its shape  // the channel name's bar stands this far above the picture's bottom
 constexpr int VideoCaptionRise = 45;
 constexpr int VideoCaptionHeight = 40;
 
@@ -619,6 +620,9 @@ void TYoutubeHandler::SetChannelSettings() {
         back->SetShape(stRectangle);
         name->setAlignment(Qt::AlignCenter);
         name->resize(picture.width(), name->sizeHint().height());
+        // The label reaches 3 pixels past the picture, under the tile's
+        // border: its text keeps to the picture.
+        name->setContentsMargins(0, 0, 2 * CaptionInset, 0);
         SetFittedText(name, channel.Title, TTextFit::ShrinkThenShorten);
         back->resize(name->width() + 6, back->height());
         tile->Name = name;

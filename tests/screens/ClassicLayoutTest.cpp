@@ -535,8 +535,8 @@ TEST_F(ClassicLayout, CtrlURefreshesTheLibraryAndBuildsTheHomeAgain) {
     EXPECT_EQ(Home(), (QStringList{"Options", "Movies", "Series"}));
 }
 
-// The box of a refresh shows while the home list's two rows of icons stay
-// clear, on the main window.
+// The box of a refresh shows while the home list's two rows of icons, the
+// counters and the clock stay clear, on the main window.
 TEST_F(ClassicLayout, TheUpdatingBoxLeavesTheHomeIconsFree) {
     for (int i = 1; i <= 10; ++i) tree->Folder(QString("Folder %1").arg(i));
     tree->Folder("other");
@@ -545,7 +545,9 @@ TEST_F(ClassicLayout, TheUpdatingBoxLeavesTheHomeIconsFree) {
     std::vector<QRect> shown;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!prog->isHidden()) shown.push_back(prog->frameGeometry());
+        if (!prog->isHidden() && (shown.empty() || shown.back() != prog->frameGeometry())) {
+            shown.push_back(prog->frameGeometry());
+        }
     });
     watch.start(0);
     Key(Qt::Key_U, Qt::ControlModifier);
@@ -558,6 +560,11 @@ TEST_F(ClassicLayout, TheUpdatingBoxLeavesTheHomeIconsFree) {
             const QRect entry = homeList()->visualItemRect(homeList()->item(row));
             const QRect onScreen(homeList()->viewport()->mapToGlobal(entry.topLeft()), entry.size());
             EXPECT_FALSE(box.intersects(onScreen)) << homeList()->item(row)->text().toStdString();
+        }
+        for (const QLabel* label : {frm_main->lbl_show, frm_main->lbl_showcount, frm_main->lbl_movie,
+                                    frm_main->lbl_moviecount, frm_main->lbl_clock}) {
+            const QRect onScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+            EXPECT_FALSE(box.intersects(onScreen)) << label->objectName().toStdString();
         }
     }
 }

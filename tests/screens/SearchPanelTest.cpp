@@ -197,8 +197,8 @@ TEST_F(SearchPanelTest, LayersChangeCaptionsAndTypedValues) {
     EXPECT_LE(seven->font().pixelSize(), 58);
     EXPECT_LT(seven->font().pixelSize(), sevenLetterSize);
     EXPECT_LE(caps->font().pixelSize(), 100);
-    EXPECT_EQ(seven->geometry(), panel.KeyImage(0, 6)->geometry());
-    EXPECT_EQ(caps->geometry(), panel.KeyImage(1, 12)->geometry());
+    EXPECT_TRUE(panel.KeyImage(0, 6)->geometry().contains(seven->geometry()));
+    EXPECT_TRUE(panel.KeyImage(1, 12)->geometry().contains(caps->geometry()));
     EXPECT_EQ(IndexOf("caps"), -2) << "no caps key among the symbols";
 
     Type(">");
@@ -248,10 +248,11 @@ TEST_P(KeyCaptions, StayInsideTheirKeys) {
             const QFontMetricsF metrics(caption->font());
             const QSizeF text(metrics.horizontalAdvance(caption->text()), metrics.ascent() + metrics.descent());
             const QString where = QString("%1,%2 \"%3\"").arg(row + 1).arg(column + 1).arg(caption->text());
-            EXPECT_EQ(caption->geometry(), key) << where.toStdString();
+            EXPECT_TRUE(key.contains(caption->geometry())) << where.toStdString();
+            EXPECT_EQ(caption->geometry().center(), key.center()) << where.toStdString();
             EXPECT_EQ(caption->alignment(), Qt::AlignCenter) << where.toStdString();
-            EXPECT_LE(text.width(), key.width()) << where.toStdString();
-            EXPECT_LE(text.height(), key.height()) << where.toStdString();
+            EXPECT_LE(text.width(), caption->width()) << where.toStdString();
+            EXPECT_LE(text.height(), caption->height()) << where.toStdString();
         }
     }
 }
@@ -363,7 +364,11 @@ TEST_F(SearchPanelTest, HGoesHomeFromThePanel) {
     EXPECT_EQ(Panel().lbl_search->text(), "");
     EXPECT_FALSE(grid->Visible);
     EXPECT_EQ(homes, QStringList{"Movies"});
-    EXPECT_FALSE(grid->IsTileEmpty(0)) << "the tiles stay when the panel was open";
+    for (int slot = 0; slot < TNavigationHandler::SlotCount; ++slot) {
+        EXPECT_TRUE(grid->IsTileEmpty(slot)) << slot;
+        const TNavigationItemPtr tile = grid->Tile(slot);
+        EXPECT_TRUE(!tile->Name || tile->Name->isHidden()) << "no name stays over the home screen: " << slot;
+    }
 }
 
 TEST_F(SearchPanelTest, ScreensBeforeTheGridKeepTheirKeys) {

@@ -21,6 +21,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -81,9 +82,8 @@ QString Describe(const QString& screen, const QLabel* label) {
     return QString("%1: %2 \"%3\" (%4 px)").arg(screen, NameOf(label), label->text()).arg(label->font().pixelSize());
 }
 
-// Where the text's glyphs stand in the label: the text drawn as the label
-// draws it, and the bounds of what it painted.
-QRect Ink(const QLabel* label) {
+// The text's glyphs as the label draws them, on a clear ground.
+QImage Glyphs(const QLabel* label) {
     QImage image(label->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -93,6 +93,13 @@ QRect Ink(const QLabel* label) {
     if (label->wordWrap()) flags |= Qt::TextWordWrap;
     painter.drawText(Room(label), flags, label->text());
     painter.end();
+    return image;
+}
+
+bool Painted(const QImage& image, const QPoint& at) { return image.valid(at) && qAlpha(image.pixel(at)) != 0; }
+
+// Where the glyphs stand in the label.
+QRect Ink(const QImage& image) {
     int left = image.width(), right = -1, top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -109,8 +116,55 @@ QRect Ink(const QLabel* label) {
 
 struct TShownText {
     const QLabel* Label;
+    QImage Glyphs;
     QRegion Ink;  // the glyphs that show, in the window
 };
+
+// Whether a glyph of the text and a painted pixel of the picture meet.
+bool Meet(const TShownText& text, const QLabel* picture, const QImage& pictureImage) {
+    const QWidget* window = text.Label->window();
+    const QPoint textAt = text.Label->mapTo(window, QPoint(0, 0));
+    const QPoint pictureAt = picture->mapTo(window, QPoint(0, 0));
+    const QRegion shared = text.Ink & picture->visibleRegion().translated(pictureAt);
+    for (const QRect& rect : shared) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QPoint at(x, y);
+                if (Painted(text.Glyphs, at - textAt) && Painted(pictureImage, at - pictureAt)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The widgets from the window down to `widget`.
+QList<const QWidget*> Chain(const QWidget* widget) {
+    QList<const QWidget*> chain;
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) chain.prepend(widget);
+    return chain;
+}
+
+// Whether `upper` is painted after `lower`, over it: a child over its parent,
+// a later child of a parent over an earlier one.
+bool PaintedOver(const QWidget* upper, const QWidget* lower) {
+    const QList<const QWidget*> a = Chain(upper), b = Chain(lower);
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    if (i == 0) return false;
+    if (i == a.size()) return false;
+    if (i == b.size()) return true;
+    const QObjectList& children = a[i - 1]->children();
+    return children.indexOf(a[i]) > children.indexOf(b[i]);
+}
+
+// The pictures that show in a window (the keys, tiles and badges of the screens).
+std::vector<const QLabel*> ShownPictures(const QWidget* window) {
+    std::vector<const QLabel*> pictures;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->pixmap().isNull()) pictures.push_back(label);
+    }
+    return pictures;
+}
 
 // One line per fault of a label that shows under `root`: a text that does not
 // fit its box, is cut off at a side by what lies over the label or around it
@@ -132,14 +186,29 @@ QStringList TextFaults(const QString& screen, const QWidget* root) {
                           .arg(room.height());
             continue;
         }
-        const QRect ink = Ink(label);
+        const QImage glyphs = Glyphs(label);
+        const QRect ink = Ink(glyphs);
         const QRegion visible = QRegion(ink) & label->visibleRegion();
         if (visible.isEmpty()) continue;
         const QRect seen = visible.boundingRect();
         if (seen.left() > ink.left() || seen.right() < ink.right()) {
             faults << Describe(screen, label) + " is cut off at a side";
         }
-        shown.push_back({label, visible.translated(label->mapTo(label->window(), QPoint(0, 0)))});
+        shown.push_back({label, glyphs, visible.translated(label->mapTo(label->window(), QPoint(0, 0)))});
+    }
+    std::map<const QWidget*, std::vector<const QLabel*>> pictures;
+    std::map<const QLabel*, QImage> pictureImages;
+    for (const TShownText& text : shown) {
+        const QWidget* window = text.Label->window();
+        if (!pictures.count(window)) pictures[window] = ShownPictures(window);
+        for (const QLabel* picture : pictures[window]) {
+            const QRect place(picture->mapTo(window, QPoint(0, 0)), picture->size());
+            if (!text.Ink.intersects(place) || !PaintedOver(picture, text.Label)) continue;
+            if (!pictureImages.count(picture)) pictureImages[picture] = const_cast<QLabel*>(picture)->grab().toImage();
+            if (Meet(text, picture, pictureImages[picture])) {
+                faults << Describe(screen, text.Label) + " lies under the picture " + NameOf(picture);
+            }
+        }
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         for (size_t j = i + 1; j < shown.size(); ++j) {
@@ -163,6 +232,9 @@ protected:
     void Check(const QString& screen, const QWidget* root = nullptr) {
         QApplication::processEvents();
         Screenshot(screen);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window != frm_main) Screenshot(screen + "-" + window->objectName(), window);
+        }
         QStringList faults;
         if (root) {
             faults = TextFaults(screen, root);
@@ -294,8 +366,19 @@ TEST_P(ScreenTextFit, SearchPanelWithItsKeyboard) {
     Check("search-symbols", frm_main->fr_filesort);
     Type({"alt", "caps"});
     Check("search-small-letters", frm_main->fr_filesort);
+    // The search mode shows while the movie list itself has the keys.
+    MovieHandlerInst->visible = true;
+    frm_main->fr_filesort->ShowFr(true);
+    ASSERT_FALSE(frm_main->fr_filesort->lbl_mode->isHidden());
+    Check("search-mode-all", frm_main->fr_filesort);
     Press('M', TShiftState(ssCtrl));
+    ASSERT_EQ(frm_main->fr_filesort->lbl_mode->text(), "Unplayed Only");
     Check("search-mode", frm_main->fr_filesort);
+    MovieHandlerInst->visible = false;
+    // Home from the panel: nothing of the grid stays over the home screen.
+    Press('H');
+    ASSERT_FALSE(fr_layoutClassic->isHidden());
+    Check("classic-home-from-search");
 }
 
 TEST_P(ScreenTextFit, ConfirmBox) {
@@ -429,6 +512,7 @@ TEST_P(ScreenTextFit, SplashSteps) {
         QObject::connect(frm_splash, &Tfrm_splash::StepShown, [&](const QString& text) {
             ++steps;
             unfit << TextFaults("splash \"" + text + "\"", frm_splash);
+            if (text.startsWith("DB not found")) Screenshot("splash", frm_splash);
         });
     };
     Start({{"dbdriver", "1"}, {"dbhost", "127.0.0.1:1"}});
