@@ -63,6 +63,22 @@ QFont WithPixelSize(QFont font, int pixelSize) {
     return font;
 }
 
+// The size the text takes in `font` within `width`: whole pixels, a pixel
+// that the text covers by less than a hundredth not counted.
+QSize TextExtent(const QString& text, const QFont& font, int width, bool wrap) {
+    const QFontMetricsF metrics(font);
+    int flags = Qt::AlignLeft | Qt::AlignTop;
+    if (wrap) flags |= Qt::TextWordWrap;
+    const QSizeF extent = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text).size();
+    return {static_cast<int>(std::ceil(extent.width() - 0.01)), static_cast<int>(std::ceil(extent.height() - 0.01))};
+}
+
+// The room a label gives its text: its box less its margins.
+QRect TextRoom(const QLabel* label) {
+    const int margin = label->margin();
+    return label->contentsRect().adjusted(margin, margin, -margin, -margin);
+}
+
 bool Fits(const QString& text, const QFont& font, const QSize& room, bool wrap) {
     const QSize extent = TextExtent(text, font, room.width(), wrap);
     return extent.width() <= room.width() && extent.height() <= room.height();
@@ -102,20 +118,7 @@ QString Elided(const QString& text, const QFont& font, const QSize& room, bool w
 }
 }  // namespace
 
-QSize TextExtent(const QString& text, const QFont& font, int width, bool wrap) {
-    const QFontMetricsF metrics(font);
-    int flags = Qt::AlignLeft | Qt::AlignTop;
-    if (wrap) flags |= Qt::TextWordWrap;
-    const QSizeF extent = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text).size();
-    return {static_cast<int>(std::ceil(extent.width() - 0.01)), static_cast<int>(std::ceil(extent.height() - 0.01))};
-}
-
 int TextLineHeight(const QFont& font) { return TextExtent(QStringLiteral("Xg"), font, 0, false).height(); }
-
-QRect TextRoom(const QLabel* label) {
-    const int margin = label->margin();
-    return label->contentsRect().adjusted(margin, margin, -margin, -margin);
-}
 
 QString FullLabelText(const QLabel* label) {
     const QString shown = label->text();

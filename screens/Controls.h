@@ -48,14 +48,9 @@ QColor FontColorOf(const QWidget* control);
 // shows its end); a word wider than the box is broken. A label whose size is
 // worked out by a rule of its own is shortened at that size.
 enum class TTextFit { Shrink, ShrinkThenShorten, Shorten };
-//
-// The size the text takes in `font` within `width`: whole pixels, a pixel
-// that the text covers by less than a hundredth not counted.
-QSize TextExtent(const QString& text, const QFont& font, int width, bool wrap);
+
 // The height of one line of text in `font`: its ascent and descent.
 int TextLineHeight(const QFont& font);
-// The room a label gives its text: its box less its margins.
-QRect TextRoom(const QLabel* label);
 // Sets a label's text and fits it to the label's box; the way to fit is kept
 // for the label's later fittings.
 void SetFittedText(QLabel* label, const QString& text, TTextFit fit = TTextFit::Shrink);
