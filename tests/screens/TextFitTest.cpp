@@ -396,7 +396,9 @@ TEST_P(ScreenTextFit, ConfirmBox) {
 TEST_P(ScreenTextFit, ModernPagesAndTheMoviePage) {
     LongLibrary();
     Collection(1, "The Lord of the Rings and The Hobbit Extended Editions", {1, 3});
-    Start({{"usesteam", "1"}, {"twitchuser", "someone"}, {"useyoutube", "1"}});
+    // The cast under the movie page: a photo each, and names under them.
+    for (int id = 100; id < 108; ++id) CachePicture(TImageKind::ActorPhoto, QString::number(id), 158, 237);
+    Start({{"usesteam", "1"}, {"twitchuser", "someone"}, {"useyoutube", "1"}, {"useactorimgs", "1"}});
     Check("modern-home");
     SelectMenu("Movies");
     Check("modern-movies");
