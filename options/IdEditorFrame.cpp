@@ -202,7 +202,7 @@ bool TIdEditorFrame::RowFilled(int row) const {
 
 QStringList TIdEditorFrame::RowCaptions() const {
     QStringList captions;
-    for (int row = 0; row < RowCount && RowFilled(row); ++row) captions << RowEdit(row)->EditLabel->text();
+    for (int row = 0; row < RowCount && RowFilled(row); ++row) captions << FullLabelText(RowEdit(row)->EditLabel);
     return captions;
 }
 

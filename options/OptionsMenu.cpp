@@ -1,5 +1,6 @@
 #include "options/OptionsMenu.h"
 
+#include "options/PageControls.h"
 #include "screens/AppTheme.h"
 #include "screens/Controls.h"
 #include "screens/ScreenHost.h"
@@ -266,7 +267,7 @@ bool Tfr_options::SetBoolOptionLabel(TJvLabel* lbl, const QString& OptionName) {
     const QString value = GetOption(OptionName, "0") == "1" ? "0" : "1";
     SaveIniOption("settings", OptionName, value);
     setOption(OptionName, value);
-    if (lbl) lbl->setText(value == "1" ? "Yes" : "No");
+    if (lbl) SetLabelText(lbl, value == "1" ? "Yes" : "No");
     return value == "1";
 }
 

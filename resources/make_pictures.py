@@ -156,8 +156,9 @@ PICTURES = {
     "DTSX": badge("dts:X", ""),
     "AAC": badge("AAC", ""),
     "PCM": badge("PCM", "LOSSLESS"),
-    "DEFAULT_SERIE": placeholder(282, 393, "No picture"),
-    # Any tile without a picture: films, collections, series and seasons.
+    # Any tile without a picture: films, collections, series and seasons; the
+    # grid's and the pages' tiles write the name over its middle.
+    "DEFAULT_SERIE": placeholder(282, 393),
     "DEF_SEASON": placeholder(282, 393),
     "DEF_SEASON_WIDE": placeholder(640, 360, "Season"),
     "DEF_EPISODE": placeholder(640, 360, "Episode"),

@@ -235,6 +235,10 @@ void Tfrm_confirm::FormShow() {
         move(screen->geometry().center() - rect().center());
     }
     lbl_alerticon->setFont(IconFont("Font Awesome 5 Free Solid", 85));
+    // The question may have been set by whoever asks.
+    for (QLabel* label : std::initializer_list<QLabel*>{lbl_alerticon, lbl_question, lbl_yes, lbl_no_ok, lbl_back}) {
+        FitLabelText(label);
+    }
     // The captions lie on their pictures.
     for (QLabel* caption : {lbl_yes, lbl_no_ok, lbl_back}) caption->raise();
 }

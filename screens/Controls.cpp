@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTimerEvent>
+#include <cmath>
 
 QFont DesignFont(const QString& family, int pixelSize, bool bold) {
     QFont font(family);
@@ -45,26 +47,122 @@ void SetFontColor(QWidget* control, TColor color) {
     control->setPalette(palette);
 }
 
-QString FitTextInBox(const QString& text, const QFont& font, const QSize& box) {
+namespace {
+// Properties a fitted label keeps: the size it was given, the size and text it
+// shows, and the whole text.
+const char* const GivenPixelSizeProperty = "FitGivenPixelSize";
+const char* const FittedPixelSizeProperty = "FitPixelSize";
+const char* const FittedTextProperty = "FitShownText";
+const char* const FullTextProperty = "FitFullText";
+const char* const FitProperty = "FitWay";
+
+int PixelSizeOf(const QFont& font) { return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize(); }
+
+QFont WithPixelSize(QFont font, int pixelSize) {
+    font.setPixelSize(qMax(1, pixelSize));
+    return font;
+}
+
+// The size the text takes in `font` within `width`: whole pixels, a pixel
+// that the text covers by less than a hundredth not counted.
+QSize TextExtent(const QString& text, const QFont& font, int width, bool wrap) {
+    const QFontMetricsF metrics(font);
+    int flags = Qt::AlignLeft | Qt::AlignTop;
+    if (wrap) flags |= Qt::TextWordWrap;
+    const QSizeF extent = metrics.boundingRect(QRectF(0, 0, width, 1e6), flags, text).size();
+    return {static_cast<int>(std::ceil(extent.width() - 0.01)), static_cast<int>(std::ceil(extent.height() - 0.01))};
+}
+
+// The room a label gives its text: its box less its margins.
+QRect TextRoom(const QLabel* label) {
+    const int margin = label->margin();
+    return label->contentsRect().adjusted(margin, margin, -margin, -margin);
+}
+
+bool Fits(const QString& text, const QFont& font, const QSize& room, bool wrap) {
+    const QSize extent = TextExtent(text, font, room.width(), wrap);
+    return extent.width() <= room.width() && extent.height() <= room.height();
+}
+
+// The lines of the text that `room` holds, broken as the label breaks them
+// (at blanks, and inside a word wider than the room, where a line break is
+// put in); the last one ends in an ellipsis.
+QString ElidedLines(const QString& text, const QFont& font, const QSize& room) {
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    QStringList lines;
     QList<int> starts;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(box.width());
+        line.setLineWidth(room.width());
         starts << line.textStart();
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     const QFontMetricsF metrics(font);
-    const int room = std::max(1, static_cast<int>(box.height() / metrics.lineSpacing()));
-    if (lines.size() <= room) return lines.join('\n');
-    lines = lines.mid(0, room);
-    lines.last() = metrics.elidedText(text.mid(starts[room - 1]), Qt::ElideRight, box.width());
-    return lines.join('\n');
+    const int roomLines = std::max(1, static_cast<int>((room.height() + 0.01) / metrics.height()));
+    QString shown;
+    for (int i = 0; i + 1 < roomLines && i + 1 < starts.size(); ++i) {
+        const QString line = text.mid(starts[i], starts[i + 1] - starts[i]);
+        shown += line;
+        if (!line.isEmpty() && !line.back().isSpace()) shown += '\n';
+    }
+    const int last = starts.isEmpty() ? 0 : starts[std::min(roomLines, int(starts.size())) - 1];
+    return shown + metrics.elidedText(text.mid(last), Qt::ElideRight, room.width());
+}
+
+QString Elided(const QString& text, const QFont& font, const QSize& room, bool wrap, Qt::Alignment alignment) {
+    if (wrap) return ElidedLines(text, font, room);
+    const Qt::TextElideMode mode = alignment & Qt::AlignRight ? Qt::ElideLeft : Qt::ElideRight;
+    return QFontMetricsF(font).elidedText(text, mode, room.width());
+}
+}  // namespace
+
+int TextLineHeight(const QFont& font) { return TextExtent(QStringLiteral("Xg"), font, 0, false).height(); }
+
+QString FullLabelText(const QLabel* label) {
+    const QString shown = label->text();
+    return shown == label->property(FittedTextProperty).toString() ? label->property(FullTextProperty).toString()
+                                                                   : shown;
+}
+
+void FitLabelText(QLabel* label) {
+    if (!label) return;
+    const QString text = FullLabelText(label);
+    const int current = PixelSizeOf(label->font());
+    const QVariant fitted = label->property(FittedPixelSizeProperty);
+    const int given = fitted.isValid() && fitted.toInt() == current
+                          ? label->property(GivenPixelSizeProperty).toInt()
+                          : current;
+    const QSize room = TextRoom(label).size();
+    const bool wrap = label->wordWrap();
+    const auto fit = static_cast<TTextFit>(label->property(FitProperty).toInt());
+    int smallest = 1;
+    if (text.size() > 1 && fit == TTextFit::ShrinkThenShorten) smallest = (given * 2 + 2) / 3;
+    if (text.size() > 1 && fit == TTextFit::Shorten) smallest = given;
+    int size = given;
+    while (size > smallest && !Fits(text, WithPixelSize(label->font(), size), room, wrap)) --size;
+    QString shown = text;
+    // Shortened, and smaller only when not even one line of the text fits.
+    while (!Fits(shown, WithPixelSize(label->font(), size), room, wrap)) {
+        shown = Elided(text, WithPixelSize(label->font(), size), room, wrap, label->alignment());
+        if (size == 1 || Fits(shown, WithPixelSize(label->font(), size), room, wrap)) break;
+        --size;
+    }
+    const QFont font = WithPixelSize(label->font(), size);
+    label->setProperty(GivenPixelSizeProperty, given);
+    label->setProperty(FittedPixelSizeProperty, size);
+    label->setProperty(FullTextProperty, text);
+    label->setProperty(FittedTextProperty, shown);
+    if (label->font() != font) label->setFont(font);
+    if (label->text() != shown) label->setText(shown);
+}
+
+void SetFittedText(QLabel* label, const QString& text, TTextFit fit) {
+    if (!label) return;
+    label->setProperty(FitProperty, static_cast<int>(fit));
+    label->setText(text);
+    FitLabelText(label);
 }
 
 void SetBackColor(QWidget* control, TColor color) {
@@ -93,10 +191,14 @@ void TLabeledEdit::moveEvent(QMoveEvent* event) {
 }
 
 void TLabeledEdit::PlaceLabel() {
-    EditLabel->adjustSize();
     if (LabelPosition == TLabelPosition::Left) {
-        EditLabel->move(x() - EditLabel->width() - LabelSpacing, y() + (height() - EditLabel->height()) / 2);
+        // Against the edit, in the room from the edge of the parent: a name
+        // of any length.
+        EditLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        EditLabel->setGeometry(0, y(), std::max(0, x() - LabelSpacing), height());
+        SetFittedText(EditLabel, FullLabelText(EditLabel), TTextFit::ShrinkThenShorten);
     } else {
+        EditLabel->adjustSize();
         EditLabel->move(x(), y() - EditLabel->height() - LabelSpacing);
     }
 }

@@ -35,10 +35,31 @@ void SetFontColor(QWidget* control, TColor color);
 void SetBackColor(QWidget* control, TColor color);
 QColor FontColorOf(const QWidget* control);
 
-// The text broken into lines that fit `box` in `font`: at blanks, and inside
-// a word that is wider than the box; when the lines do not all fit, the last
-// one that does ends in an ellipsis.
-QString FitTextInBox(const QString& text, const QFont& font, const QSize& box);
+// Text that fits its box. The fonts the screens run with are not the ones
+// the designed sizes were made for, so a label's text is set in the largest
+// font size, up to the size the label was given, at which the whole text fits
+// the label's box by the font's metrics: the width of its line (or of each
+// line it breaks into at blanks, for a label that wraps) and the height of
+// ascent and descent of its lines.
+//
+// Names of any length (typed texts, folder, channel and video names) are
+// shortened instead below two thirds of the given size: they keep that size
+// and end in an ellipsis (start with one when right-aligned, as a typed text
+// shows its end); a word wider than the box is broken. A label whose size is
+// worked out by a rule of its own is shortened at that size.
+enum class TTextFit { Shrink, ShrinkThenShorten, Shorten };
+
+// The height of one line of text in `font`: its ascent and descent.
+int TextLineHeight(const QFont& font);
+// Sets a label's text and fits it to the label's box; the way to fit is kept
+// for the label's later fittings.
+void SetFittedText(QLabel* label, const QString& text, TTextFit fit = TTextFit::Shrink);
+// Fits a label's text again: after its text was set, or its box or its font
+// changed. A font size set on the label since it was last fitted becomes the
+// most its text gets.
+void FitLabelText(QLabel* label);
+// The text given to a label, whole also when the label shows it shortened.
+QString FullLabelText(const QLabel* label);
 
 // A label with a shadow colour; icon labels use an icon font by name.
 class TJvLabel : public QLabel {
@@ -78,7 +99,9 @@ public:
     QLabel* EditLabel;
     TLabelPosition LabelPosition = TLabelPosition::Above;
     int LabelSpacing = 3;
-    // Gives the label its size for its text and its place beside the edit.
+    // Gives the label its place beside the edit: above it as large as its
+    // text, or on its left in the room up to the parent's edge, the text
+    // against the edit and fitted to that room.
     void PlaceLabel();
 
 protected:

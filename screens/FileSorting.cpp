@@ -171,20 +171,18 @@ constexpr int KeyPitch = 89;
 constexpr int KeyWidth = 67;
 constexpr int KeyHeight = 77;
 constexpr int FrameMargin = 10;
+constexpr int KeyRim = 4;  // the edge drawn round a key's face
+constexpr int SpaceBarLeft = 1487;
+constexpr int ModeGap = 10;
 constexpr int KeyFontHeight = 74;
 constexpr TColor KeyCaptionColor = 0x0001016B;
 const QString IconFontFamily = QStringLiteral("Font Awesome 5 Free Solid");
 constexpr int DesignScreenHeight = 1080;
 
-// The two captions that move when the layer changes: where they stand in
-// the letter layer and in the symbol layer (left, top, font height).
-struct TCaptionPlace {
-    int Left, Top, FontHeight;
-};
-constexpr TCaptionPlace SevenLetterPlace{875, 13, 74};
-constexpr TCaptionPlace SevenSymbolPlace{870, 18, 58};
-constexpr TCaptionPlace CapsLetterPlace{1402, 107, 64};
-constexpr TCaptionPlace CapsSymbolPlace{1404, 86, 100};
+// The two captions whose size changes with the layer: the most they get in
+// the letter layer and in the symbol layer.
+constexpr int SevenLetterSize = 74, SevenSymbolSize = 58;
+constexpr int CapsLetterSize = 64, CapsSymbolSize = 100;
 
 QString KeyName(const char* kind, int row, int column) {
     return QString("%1_r%2_%3").arg(kind).arg(row + 1).arg(column + 1);
@@ -330,7 +328,9 @@ Tfr_filesort::Tfr_filesort(QWidget* parent) : QFrame(parent) {
     Label1 = makeLabel("Label1", "Search mode:", 74);
     Label1->setGeometry(1527, 3, 373, 74);
     lbl_mode = makeLabel("lbl_mode", QString(), 74);
-    lbl_mode->setGeometry(1920 - 20 - 430, 92, 430, PanelHeight - 92 - 20);
+    // Right of the space bar, at most 430 wide.
+    const int modeLeft = std::max(1920 - 20 - 430, SpaceBarLeft + KeyWidth + FrameMargin + ModeGap);
+    lbl_mode->setGeometry(modeLeft, 92, 1920 - 20 - modeLeft, PanelHeight - 92 - 20);
     lbl_mode->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
     const auto makeImage = [this](const QString& name, int left, int top, int width, int height) {
@@ -351,26 +351,30 @@ Tfr_filesort::Tfr_filesort(QWidget* parent) : QFrame(parent) {
             keyBorders_[row][column] = border;
         }
     }
-    img_space = makeImage("img_space", 1487, 100, KeyWidth, KeyHeight);
-    border_spacebar = makeImage("border_spacebar", 1477, 90, KeyWidth + 2 * FrameMargin, KeyHeight + 2 * FrameMargin);
-    icon_spacebar = makeImage("icon_spacebar", 1487, 100, KeyWidth, KeyHeight);
+    img_space = makeImage("img_space", SpaceBarLeft, 100, KeyWidth, KeyHeight);
+    border_spacebar = makeImage("border_spacebar", SpaceBarLeft - FrameMargin, 90, KeyWidth + 2 * FrameMargin,
+                                KeyHeight + 2 * FrameMargin);
+    icon_spacebar = makeImage("icon_spacebar", SpaceBarLeft, 100, KeyWidth, KeyHeight);
+    // Each caption lies on its key, centred inside the key's rim.
     for (int row = 0; row < Rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
-            QLabel* label = makeLabel(KeyName("letter", row, column).toLatin1().constData(),
-                                      LetterCaptions[row][column], KeyFontHeight, true);
+            QLabel* label = makeLabel(KeyName("letter", row, column).toLatin1().constData(), QString(),
+                                      KeyFontHeight, true);
             label->setAlignment(Qt::AlignCenter);
+            label->setGeometry(keyImages_[row][column]->geometry().adjusted(KeyRim, KeyRim, -KeyRim, -KeyRim));
+            SetFittedText(label, LetterCaptions[row][column]);
             keyLabels_[row][column] = label;
         }
     }
+    FitLabelText(Label1);
     hide();
 }
 
-void Tfr_filesort::PlaceKeyLabel(QLabel* label, int left, int top, int fontHeight) {
+void Tfr_filesort::SetKeyCaptionSize(QLabel* label, int fontHeight) {
     QFont font = label->font();
     font.setPixelSize(fontHeight);
     label->setFont(font);
-    label->adjustSize();
-    label->move(left, top);
+    FitLabelText(label);
 }
 
 void Tfr_filesort::AssignKeyPictures(const QImage& background, const QImage& frame) {
@@ -409,19 +413,16 @@ void Tfr_filesort::Init() {
         for (int column = 0; column < Columns; ++column) {
             QLabel* label = keyLabels_[row][column];
             SetFontColor(label, KeyCaptionColor);
-            if (column == Columns - 1) {
-                label->setFont(IconFont(IconFontFamily, KeyFontHeight));
-            }
-            label->setText(LetterCaptions[row][column]);
-            label->adjustSize();
-            const int left = KeyLeft + KeyPitch * column;
-            label->move(left + (KeyWidth - label->width()) / 2, RowTops[row] + (KeyHeight - label->height()) / 2);
+            label->setFont(column == Columns - 1 ? IconFont(IconFontFamily, KeyFontHeight)
+                                                 : DesignFont("Tahoma", KeyFontHeight, true));
+            SetFittedText(label, LetterCaptions[row][column]);
         }
     }
-    PlaceKeyLabel(keyLabels_[0][6], SevenLetterPlace.Left, SevenLetterPlace.Top, SevenLetterPlace.FontHeight);
-    PlaceKeyLabel(keyLabels_[1][12], CapsLetterPlace.Left, CapsLetterPlace.Top, CapsLetterPlace.FontHeight);
-    // 3. The space-bar glyph; the state.
-    icon_spacebar->SetPicture(TintedPicture(LoadResourcePicture("KEYBOARD_SPACE"), HighlightColor));
+    SetKeyCaptionSize(keyLabels_[0][6], SevenLetterSize);
+    SetKeyCaptionSize(keyLabels_[1][12], CapsLetterSize);
+    // 3. The space-bar glyph in the captions' colour: the frame alone shows
+    // which key is highlighted. The state.
+    icon_spacebar->SetPicture(TintedPicture(LoadResourcePicture("KEYBOARD_SPACE"), KeyCaptionColor));
     SelectedKey = 0;
     AltLayer = false;
     CapsOn = true;
@@ -436,15 +437,15 @@ void Tfr_filesort::Init() {
         link.SortKeyDown = [this](TKey key, TShiftState shift) { SortKeyDown(key, shift); };
         link.ShowFr = [this](bool top) { ShowFr(top); };
         link.Hide = [this] { hide(); };
-        link.SetSearchCaption = [this](const QString& text) { lbl_search->setText(text); };
-        link.SetModeCaption = [this](const QString& text) { lbl_mode->setText(text); };
+        link.SetSearchCaption = [this](const QString& text) { ShowSearchText(text); };
+        link.SetModeCaption = [this](const QString& text) { SetFittedText(lbl_mode, text); };
     }
     if (SerieHandlerInst) {
         TSerieSearchLink& link = SerieHandlerInst->Search;
         link.Results = []() -> const QList<int>& { return SerieSearchResults; };
-        link.SearchCaption = [this] { return lbl_search->text(); };
+        link.SearchCaption = [this] { return SearchText(); };
         link.SearchSerie = [](const QString& query) { SearchSerie(query); };
-        link.SetModeCaption = [this](const QString& text) { lbl_mode->setText(text); };
+        link.SetModeCaption = [this](const QString& text) { SetFittedText(lbl_mode, text); };
     }
 }
 
@@ -468,9 +469,9 @@ void Tfr_filesort::ShowFr(bool top) {
     const TSerieHandler* series = SerieHandlerInst;
     const TMovieHandler* movies = MovieHandlerInst;
     if (series && series->visible && series->SearchMode == TSerieSearchMode::All) {
-        lbl_mode->setText(TSerieHandler::GetSearchModeName(TSerieSearchMode::All));
+        SetFittedText(lbl_mode, TSerieHandler::GetSearchModeName(TSerieSearchMode::All));
     } else if (movies && movies->visible && movies->SearchMode == TMovieSearchMode::All) {
-        lbl_mode->setText(TMovieHandler::GetSearchModeName(TMovieSearchMode::All));
+        SetFittedText(lbl_mode, TMovieHandler::GetSearchModeName(TMovieSearchMode::All));
     } else {
         Label1->hide();
         lbl_mode->hide();
@@ -498,6 +499,11 @@ void Tfr_filesort::MoveHighlight(int newsel) {
     HighlightSpaceBar(false);
     ShowBorder(newsel);
 }
+
+// A long search text shows its end, as typing goes on there.
+void Tfr_filesort::ShowSearchText(const QString& text) { SetFittedText(lbl_search, text, TTextFit::ShrinkThenShorten); }
+
+QString Tfr_filesort::SearchText() const { return FullLabelText(lbl_search); }
 
 QString Tfr_filesort::KeyHint(int index) const {
     if (index < 0 || index >= KeyBorders.size()) return QString();
@@ -609,7 +615,7 @@ Tfr_filesort::TTarget Tfr_filesort::ActiveTarget() const {
 
 QString Tfr_filesort::TextOfTarget(TTarget target) const {
     switch (target) {
-    case TTarget::Grid: return lbl_search->text();
+    case TTarget::Grid: return SearchText();
     case TTarget::Settings:
         return SettingLabelValue(SettingsPage.GetSettingLabel ? SettingsPage.GetSettingLabel() : nullptr);
     case TTarget::Collection: {
@@ -625,8 +631,8 @@ QString Tfr_filesort::TextOfTarget(TTarget target) const {
 void Tfr_filesort::ApplyText(TTarget target, const QString& text) {
     switch (target) {
     case TTarget::Grid: {
-        lbl_search->setText(text);
-        const QString caption = lbl_search->text();
+        ShowSearchText(text);
+        const QString caption = SearchText();
         switch (NavigationHandlerInst->NavigationMode) {
         case TNavigationMode::Series:
             if (!SerieHandlerInst) return;
@@ -687,7 +693,7 @@ void Tfr_filesort::SetKeyBoard() {
     const auto& captions = toSymbols ? SymbolCaptions : LetterCaptions;
     for (int row = 0; row < Rows; ++row) {
         for (int column = 0; column < Columns; ++column) {
-            keyLabels_[row][column]->setText(captions[row][column]);
+            SetFittedText(keyLabels_[row][column], captions[row][column]);
             if (column < Columns - 1) {
                 keyBorders_[row][column]->setProperty("Hint", captions[row][column]);
             } else if (row == 1) {
@@ -695,10 +701,8 @@ void Tfr_filesort::SetKeyBoard() {
             }
         }
     }
-    const TCaptionPlace seven = toSymbols ? SevenSymbolPlace : SevenLetterPlace;
-    const TCaptionPlace caps = toSymbols ? CapsSymbolPlace : CapsLetterPlace;
-    PlaceKeyLabel(keyLabels_[0][6], seven.Left, seven.Top, seven.FontHeight);
-    PlaceKeyLabel(keyLabels_[1][12], caps.Left, caps.Top, caps.FontHeight);
+    SetKeyCaptionSize(keyLabels_[0][6], toSymbols ? SevenSymbolSize : SevenLetterSize);
+    SetKeyCaptionSize(keyLabels_[1][12], toSymbols ? CapsSymbolSize : CapsLetterSize);
     AltLayer = toSymbols;
 }
 
@@ -706,7 +710,8 @@ void Tfr_filesort::SetKeyBoardCaps() {
     const QLocale locale;
     for (QLabel* label : findChildren<QLabel*>()) {
         if (!label->objectName().contains("letter_")) continue;
-        label->setText(CapsOn ? locale.toLower(label->text()) : locale.toUpper(label->text()));
+        const QString caption = FullLabelText(label);
+        SetFittedText(label, CapsOn ? locale.toLower(caption) : locale.toUpper(caption));
     }
     CapsOn = !CapsOn;
 }

@@ -143,6 +143,9 @@ public:
     // The theme's font colour for every label but the one-character key caps.
     void ApplyTheme();
 
+    // The text being typed over the grid, whole, and setting it.
+    QString SearchText() const;
+    void ShowSearchText(const QString& text);
     // The typed value of a key.
     QString KeyHint(int index) const;
     bool SpaceBarHighlighted() const;
@@ -156,7 +159,8 @@ private:
     void LeaveDownwards();
     void MoveHighlight(int newsel);
     void HighlightSpaceBar(bool on);
-    void PlaceKeyLabel(QLabel* label, int left, int top, int fontHeight);
+    // A key caption's most size; the caption is fitted to its key again.
+    void SetKeyCaptionSize(QLabel* label, int fontHeight);
 
     std::array<std::array<TJvImage*, Columns>, Rows> keyImages_{};
     std::array<std::array<TJvImage*, Columns>, Rows> keyBorders_{};

@@ -224,12 +224,12 @@ void Tfr_homeModern::SetDateLabelSettings(QLabel* lbl, TJvShape* shape, int Left
 }
 
 void Tfr_homeModern::SetBannerLabelSettings(QLabel* lbl, const QString& Caption, int Left, int Top) {
-    lbl->setText(Caption);
     lbl->setWordWrap(true);
     lbl->setAlignment(Qt::AlignCenter);
     lbl->setFont(LabelFont(BadgePoints));
     SetFontColor(lbl, HighlightColor);
     lbl->setGeometry(Left + 16, Top + 100, 168, 150);
+    SetFittedText(lbl, Caption, TTextFit::ShrinkThenShorten);
 }
 
 // --- The page ----------------------------------------------------------------------------
@@ -319,6 +319,11 @@ void Tfr_homeModern::AddCollectionCaption(TNewMovie& tile, const QString& name) 
     label->raise();
     tile.BottomBack = box;
     tile.BottomLabel = label;
+    // The name on a tile without a picture keeps above the caption.
+    if (tile.Lbl && tile.Lbl->geometry().bottom() >= box->y()) {
+        tile.Lbl->resize(tile.Lbl->width(), std::max(0, box->y() - tile.Lbl->y()));
+        FitLabelText(tile.Lbl);
+    }
 }
 
 // Rows kept from before may have been scrolled: with the selections back at

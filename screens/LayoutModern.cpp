@@ -34,7 +34,7 @@ namespace {
 constexpr int MenuWidth = 500;
 constexpr int FirstEntryTop = 16;
 constexpr int EntryStep = 60;
-constexpr int IconLeft = 26, CaptionLeft = 110;
+constexpr int IconLeft = 26, CaptionLeft = 110, CaptionMargin = 10;
 constexpr int IconWidth = 60, IconHeight = 56;
 constexpr int EntryPoints = 36;
 constexpr char32_t FolderGlyph = 0xF03D;
@@ -146,11 +146,12 @@ void Tfr_layoutModern::AddEntry(char32_t glyph, const QString& iconFont, const Q
     icon->show();
     item->Icon = icon;
 
-    auto* label = new QLabel(caption, this);
+    // The caption in the rest of the menu's width; a folder's name may be any length.
+    auto* label = new QLabel(this);
     label->setFont(DesignFont("Arial", PointsToPixels(EntryPoints)));
     SetFontColor(label, FontColor);
-    label->adjustSize();
-    label->move(CaptionLeft, NextMenuTop);
+    label->setGeometry(CaptionLeft, NextMenuTop, MenuWidth - CaptionLeft - CaptionMargin, IconHeight);
+    SetFittedText(label, caption, TTextFit::ShrinkThenShorten);
     label->show();
     item->Lbl = label;
 

@@ -642,7 +642,7 @@ void TMovieHandler::SetMovieWatched(const TMoviePtr& movie) {
     if (LayoutKind == TKorluLayout::Classic) {
         for (const TMoviePtr& newest : movieNewestList) {
             if (newest->listname != movie->listname) continue;
-            if (newest->MovieLbl) newest->MovieLbl->setText(newest->imdbName + " <" + today + ">");
+            if (newest->MovieLbl) SetFittedText(newest->MovieLbl, newest->imdbName + " <" + today + ">");
             newest->lastplayed = today;
             break;
         }

@@ -195,18 +195,12 @@ QPixmap NewestPoster(int dbId) {
     return QPixmap::fromImage(ResourceImage("DEF_SEASON"));
 }
 
-// The caption at size 20, one size smaller while it is wider than the room beside the tiles.
-void FitNewestCaption(QLabel* label) {
-    int points = NewestLabelPoints;
-    QFont font = DesignFont("Tahoma", PointsToPixels(points), true);
-    while (points > 1 && QFontMetrics(font).horizontalAdvance(label->text()) > NewestLabelMaxWidth) {
-        --points;
-        font = DesignFont("Tahoma", PointsToPixels(points), true);
-    }
-    label->setFont(font);
-    const QFontMetrics metrics(font);
-    label->resize(std::max(NewestLabelWidth, metrics.horizontalAdvance(label->text()) + 4),
-                  std::max(NewestLabelHeight, metrics.height()));
+// The caption at size 20 at most, in the room beside the tiles: as wide as
+// the widest caption may be, or as there is to the frame's edge.
+void PlaceNewestCaption(QLabel* label, const QWidget* parent) {
+    label->setFont(DesignFont("Tahoma", PointsToPixels(NewestLabelPoints), true));
+    const int room = std::max(NewestLabelWidth, std::min(NewestLabelMaxWidth, parent->width() - label->x()));
+    label->resize(room, NewestLabelHeight);
 }
 }  // namespace
 
@@ -239,9 +233,9 @@ void TMovieHandler::AddMovieNewest(const TMovie_DtoList& movies) {
         tile->MovieLbl->move(NewestLeft + NewestWidth + NewestLabelGap, top + NewestLabelDrop);
         QString caption = tile->imdbName;
         if (tile->lastplayed != "Never") caption += " <" + tile->lastplayed + ">";
-        tile->MovieLbl->setText(caption);
         SetFontColor(tile->MovieLbl, FontColor);
-        FitNewestCaption(tile->MovieLbl);
+        PlaceNewestCaption(tile->MovieLbl, parent);
+        SetFittedText(tile->MovieLbl, caption);
         tile->MovieLbl->show();
         movieNewestList.push_back(tile);
     }

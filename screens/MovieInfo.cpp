@@ -10,7 +10,6 @@
 #include "platform/AppFolder.h"
 #include "screens/MovieHandler.h"
 
-#include <QFontMetrics>
 
 Tfrm_movieInfo* frm_movieInfo = nullptr;
 
@@ -157,17 +156,11 @@ void Tfrm_movieInfo::ShowMovie(const TMoviePtr& movie, const QRect& banner) {
     raise();
 }
 
+// The title at size 25 at most, smaller when it is wider than the room of the widest title.
 void Tfrm_movieInfo::SetTitle(const QString& title) {
-    lbl_mn->setText(title);
-    int points = TitlePoints;
-    QFont font = lbl_mn->font();
-    font.setPixelSize(PointsToPixels(points));
-    while (points > 1 && QFontMetrics(font).horizontalAdvance(title) > TitleMaxWidth) {
-        --points;
-        font.setPixelSize(PointsToPixels(points));
-    }
-    lbl_mn->setFont(font);
-    lbl_mn->adjustSize();
+    lbl_mn->setFont(DesignFont(TextFont, PointsToPixels(TitlePoints)));
+    lbl_mn->resize(TitleMaxWidth, TextLineHeight(lbl_mn->font()));
+    SetFittedText(lbl_mn, title);
 }
 
 QStringList Tfrm_movieInfo::MovieFormats() const {

@@ -33,6 +33,7 @@ namespace {
 constexpr int MaxCastPhotos = 13;
 constexpr int PlotWidth = 1200;
 constexpr int PlotHeight = 177;
+constexpr int PageRight = 1896;
 const char* const ButtonWords[] = {"play", "resume", "back", "update", "previousmovie", "nextmovie"};
 const char* const TextFont = "Comic Sans MS";
 
@@ -43,11 +44,6 @@ void SetPointSize(QWidget* control, int points) {
     QFont font = control->font();
     font.setPixelSize(PointsToPixels(points));
     control->setFont(font);
-}
-
-void SetAutoSizedText(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->adjustSize();
 }
 
 // Line breaks of the stored texts are CR LF.
@@ -188,24 +184,24 @@ Tfr_movieLayout::Tfr_movieLayout(QWidget* parent) : QFrame(parent) {
     img_movie->setObjectName("img_movie");
     img_movie->setGeometry(24, 24, 282, 393);
 
-    lbl_moviename = MakeLabel("lbl_moviename", QString(), 330, 20, 0, 0);
-    lbl_year = MakeLabel("lbl_year", QString(), 330, 84, 0, 0);
-    lbl_length = MakeLabel("lbl_length", QString(), 430, 84, 0, 0);
-    lbl_genres = MakeLabel("lbl_genres", QString(), 620, 84, 0, 0);
-    lbl_director = MakeLabel("lbl_director", QString(), 330, 118, 0, 0);
-    lbl_plot = MakeLabel("lbl_plot", QString(), 330, 146, PlotWidth, PlotHeight);
+    // Each text has the room up to the next one or the page's edge.
+    lbl_moviename = MakeLabel("lbl_moviename", QString(), QRect(330, 20, PageRight - 330, 60));
+    lbl_year = MakeLabel("lbl_year", QString(), QRect(330, 84, 90, 30));
+    lbl_length = MakeLabel("lbl_length", QString(), QRect(430, 84, 180, 30));
+    lbl_genres = MakeLabel("lbl_genres", QString(), QRect(620, 84, PageRight - 620, 30));
+    lbl_director = MakeLabel("lbl_director", QString(), QRect(330, 118, PageRight - 330, 26));
+    lbl_plot = MakeLabel("lbl_plot", QString(), QRect(330, 146, PlotWidth, PlotHeight));
     lbl_plot->setWordWrap(true);
-    lbl_plot->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbl_videoformat_head = MakeLabel("lbl_videoformat_head", "Video:", 330, 340, 0, 0);
-    lbl_videoformat = MakeLabel("lbl_videoformat", QString(), 440, 340, 0, 0);
-    lbl_soundformat_head = MakeLabel("lbl_soundformat_head", "Sound:", 760, 340, 0, 0);
-    lbl_soundformat = MakeLabel("lbl_soundformat", QString(), 870, 340, 0, 0);
-    lbl_subtitles_head = MakeLabel("lbl_subtitles_head", "Subtitles", 1400, 340, 0, 0);
-    lbl_subtitles = MakeLabel("lbl_subtitles", QString(), 1400, 372, 0, 0);
-    lbl_outdated = MakeLabel("lbl_outdated", "Movie info is outdated!", 330, 520, 0, 0);
+    lbl_videoformat_head = MakeLabel("lbl_videoformat_head", "Video:", QRect(330, 340, 100, 30));
+    lbl_videoformat = MakeLabel("lbl_videoformat", QString(), QRect(440, 340, 310, 175));
+    lbl_soundformat_head = MakeLabel("lbl_soundformat_head", "Sound:", QRect(760, 340, 100, 30));
+    lbl_soundformat = MakeLabel("lbl_soundformat", QString(), QRect(870, 340, 520, 175));
+    lbl_subtitles_head = MakeLabel("lbl_subtitles_head", "Subtitles", QRect(1400, 340, PageRight - 1400, 30));
+    lbl_subtitles = MakeLabel("lbl_subtitles", QString(), QRect(1400, 372, PageRight - 1400, 143));
+    lbl_outdated = MakeLabel("lbl_outdated", "Movie info is outdated!", QRect(330, 520, PageRight - 330, 60));
     lbl_outdated->hide();
-    lbl_lastplayed = MakeLabel("lbl_lastplayed", QString(), 24, 430, 0, 0);
-    lbl_resumefrom = MakeLabel("lbl_resumefrom", QString(), 300, 672, 0, 0);
+    lbl_lastplayed = MakeLabel("lbl_lastplayed", QString(), QRect(24, 430, 282, 30));
+    lbl_resumefrom = MakeLabel("lbl_resumefrom", QString(), QRect(300, 672, 400, 50));
     lbl_resumefrom->hide();
 
     pnl_playmovie = MakeButton("pnl_playmovie", "play", "Play Movie", 24, 256);
@@ -287,7 +283,7 @@ void Tfr_movieLayout::ConnectScreens() {
         };
         links.MoviePageVisible = visible;
         links.ShowPageLastPlayed = [self](const QString& text) {
-            if (self) SetAutoSizedText(self->lbl_lastplayed, text);
+            if (self) SetFittedText(self->lbl_lastplayed, text);
         };
         MoviePageLinks.CreateMovieCollections = [] {
             if (MovieHandlerInst) MovieHandlerInst->CreateMovieCollections();
@@ -295,17 +291,13 @@ void Tfr_movieLayout::ConnectScreens() {
     }
 }
 
-QLabel* Tfr_movieLayout::MakeLabel(const char* name, const QString& caption, int left, int top, int width,
-                                   int height) {
-    auto* label = new QLabel(caption, this);
+QLabel* Tfr_movieLayout::MakeLabel(const char* name, const QString& caption, const QRect& room) {
+    auto* label = new QLabel(this);
     label->setObjectName(name);
     label->setFont(DesignFont(TextFont, PointsToPixels(16)));
-    label->move(left, top);
-    if (width > 0) {
-        label->resize(width, height);
-    } else {
-        label->adjustSize();
-    }
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(room);
+    SetFittedText(label, caption);
     return label;
 }
 
@@ -333,7 +325,7 @@ void Tfr_movieLayout::SetTheme() {
         if (CastLabels.contains(label)) continue;
         SetPointSize(label, 16);
         SetFontColor(label, FontColor);
-        label->adjustSize();
+        if (label != lbl_plot) FitLabelText(label);
     }
     for (TButtonPanel* panel : ButtonPanels()) {
         SetPointSize(panel, 32);
@@ -347,8 +339,7 @@ void Tfr_movieLayout::SetTheme() {
     SetPointSize(lbl_outdated, 28);
     SetFontColor(lbl_outdated, 0x00FF0000);  // blue
     SetPointSize(lbl_director, 12);
-    for (QLabel* label : {lbl_moviename, lbl_outdated, lbl_director}) label->adjustSize();
-    lbl_plot->resize(PlotWidth, PlotHeight);
+    for (QLabel* label : {lbl_moviename, lbl_outdated, lbl_director}) FitLabelText(label);
 }
 
 // ------------------------------------------------------------------ opening
@@ -408,16 +399,16 @@ void Tfr_movieLayout::FillMoviePage() {
     const QString sound = movie.sound.toLower();
     if (sound.contains("with") || sound.contains("/") || movie.sound == "DTS-HD Master Audio") lbl_outdated->show();
 
-    SetAutoSizedText(lbl_moviename, MovieTitleOf(movie.imdbName));
-    SetAutoSizedText(lbl_year, MovieYearOf(movie.imdbName));
-    SetAutoSizedText(lbl_director, "Directed by " + movie.director);
-    SetAutoSizedText(lbl_length, FormatRuntime(movie.runtime));
-    SetAutoSizedText(lbl_genres, FormatGenres(movie.genres));
+    SetFittedText(lbl_moviename, MovieTitleOf(movie.imdbName));
+    SetFittedText(lbl_year, MovieYearOf(movie.imdbName));
+    SetFittedText(lbl_director, "Directed by " + movie.director);
+    SetFittedText(lbl_length, FormatRuntime(movie.runtime));
+    SetFittedText(lbl_genres, FormatGenres(movie.genres));
     SetPlot(movie.plotsummary);
-    SetAutoSizedText(lbl_lastplayed, "Last played: " + movie.lastplayed);
-    SetAutoSizedText(lbl_soundformat, DisplayLines(movie.sound));
-    SetAutoSizedText(lbl_videoformat, DisplayLines(movie.video));
-    SetAutoSizedText(lbl_subtitles, DisplayLines(movie.subtitles));
+    SetFittedText(lbl_lastplayed, "Last played: " + movie.lastplayed);
+    SetFittedText(lbl_soundformat, DisplayLines(movie.sound));
+    SetFittedText(lbl_videoformat, DisplayLines(movie.video));
+    SetFittedText(lbl_subtitles, DisplayLines(movie.subtitles));
     lbl_subtitles_head->setHidden(movie.subtitles.isEmpty());
     lbl_subtitles->setHidden(movie.subtitles.isEmpty());
 
@@ -506,7 +497,7 @@ void Tfr_movieLayout::SetLayoutButtons() {
     if (resume) {
         pnl_resume->show();
         pnl_back->move(505, pnl_back->y());
-        SetAutoSizedText(lbl_resumefrom, ResumeFromText(PageMovie->PlayPosition));
+        SetFittedText(lbl_resumefrom, ResumeFromText(PageMovie->PlayPosition));
         lbl_resumefrom->show();
     } else {
         pnl_resume->hide();

@@ -127,7 +127,7 @@ public:
 
 private:
     void ConnectScreens();
-    QLabel* MakeLabel(const char* name, const QString& caption, int left, int top, int width, int height);
+    QLabel* MakeLabel(const char* name, const QString& caption, const QRect& room);
     TButtonPanel* MakeButton(const char* name, const char* hint, const QString& caption, int left, int width);
     QList<TButtonPanel*> ButtonPanels() const;
     QString HighlightedHint() const;

@@ -470,11 +470,9 @@ void TNavigationHandler::ReportSelection() {
 // Leaving the grid.
 
 void TNavigationHandler::GoHome() {
-    if (SearchPanel.IsVisible()) {
-        if (SearchPanel.Hide) SearchPanel.Hide();
-    } else {
-        RemoveVisItems();
-    }
+    // The tiles go with the panel too: their names would stand over the home screen.
+    if (SearchPanel.IsVisible() && SearchPanel.Hide) SearchPanel.Hide();
+    RemoveVisItems();
     SetSearchCaption(QString());
     Visible = false;
     BackPending = false;

@@ -1,13 +1,20 @@
 #include "screens/Progress.h"
 
 #include "screens/Controls.h"
+#include "screens/ScreenHost.h"
 #include "core/Messages.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QScreen>
 
 Tprog* prog = nullptr;
+
+namespace {
+constexpr TColor BorderColor = 0x00404040;
+constexpr int BorderWidth = 2;
+}  // namespace
 
 Tprog::Tprog(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool) {
     setObjectName("prog");
@@ -34,16 +41,49 @@ Tprog::Tprog(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint | Qt::Wi
     lbl_show->setGeometry(115, 75, 355, 26);
 
     for (QLabel* label : {Label1, Label2, lbl_show}) SetFontColor(label, clBlack);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    SetFittedText(Label1, Label1->text());
     hide();
+}
+
+void Tprog::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // Its edge keeps the white box apart from a white screen beneath.
+    QPainter painter(this);
+    painter.setPen(QPen(ToQColor(BorderColor), BorderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = BorderWidth / 2.0;
+    painter.drawRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+}
+
+void Tprog::showEvent(QShowEvent* event) {
+    PlaceOverBottomBar();
+    QWidget::showEvent(event);
+}
+
+// At the foot of the main window, over the bottom bar's place for news
+// between the counters and the clock: clear of the lists and tiles of both
+// layouts' home screens.
+void Tprog::PlaceOverBottomBar() {
+    QRect window;
+    if (ScreenHostInst) {
+        window = ScreenHostInst->geometry();
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window = screen->geometry();
+    }
+    if (window.isEmpty()) return;
+    int centre = window.center().x();
+    if (ScreenHostInst && ScreenHostInst->pnl_info) {
+        if (const QWidget* news = ScreenHostInst->pnl_info->findChild<QWidget*>("lbl_update")) {
+            centre = news->mapToGlobal(news->rect().center()).x();
+        }
+    }
+    move(centre - width() / 2, window.bottom() + 1 - height());
 }
 
 void Tprog::SetupProgress(const QString& lblString, int MaxPos) {
     Label2->hide();
     lbl_show->hide();
-    Label1->setText(lblString);
+    SetFittedText(Label1, lblString);
     bar->setRange(0, qMax(0, MaxPos));
     bar->setValue(0);
     LetMessagesRun();
@@ -52,14 +92,14 @@ void Tprog::SetupProgress(const QString& lblString, int MaxPos) {
 void Tprog::ResetScreen() {
     Label2->show();
     lbl_show->show();
-    Label1->setText("Updating Media!");
+    SetFittedText(Label1, "Updating Media!");
     bar->setValue(0);
 }
 
 QString ShortItemName(const QString& name) { return name.size() >= 48 ? name.left(47) + ".." : name; }
 
 void Tprog::ShowItem(const QString& name) {
-    lbl_show->setText(ShortItemName(name));
+    SetFittedText(lbl_show, ShortItemName(name));
     Label2->show();
     lbl_show->show();
 }

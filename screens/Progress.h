@@ -16,11 +16,17 @@ public:
     // "Updating:" caption.
     void ShowItem(const QString& name);
     void StepProgress();
+    // Puts the box at the foot of the main window.
+    void PlaceOverBottomBar();
 
     QLabel* Label1;
     QProgressBar* bar;
     QLabel* Label2;
     QLabel* lbl_show;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };
 
 extern Tprog* prog;

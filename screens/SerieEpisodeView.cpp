@@ -115,16 +115,13 @@ void TSerieHandler::StoreEpisodeSelection() {
     }
 }
 
+// The caption in the room of its row: as wide as the widest caption may be,
+// as high as a line at the caption's size; a longer one is set smaller.
 void TSerieHandler::ShrinkEpisodeCaption(QLabel* label) const {
-    label->adjustSize();
     QFont font = label->font();
-    int size = FontPoints(font);
-    while (QFontMetrics(font).horizontalAdvance(label->text()) > MaxCaptionWidth && size > 1) {
-        --size;
-        font.setPixelSize(PointsToPixels(size));
-    }
-    label->setFont(font);
-    label->adjustSize();
+    font.setPixelSize(PointsToPixels(CaptionFontSize));
+    label->resize(MaxCaptionWidth, TextLineHeight(font));
+    FitLabelText(label);
 }
 
 void TSerieHandler::LoadEpisodeBanners(int diff, int index) {

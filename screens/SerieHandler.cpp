@@ -484,7 +484,7 @@ void TSerieHandler::addEpisodeNewest(const QString& epiFilename, const QString& 
     label->setGeometry(20 + 176 + 20, top + 30, 600, 25);
     label->setFont(DesignFont("Tahoma", PointsToPixels(20), true));
     SetFontColor(label, FontColor);
-    label->setText(episode->GetNewestEpisodeLabel());
+    SetFittedText(label, episode->GetNewestEpisodeLabel());
     label->show();
     tile->Name = label;
     newestEpisodes.push_back(tile);
@@ -529,7 +529,7 @@ void TSerieHandler::SetEpisodeWatched(const TEpisodePtr& episode) {
     for (const TVisEpisodePtr& tile : newestEpisodes) {
         if (episode->Id == 0 || !tile->Episode || tile->Episode->Id != episode->Id) continue;
         tile->Episode->LastPlayed = today;
-        if (tile->Name) tile->Name->setText(tile->Episode->GetNewestEpisodeLabel());
+        if (tile->Name) SetFittedText(tile->Name, tile->Episode->GetNewestEpisodeLabel());
     }
     BuildHomeLists();
     if (SourceOpen != TSerieSourceOpen::Handler) {

@@ -273,9 +273,9 @@ void TSerieHandler::SetSerieLabel(const TVisSeriePtr& navItem, int SerieIndex) {
         font.setPixelSize(PointsToPixels(size));
         navItem->Name->setFont(font);
     }
-    // The label wraps at blanks only: a name like "Its.Always.Sunny" would
-    // run over both edges of the tile.
-    navItem->Name->setText(FitTextInBox(text, navItem->Name->font(), navItem->Name->size()));
+    // The size follows the name's length; a name that does not fit at it is
+    // broken and shortened.
+    SetFittedText(navItem->Name, text, TTextFit::Shorten);
 }
 
 int TSerieHandler::GetVisSerieIndex(const TNavigationItemPtr& visSerie) const {
@@ -831,12 +831,13 @@ void TSerieHandler::LoadTheSeasonBanner(int SeasonIndex, int VisIndex) {
     } else {
         picture = QPixmap::fromImage(ResourceImage(wide ? "DEF_SEASON_WIDE" : "DEF_SEASON"));
         if (!season->SeasonLabel) {
-            auto* label = new QLabel(season->Name, ScreenHostInst);
+            auto* label = new QLabel(ScreenHostInst);
             SetFontColor(label, SerieCaptionColor);
             QFont font = DesignFont("Tahoma", SeasonLabelFontHeight, true);
             label->setFont(font);
             label->setAlignment(Qt::AlignCenter);
             label->resize(slot->Banner->width(), SeasonLabelFontHeight);
+            SetFittedText(label, season->Name, TTextFit::ShrinkThenShorten);
             label->hide();
             season->SeasonLabel = label;
         }

@@ -19,12 +19,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
-#include <QTextLayout>
 #include <QMetaObject>
 #include <QPair>
 #include <QRandomGenerator>
@@ -363,8 +361,10 @@ constexpr int PlaylistPageSize = 50;
 // The header over a channel's videos.
 constexpr int HeaderImageLeft = 300, HeaderImageTop = 20, HeaderImageSize = 282;
 constexpr int HeaderTextLeft = 604, NameTop = 30, DescriptionTop = 90, DescriptionWidth = 1000;
+constexpr int HeaderTextWidth = 1920 - 24 - HeaderTextLeft, DescriptionHeight = 220;
 // Tile captions.
-constexpr int ChannelCaptionRise = 30;  // the channel name's bar stands this far above the picture's bottom
+constexpr int ChannelCaptionRise = 30;
+constexpr int CaptionInset = 3;  // a badge's label stands this far inside its shape  // the channel name's bar stands this far above the picture's bottom
 constexpr int VideoCaptionRise = 45;
 constexpr int VideoCaptionHeight = 40;
 
@@ -440,32 +440,6 @@ QJsonArray MemberArray(const QJsonValue& from, const QString& path) {
     return value.toArray();
 }
 
-// The text that fits a box of word-wrapped lines, its end cut with an ellipsis.
-QString ElidedCaption(const QString& text, const QFont& font, int width, int height) {
-    const QFontMetrics metrics(font);
-    const int maxLines = qMax(1, height / metrics.lineSpacing());
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lastStart = 0;
-    int lines = 0;
-    bool more = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (lines == maxLines) {
-            more = true;
-            break;
-        }
-        lastStart = line.textStart();
-        ++lines;
-    }
-    layout.endLayout();
-    if (!more) return text;
-    return text.left(lastStart) + metrics.elidedText(text.mid(lastStart), Qt::ElideRight, width);
-}
-
 void HideControl(QWidget* control) {
     if (control) control->hide();
 }
@@ -485,10 +459,12 @@ void TYoutubeHandler::MakeHeader() {
         SetFontColor(label, FontColor);
         return label;
     };
+    // The name and the description in the room right of the picture, above the videos.
     ChannelName = makeLabel("ChannelName", HeaderTextLeft, NameTop, 32, true);
+    ChannelName->resize(HeaderTextWidth, DescriptionTop - NameTop);
     ChannelDescription = makeLabel("ChannelDescription", HeaderTextLeft, DescriptionTop, 18, false);
     ChannelDescription->setWordWrap(true);
-    ChannelDescription->resize(DescriptionWidth, 0);
+    ChannelDescription->resize(DescriptionWidth, DescriptionHeight);
 }
 
 // --- Saved channels -----------------------------------------------------------------
@@ -645,6 +621,10 @@ void TYoutubeHandler::SetChannelSettings() {
         back->SetShape(stRectangle);
         name->setAlignment(Qt::AlignCenter);
         name->resize(picture.width(), name->sizeHint().height());
+        // The label reaches 3 pixels past the picture, under the tile's
+        // border: its text keeps to the picture.
+        name->setContentsMargins(0, 0, 2 * CaptionInset, 0);
+        SetFittedText(name, channel.Title, TTextFit::ShrinkThenShorten);
         back->resize(name->width() + 6, back->height());
         tile->Name = name;
         tile->LblBack = back;
@@ -750,7 +730,7 @@ void TYoutubeHandler::LoadTheVideoImage(const TNavigationItemPtr& visvideo) {
     name->setWordWrap(true);
     name->setAlignment(Qt::AlignCenter);
     name->resize(picture.width() - 10, VideoCaptionHeight);
-    name->setText(ElidedCaption(video->Title, font, name->width(), name->height()));
+    SetFittedText(name, video->Title, TTextFit::ShrinkThenShorten);
     back->setGeometry(name->x() - 3, name->y() - 3, name->width() + 6, name->height() + 6);
     back->show();
     name->show();
@@ -771,14 +751,8 @@ void TYoutubeHandler::HideChannelTiles() {
 
 void TYoutubeHandler::ShowHeader(const TYoutubeChannel& channel) {
     if (ChannelImage) ChannelImage->SetPicture(channel.ThumbImage->ToPixmap());
-    if (ChannelName) {
-        ChannelName->setText(channel.Title);
-        ChannelName->adjustSize();
-    }
-    if (ChannelDescription) {
-        ChannelDescription->setText(channel.Description);
-        ChannelDescription->resize(DescriptionWidth, ChannelDescription->heightForWidth(DescriptionWidth));
-    }
+    if (ChannelName) SetFittedText(ChannelName, channel.Title, TTextFit::ShrinkThenShorten);
+    if (ChannelDescription) SetFittedText(ChannelDescription, channel.Description, TTextFit::ShrinkThenShorten);
 }
 
 void TYoutubeHandler::ClearHeader() {

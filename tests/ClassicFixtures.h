@@ -70,6 +70,7 @@ public:
         InitKorlumaxResources();
         InstallFontSubstitutes();
         frm_splash = new Tfrm_splash();
+        if (SplashCreated) SplashCreated();
         frm_splash->show();
         CreateProgramForms();
         frm_main->show();
@@ -145,4 +146,6 @@ public:
     }
 
     std::vector<TRecordedLaunch> Launches;
+    // Runs when the splash is made, before it shows.
+    std::function<void()> SplashCreated;
 };

@@ -31,10 +31,6 @@ QStringList SearchesAt(const FakeWebServer& server, const QString& path, const Q
 }
 }  // namespace
 
-TFakeReply JsonReply(const QJsonObject& object, int status) {
-    return TFakeReply{status, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json;charset=utf-8"};
-}
-
 TFakeReply InvalidKeyReply() {
     return JsonReply(QJsonObject{{"success", false},
                                  {"status_code", 7},

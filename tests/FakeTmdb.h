@@ -109,7 +109,5 @@ private:
     QMap<QString, TFakeReply> pictures_;
 };
 
-// A reply with a JSON body.
-TFakeReply JsonReply(const QJsonObject& object, int status = 200);
 // What TMDB answers to a request with a wrong API key.
 TFakeReply InvalidKeyReply();

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QImage>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QUrl>
 #include <QUrlQuery>
@@ -377,6 +378,10 @@ QByteArray MakeJpeg(int width, int height) {
 }
 
 TFakeReply JpegReply(int width, int height) { return TFakeReply{200, MakeJpeg(width, height), "image/jpeg"}; }
+
+TFakeReply JsonReply(const QJsonObject& object, int status) {
+    return TFakeReply{status, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json;charset=utf-8"};
+}
 
 TMySqlServer TestMySqlServer() {
     TMySqlServer server;

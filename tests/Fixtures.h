@@ -3,6 +3,7 @@
 // 127.0.0.1 and the private MariaDB server of scripts/test.
 #include <QByteArray>
 #include <QDir>
+#include <QJsonObject>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -193,6 +194,8 @@ private:
 // an image host would.
 QByteArray MakeJpeg(int width, int height);
 TFakeReply JpegReply(int width, int height);
+// A JSON reply as the web APIs give it.
+TFakeReply JsonReply(const QJsonObject& object, int status = 200);
 
 // The private MariaDB of scripts/test, from $KORLUMAX_TEST_MYSQL
 // ("mysql://user:password@host:port"). Empty when not set.

@@ -31,14 +31,14 @@ public:
     // The menu's captions in order.
     static QStringList Menu() {
         QStringList captions;
-        for (const TModernItemPtr& item : fr_layoutModern->MenuItems) captions << (item->Lbl ? item->Lbl->text() : "-");
+        for (const TModernItemPtr& item : fr_layoutModern->MenuItems) captions << (item->Lbl ? FullLabelText(item->Lbl) : "-");
         return captions;
     }
     static QString Selected() {
         const int index = fr_layoutModern->MenuIndex;
         const auto& items = fr_layoutModern->MenuItems;
         if (index < 0 || index >= int(items.size()) || !items[size_t(index)]->Lbl) return QString();
-        return items[size_t(index)]->Lbl->text();
+        return FullLabelText(items[size_t(index)]->Lbl);
     }
     // Whether an entry's labels are in the highlight colour.
     static bool Highlighted(int index) {

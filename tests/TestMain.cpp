@@ -5,11 +5,25 @@
 #include "app/ProgramLinks.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen by default, on a screen of the TV's size.
+    QTemporaryDir offscreen;
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        QFile screens(offscreen.filePath("screens.json"));
+        if (screens.open(QIODevice::WriteOnly)) {
+            screens.write(R"({"screens": [{"name": "TV", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                          R"( "logicalDpi": 96, "dpr": 1}]})");
+            screens.close();
+            qputenv("QT_QPA_PLATFORM", QFile::encodeName("offscreen:configfile=" + screens.fileName()));
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     QApplication app(argc, argv);
     InitKorlumaxResources();
     InstallFontSubstitutes();

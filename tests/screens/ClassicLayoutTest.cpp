@@ -4,6 +4,7 @@
 #include "tests/DatabaseFixture.h"
 #include "tests/FakeTmdb.h"
 
+#include <QTimer>
 #include <unistd.h>
 
 namespace {
@@ -532,6 +533,40 @@ TEST_F(ClassicLayout, CtrlURefreshesTheLibraryAndBuildsTheHomeAgain) {
     EXPECT_FALSE(MovieHandlerInst->movieNewestList.front()->MovieLbl->isHidden());
     EXPECT_EQ(MovieHandlerInst->LastAddedMovies.size(), 1u) << "the home rows hold the new list's titles";
     EXPECT_EQ(Home(), (QStringList{"Options", "Movies", "Series"}));
+}
+
+// The box of a refresh shows while the home list's two rows of icons, the
+// counters and the clock stay clear, on the main window.
+TEST_F(ClassicLayout, TheUpdatingBoxLeavesTheHomeIconsFree) {
+    for (int i = 1; i <= 10; ++i) tree->Folder(QString("Folder %1").arg(i));
+    tree->Folder("other");
+    Start();
+    ASSERT_GT(homeList()->count(), 6) << "two rows of icons";
+    std::vector<QRect> shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!prog->isHidden() && (shown.empty() || shown.back() != prog->frameGeometry())) {
+            shown.push_back(prog->frameGeometry());
+        }
+    });
+    watch.start(0);
+    Key(Qt::Key_U, Qt::ControlModifier);
+    watch.stop();
+    ASSERT_FALSE(shown.empty()) << "the box showed during the refresh";
+    const QRect window = frm_main->frameGeometry();
+    for (const QRect& box : shown) {
+        EXPECT_TRUE(window.contains(box)) << box.x() << "," << box.y();
+        for (int row = 0; row < homeList()->count(); ++row) {
+            const QRect entry = homeList()->visualItemRect(homeList()->item(row));
+            const QRect onScreen(homeList()->viewport()->mapToGlobal(entry.topLeft()), entry.size());
+            EXPECT_FALSE(box.intersects(onScreen)) << homeList()->item(row)->text().toStdString();
+        }
+        for (const QLabel* label : {frm_main->lbl_show, frm_main->lbl_showcount, frm_main->lbl_movie,
+                                    frm_main->lbl_moviecount, frm_main->lbl_clock}) {
+            const QRect onScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+            EXPECT_FALSE(box.intersects(onScreen)) << label->objectName().toStdString();
+        }
+    }
 }
 
 }  // namespace

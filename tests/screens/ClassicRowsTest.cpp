@@ -5,6 +5,8 @@
 #include "tests/DatabaseFixture.h"
 #include "tests/MovieFixtures.h"
 
+#include <QFontMetricsF>
+
 namespace {
 
 const QDateTime FixedNow(QDate(2024, 6, 30), QTime(20, 15));
@@ -147,10 +149,39 @@ TEST_P(ClassicRows, NewestMovieTilesShowPosterNameAndPlayState) {
     EXPECT_EQ(tiles[0]->img->toolTip(), "Fargo.1996.1080p.mkv");
     EXPECT_TRUE(NearColor(tiles[0]->img->pixmap().toImage().pixelColor(30, 50), Qt::red));
     EXPECT_FALSE(NearColor(tiles[1]->img->pixmap().toImage().pixelColor(30, 50), Qt::red)) << "the placeholder";
-    // The long name fits beside the tiles with a smaller font.
-    EXPECT_LE(QFontMetrics(tiles[1]->MovieLbl->font()).horizontalAdvance(longName), 908);
-    EXPECT_LT(FontPoints(tiles[1]->MovieLbl->font()), 20);
-    EXPECT_EQ(FontPoints(tiles[0]->MovieLbl->font()), 20);
+    // The long name fits beside the tiles, to the screen's edge, with a smaller font.
+    EXPECT_LE(QFontMetrics(tiles[1]->MovieLbl->font()).horizontalAdvance(longName), 1920 - 1026);
+    EXPECT_LT(FontPoints(tiles[1]->MovieLbl->font()), FontPoints(tiles[0]->MovieLbl->font()));
+    EXPECT_LE(FontPoints(tiles[0]->MovieLbl->font()), 20);
+}
+
+// Descenders ("Firefly", "Episode") and long captions stay inside the
+// captions' boxes, by the metrics of the fonts the captions are set in.
+TEST_P(ClassicRows, NewestCaptionsFitTheirBoxes) {
+    media->File("Films/Firefly.2002.1080p.mkv");
+    media->File("Films/Dr.Strangelove.1964.1080p.mkv");
+    db->Run({MovieRowSql(1, "Firefly (2002)", "Firefly (2002)"),
+             MovieRowSql(2, "Dr Strangelove (1964)",
+                         "Dr Strangelove or How I Learned to Stop Worrying and Love the Bomb (1964)", "01-01-2024"),
+             "INSERT INTO series (Id, Name, Ident, Ended) VALUES (1, 'Firefly', '0', 0)",
+             "INSERT INTO seasons (Id, Series, Name) VALUES (1, 1, 'Season 01')"});
+    Episode(1, 1, "01. Serenity", AiredDaysAgo(3), "12-06-2024");
+    Episode(2, 1, "02. The Train Job and the Episode After", AiredDaysAgo(2));
+    Start({{"moviespath", media->Path("Films") + ";"}});
+    std::vector<const QLabel*> captions;
+    for (const TVisEpisodePtr& tile : SerieHandlerInst->newestEpisodes) captions.push_back(tile->Name);
+    for (const TMoviePtr& tile : MovieHandlerInst->movieNewestList) captions.push_back(tile->MovieLbl);
+    ASSERT_EQ(captions.size(), 4u);
+    for (const QLabel* caption : captions) {
+        const QFontMetricsF metrics(caption->font());
+        const QRect box = caption->geometry();
+        EXPECT_LE(metrics.ascent() + metrics.descent(), box.height()) << caption->text().toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(caption->text()), box.width()) << caption->text().toStdString();
+        EXPECT_LE(box.right(), fr_layoutClassic->width()) << caption->text().toStdString();
+        EXPECT_LE(caption->font().pixelSize(), PointsToPixels(20)) << caption->text().toStdString();
+    }
+    EXPECT_EQ(captions[0]->text(), "Firefly Season 01e02 The Train..");
+    EXPECT_EQ(captions[1]->text(), "Firefly Season 01e01 Serenity <12-06-2024>");
 }
 
 TEST_P(ClassicRows, NewestTilesLeaveWithTheHomeListAndComeBackWithIt) {

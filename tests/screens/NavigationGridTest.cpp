@@ -474,14 +474,14 @@ INSTANTIATE_TEST_SUITE_P(
         HomeCase{"YtVideos_Modern", TNavigationMode::YtVideos, TKorluLayout::Modern, nullptr, false, false}),
     CaseName());
 
-TEST_F(GridTest, HomeWithSearchPanelShowingHidesOnlyThePanel) {
+TEST_F(GridTest, HomeWithSearchPanelShowingHidesThePanelAndTheTiles) {
     bool panel = true;
     grid->SearchPanel.Visible = [&] { return panel; };
     grid->SearchPanel.Hide = [&] { panel = false; };
     Open(30);
     grid->GoHome();
     EXPECT_FALSE(panel);
-    EXPECT_EQ(GridTileImages(), 36);
+    EXPECT_EQ(GridTileImages(), 0);
     EXPECT_FALSE(grid->Visible);
 }
 

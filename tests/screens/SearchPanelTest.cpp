@@ -10,6 +10,7 @@
 #include "tests/SeriesFixtures.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLocale>
 
 namespace {
@@ -178,7 +179,9 @@ TEST_F(SearchPanelTest, LayersChangeCaptionsAndTypedValues) {
     Tfr_filesort& panel = Panel();
     QLabel* seven = panel.KeyLabel(0, 6);
     QLabel* caps = panel.KeyLabel(1, 12);
-    EXPECT_EQ(seven->pos(), QPoint(875, 13));
+    const int sevenLetterSize = seven->font().pixelSize();
+    EXPECT_LE(sevenLetterSize, 74);
+    EXPECT_LE(caps->font().pixelSize(), 64);
     EXPECT_EQ(panel.KeyHint(Tfr_filesort::CapsKey), "caps");
 
     Type("alt");
@@ -190,10 +193,12 @@ TEST_F(SearchPanelTest, LayersChangeCaptionsAndTypedValues) {
     EXPECT_EQ(panel.KeyHint(Tfr_filesort::CapsKey), ">");
     EXPECT_EQ(panel.KeyHint(Tfr_filesort::BackKey), "back");
     EXPECT_EQ(panel.KeyHint(Tfr_filesort::AltKey), "alt");
-    EXPECT_EQ(seven->pos(), QPoint(870, 18));
-    EXPECT_EQ(seven->font().pixelSize(), 58);
-    EXPECT_EQ(caps->pos(), QPoint(1404, 86));
-    EXPECT_EQ(caps->font().pixelSize(), 100);
+    // Two captions change size with the layer; every caption stays on its key.
+    EXPECT_LE(seven->font().pixelSize(), 58);
+    EXPECT_LT(seven->font().pixelSize(), sevenLetterSize);
+    EXPECT_LE(caps->font().pixelSize(), 100);
+    EXPECT_TRUE(panel.KeyImage(0, 6)->geometry().contains(seven->geometry()));
+    EXPECT_TRUE(panel.KeyImage(1, 12)->geometry().contains(caps->geometry()));
     EXPECT_EQ(IndexOf("caps"), -2) << "no caps key among the symbols";
 
     Type(">");
@@ -203,10 +208,8 @@ TEST_F(SearchPanelTest, LayersChangeCaptionsAndTypedValues) {
     EXPECT_EQ(panel.KeyLabel(0, 0)->text(), "Q");
     EXPECT_EQ(panel.KeyHint(Tfr_filesort::CapsKey), "caps");
     EXPECT_EQ(caps->text(), QString(QChar(0xF35B)));
-    EXPECT_EQ(seven->pos(), QPoint(875, 13));
-    EXPECT_EQ(seven->font().pixelSize(), 74);
-    EXPECT_EQ(caps->pos(), QPoint(1402, 107));
-    EXPECT_EQ(caps->font().pixelSize(), 64);
+    EXPECT_EQ(seven->font().pixelSize(), sevenLetterSize);
+    EXPECT_LE(caps->font().pixelSize(), 64);
 
     // Caps: captions change case, the typed values follow CapsOn.
     Type("caps");
@@ -224,6 +227,42 @@ TEST_F(SearchPanelTest, LayersChangeCaptionsAndTypedValues) {
     EXPECT_EQ(panel.lbl_search->text(), ">qw");
 }
 
+// Wide letters (W, M), the symbols and the glyphs of back, caps and alt draw
+// inside their keys, by their fonts' metrics, in every layer and case.
+struct KeyLayerCase {
+    const char* Name;
+    QStringList Keys;  // pressed before looking
+};
+
+class KeyCaptions : public SearchPanelTest, public ::testing::WithParamInterface<KeyLayerCase> {};
+
+TEST_P(KeyCaptions, StayInsideTheirKeys) {
+    StartMovies(SearchFiles);
+    OpenPanelOverMovies();
+    TypeAll(GetParam().Keys);
+    const Tfr_filesort& panel = Panel();
+    for (int row = 0; row < Tfr_filesort::Rows; ++row) {
+        for (int column = 0; column < Tfr_filesort::Columns; ++column) {
+            const QLabel* caption = panel.KeyLabel(row, column);
+            const QRect key = panel.KeyImage(row, column)->geometry();
+            const QFontMetricsF metrics(caption->font());
+            const QSizeF text(metrics.horizontalAdvance(caption->text()), metrics.ascent() + metrics.descent());
+            const QString where = QString("%1,%2 \"%3\"").arg(row + 1).arg(column + 1).arg(caption->text());
+            EXPECT_TRUE(key.contains(caption->geometry())) << where.toStdString();
+            EXPECT_EQ(caption->geometry().center(), key.center()) << where.toStdString();
+            EXPECT_EQ(caption->alignment(), Qt::AlignCenter) << where.toStdString();
+            EXPECT_LE(text.width(), caption->width()) << where.toStdString();
+            EXPECT_LE(text.height(), caption->height()) << where.toStdString();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, KeyCaptions,
+                         ::testing::Values(KeyLayerCase{"Letters", {}}, KeyLayerCase{"Symbols", {"alt"}},
+                                           KeyLayerCase{"SmallLetters", {"caps"}},
+                                           KeyLayerCase{"SymbolsAndBack", {"alt", "alt"}}),
+                         CaseName());
+
 TEST_F(SearchPanelTest, KeysHavePicturesAndGlyphsAndWorkWithoutPictures) {
     StartMovies(SearchFiles);
     Tfr_filesort& panel = Panel();
@@ -232,16 +271,21 @@ TEST_F(SearchPanelTest, KeysHavePicturesAndGlyphsAndWorkWithoutPictures) {
     EXPECT_TRUE(panel.img_space->HasPicture());
     EXPECT_TRUE(panel.border_spacebar->HasPicture());
     ASSERT_TRUE(panel.icon_spacebar->HasPicture());
-    // The space-bar glyph in the highlight colour.
+    // The space-bar glyph in the captions' colour, never in the highlight
+    // colour: the frame alone shows which key is highlighted.
+    ASSERT_NE(ToQColor(HighlightColor).rgb(), ToQColor(0x0001016B).rgb()) << "the Default theme";
     const QImage glyph = panel.icon_spacebar->pixmap().toImage();
-    bool highlightSeen = false;
-    for (int y = 0; y < glyph.height() && !highlightSeen; ++y) {
-        for (int x = 0; x < glyph.width() && !highlightSeen; ++x) {
+    int captionColoured = 0, highlightColoured = 0;
+    for (int y = 0; y < glyph.height(); ++y) {
+        for (int x = 0; x < glyph.width(); ++x) {
             const QColor c = glyph.pixelColor(x, y);
-            highlightSeen = c.alpha() == 255 && c.rgb() == ToQColor(HighlightColor).rgb();
+            if (c.alpha() != 255) continue;
+            captionColoured += c.rgb() == ToQColor(0x0001016B).rgb();
+            highlightColoured += c.rgb() == ToQColor(HighlightColor).rgb();
         }
     }
-    EXPECT_TRUE(highlightSeen);
+    EXPECT_GT(captionColoured, 0);
+    EXPECT_EQ(highlightColoured, 0);
     // The glyphs of back, caps and alt are in the icon font.
     for (int row = 0; row < 3; ++row) {
         const QLabel* label = panel.KeyLabel(row, 12);
@@ -320,7 +364,11 @@ TEST_F(SearchPanelTest, HGoesHomeFromThePanel) {
     EXPECT_EQ(Panel().lbl_search->text(), "");
     EXPECT_FALSE(grid->Visible);
     EXPECT_EQ(homes, QStringList{"Movies"});
-    EXPECT_FALSE(grid->IsTileEmpty(0)) << "the tiles stay when the panel was open";
+    for (int slot = 0; slot < TNavigationHandler::SlotCount; ++slot) {
+        EXPECT_TRUE(grid->IsTileEmpty(slot)) << slot;
+        const TNavigationItemPtr tile = grid->Tile(slot);
+        EXPECT_TRUE(!tile->Name || tile->Name->isHidden()) << "no name stays over the home screen: " << slot;
+    }
 }
 
 TEST_F(SearchPanelTest, ScreensBeforeTheGridKeepTheirKeys) {

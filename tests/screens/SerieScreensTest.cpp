@@ -9,6 +9,7 @@
 #include "tests/SeriesFixtures.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -61,18 +62,17 @@ TEST_F(SerieTiles, NameWithoutPictureStaysInsideTheTile) {
         const QLabel* name = Tile(slot)->Name;
         ASSERT_TRUE(Tile(slot)->Serie);
         const QString folder = Tile(slot)->Serie->Folder;
-        const QFontMetrics metrics(name->font());
-        const QStringList lines = name->text().split('\n');
-        for (const QString& line : lines) {
-            EXPECT_LE(metrics.horizontalAdvance(line), name->width()) << line.toStdString();
-        }
-        EXPECT_LE(lines.size() * metrics.lineSpacing(), name->height()) << folder.toStdString();
+        // The lines as the label wraps them.
+        const QRect shown = QFontMetrics(name->font())
+                                .boundingRect(QRect(QPoint(0, 0), name->size()), Qt::TextWordWrap, name->text());
+        EXPECT_LE(shown.width(), name->width()) << name->text().toStdString();
+        EXPECT_LE(shown.height(), name->height()) << folder.toStdString();
         if (folder == dotted) {
-            EXPECT_GT(lines.size(), 1);
-            EXPECT_EQ(lines.join(QString()), dotted);
+            EXPECT_TRUE(name->text().contains('\n'));
+            EXPECT_EQ(QString(name->text()).remove('\n'), dotted);
         } else {
-            EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
-            EXPECT_TRUE(lines.first().startsWith("WWWWW"));
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+            EXPECT_TRUE(name->text().startsWith("WWWWW"));
         }
     }
 }
@@ -313,11 +313,16 @@ TEST_F(SeriesScreenTest, TallSlotsAndSeasonCaptionsOnPlaceholders) {
     EXPECT_EQ(visSlots[0]->Border->geometry(), QRect(40, 10, 420, 598));
     EXPECT_EQ(visSlots[0]->Banner->objectName(), "seasonBanner_0");
     EXPECT_EQ(visSlots[1]->Border->objectName(), "seasonBorder1");
-    // Season 01 has no picture: the placeholder and its name in a 74-pixel Tahoma caption.
+    // Season 01 has no picture: the placeholder and its name in a Tahoma
+    // caption of 74 pixels at most, the size at which it fits the slot.
     const TSeasonPtr first = handler->serieSelected->Seasons[0];
     ASSERT_TRUE(first->SeasonLabel);
     EXPECT_EQ(first->SeasonLabel->text(), "Season 01");
-    EXPECT_EQ(first->SeasonLabel->font().pixelSize(), 74);
+    EXPECT_LE(first->SeasonLabel->font().pixelSize(), 74);
+    EXPECT_GT(first->SeasonLabel->font().pixelSize(), 50);
+    const QFontMetricsF caption(first->SeasonLabel->font());
+    EXPECT_LE(caption.height(), first->SeasonLabel->height());
+    EXPECT_LE(caption.horizontalAdvance("Season 01"), first->SeasonLabel->width());
     EXPECT_TRUE(first->SeasonLabel->font().bold());
     EXPECT_EQ(first->SeasonLabel->font().family(), "Tahoma");
     EXPECT_EQ(first->SeasonLabel->width(), 400);

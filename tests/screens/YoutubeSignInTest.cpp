@@ -67,10 +67,6 @@ QStringList ListeningAddresses(const QString& table, int port) {
     return addresses;
 }
 
-TFakeReply JsonReply(const QJsonObject& object, int status = 200) {
-    return TFakeReply{status, QJsonDocument(object).toJson(QJsonDocument::Compact)};
-}
-
 TFakeReply TokenReply(const QString& access, const QString& refresh, int expiresIn) {
     QJsonObject reply{{"access_token", access}, {"expires_in", expiresIn}, {"token_type", "Bearer"},
                       {"scope", TYoutubeHandler::Scope}};
