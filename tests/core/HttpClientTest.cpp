@@ -25,6 +25,13 @@
 #include <unistd.h>
 
 namespace {
+// A reply that sends the client on to `location`.
+TFakeReply Redirect(int status, const QString& location) {
+    TFakeReply moved{status, "", "text/plain"};
+    moved.Headers = {{"Location", location.toUtf8()}};
+    return moved;
+}
+
 TEST(HttpClient, SendsUserAgentAndDefaultAccept) {
     FakeWebServer server;
     server.Route("/page", TFakeReply{200, "hello", "text/plain"});
@@ -203,8 +210,7 @@ void RouteHops(FakeWebServer& server) {
     server.RoutePrefix("/hop/", [&server](const TRecordedRequest& r) {
         const int n = r.Path.section('/', 2).toInt();
         if (n == 0) return TFakeReply{200, "arrived", "text/plain"};
-        TFakeReply moved{302, "", "text/plain"};
-        moved.Headers = {{"Location", QString("/hop/%1").arg(n - 1).toUtf8()}};
+        const TFakeReply moved = Redirect(302, QString("/hop/%1").arg(n - 1));
         return moved;
     });
 }
@@ -231,8 +237,7 @@ class PostRedirect : public ::testing::TestWithParam<TPostRedirectCase> {};
 
 TEST_P(PostRedirect, GoesOnAsABrowserWould) {
     FakeWebServer server;
-    TFakeReply moved{GetParam().Status, "", "text/plain"};
-    moved.Headers = {{"Location", "/new"}};
+    const TFakeReply moved = Redirect(GetParam().Status, "/new");
     server.Route("/old", moved);
     server.Route("/new", TFakeReply{200, "ok", "text/plain"});
     THttpClient client;
@@ -266,8 +271,7 @@ TEST_P(FormRedirectToAnotherHost, NeverCarriesTheForm) {
     TempAppFolder home;
     FakeWebServer first;
     FakeWebServer other;
-    TFakeReply moved{c.Status, "", "text/plain"};
-    moved.Headers = {{"Location", (other.BaseUrl() + "/token").toUtf8()}};
+    const TFakeReply moved = Redirect(c.Status, other.BaseUrl() + "/token");
     first.Route("/token", moved);
     other.Route("/token", TFakeReply{200, "{}"});
     THttpClient client;
@@ -313,8 +317,7 @@ TEST_P(CredentialRedirect, CredentialsStayWithTheirHost) {
     const TCredentialCase& c = GetParam();
     FakeWebServer first;
     FakeWebServer second;
-    TFakeReply moved{302, "", "text/plain"};
-    moved.Headers = {{"Location", (c.Target(first, second) + "/end").toUtf8()}};
+    const TFakeReply moved = Redirect(302, c.Target(first, second) + "/end");
     first.Route("/start", moved);
     for (FakeWebServer* server : {&first, &second}) server->Route("/end", TFakeReply{200, "{}"});
     THttpClient client;

@@ -389,6 +389,10 @@ TEST_P(ScreenTextFit, ConfirmBox) {
         Check(QString("confirm-%1").arg(int(mode)));
         frm_confirm->hide();
     }
+    frm_confirm->ShowNotice("Cannot play",
+                            "The.Lord.of.the.Rings.The.Return.of.the.King.Extended.Edition.2003.2160p.UHD.BluRay.mkv");
+    Check("confirm-notice");
+    frm_confirm->hide();
 }
 
 // --- Modern -----------------------------------------------------------------------------------
