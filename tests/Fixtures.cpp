@@ -74,6 +74,11 @@ TRerun RunTestInChild(const QString& program, const QProcessEnvironment& env, co
     }
     const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
     if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 77) return TRerun::Impossible;
+    // The child skips only where a skip is allowed (outside CI): so does the parent.
+    if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+        output.find("[  SKIPPED ] 1 test") != std::string::npos) {
+        return TRerun::Skipped;
+    }
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
     EXPECT_EQ(child.exitCode(), 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;

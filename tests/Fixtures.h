@@ -36,12 +36,13 @@ inline bool UnderCi() { return qgetenv("CI") == "true"; }
 // unprivileged user "nobody" (RUN_AS_UNPRIVILEGED_USER at its start): the
 // parent's run only checks the child's result. The child runs a copy of the
 // test program in a fresh folder that user can enter, wherever the checkout lies.
-enum class TRerun { NotNeeded, Done, Impossible };
+enum class TRerun { NotNeeded, Done, Skipped, Impossible };
 TRerun RerunAsUnprivilegedUser();
 #define RUN_AS_UNPRIVILEGED_USER()                                                                  \
     do {                                                                                            \
         const TRerun rerun = RerunAsUnprivilegedUser();                                             \
         if (rerun == TRerun::Impossible) SKIP_OUTSIDE_CI("root cannot switch to the user nobody"); \
+        if (rerun == TRerun::Skipped) SKIP_OUTSIDE_CI("the test skipped in its child run");         \
         if (rerun == TRerun::Done) return;                                                          \
     } while (0)
 
@@ -57,6 +58,7 @@ QString SmallDisk();
     do {                                                                                                         \
         const TRerun rerun = RerunOnASmallDisk(kilobytes);                                                       \
         if (rerun == TRerun::Impossible) SKIP_OUTSIDE_CI("no private mount namespace with a tmpfs (needs root)"); \
+        if (rerun == TRerun::Skipped) SKIP_OUTSIDE_CI("the test skipped in its child run");                      \
         if (rerun == TRerun::Done) return;                                                                       \
     } while (0)
 

@@ -113,6 +113,7 @@ TEST_P(FullDisk, ARefreshNamesTheFullDiskLeavesNoEmptyPictureAndTheNextFillsThem
     const QString films = PathJoin(QDir(media.path()).path(), "films");
     QDir().mkpath(films);
     Start(GetParam(), SmallDisk(), {{"moviespath", films + ";"}, {"useactorimgs", "1"}, {"usebackdrops", "1"}});
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(home->Path().startsWith(SmallDisk()));
     SetLauncherHook(nullptr);  // the real frame grabber
 
@@ -174,6 +175,7 @@ TEST_P(FullDiskWithTheLibraryFile, APictureThatFindsNoRoomCostsThePictureNotTheF
     const QString films = PathJoin(QDir(media.path()).path(), "films");
     QDir().mkpath(films);
     Start(GetParam(), SmallDisk(), {{"moviespath", films + ";"}, {"useactorimgs", "1"}});
+    if (IsSkipped() || HasFatalFailure()) return;
     TFakeMovie alien = Film(348, "Alien", "1979-05-25");
     alien.CastCount = 12;
     tmdb->Add(alien);
