@@ -126,8 +126,6 @@ Tfrm_main::~Tfrm_main() {
     YoutubeHandlerInst = nullptr;
     delete NavigationHandlerInst;
     NavigationHandlerInst = nullptr;
-    // The connection is the main window's: it goes with it.
-    myCon().Close();
 }
 
 void Tfrm_main::logging(const QString& line) { ::logging(line); }

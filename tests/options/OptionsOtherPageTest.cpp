@@ -750,6 +750,8 @@ TEST(MpcSettingsAtStart, ResumeOnSwitchesTheWebInterfaceOn) {
     EXPECT_EQ(ReadBytes(ini), Encoded(MpcSample, TProfileEncoding::Utf16LE));
     delete frm_main;
     frm_main = nullptr;
+    // Start-up connected to the library in the program folder, which goes now.
+    myCon().Close();
 }
 
 // ------------------------------------------------------------ database saves on both back-ends
