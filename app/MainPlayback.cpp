@@ -19,6 +19,7 @@
 #include "screens/FileManager.h"
 #include "screens/Progress.h"
 
+#include <QApplication>
 #include <QListWidget>
 #include <QPointer>
 
@@ -162,6 +163,10 @@ void Tfrm_main::BringOwnWindowForward() {
     if (Shows(frm_debug)) title = "Korlumax Debug Window";
     if (Shows(prog)) title = "Updating!";
     FrontWindow = FindWindowByTitle(title);
+    // A box of ours that waits for an answer stays above the window it came
+    // from, as an owned window does: raising the main window over it would
+    // hide it while it still takes every key.
+    if (const QWidget* box = QApplication::activeModalWidget()) FrontWindow = TWindowHandle(box->window()->winId());
     if (FrontWindow == NoWindow || GetForegroundWindow() == FrontWindow) return;
     const TWindowHandle main = FindWindowByTitle("frm_main");
     SetWindowStayOnTop(main, true);

@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QDialog>
 #include <QListWidget>
 #include <QLocale>
 #include <QTest>
@@ -794,6 +795,23 @@ INSTANTIATE_TEST_SUITE_P(Focus, OwnWindow,
                                            TOwnWindowCase{"DebugOverPopUp", true, true, false, "Korlumax Debug Window"},
                                            TOwnWindowCase{"UpdatingWinsOverAll", true, true, true, "Updating!"}),
                          CaseName());
+
+// A box that waits for the user's answer (a message) stays in front of the
+// main window: it is the window brought forward, and left alone while active.
+TEST_F(Playback, AModalBoxOfOursComesForwardInsteadOfTheMainWindow) {
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    const auto boxWindow = TWindowHandle(box.winId());
+    world.Desktop->Add(boxWindow, 1, "Korlumax", "Korlumax");
+    world.Desktop->Active = OtherWin;
+    main.TimerActiveTimer();
+    EXPECT_EQ(world.Desktop->Requests,
+              QStringList({"on top 100", QString("activate %1").arg(boxWindow), "normal 100"}));
+    world.Desktop->Requests.clear();
+    main.TimerActiveTimer();
+    EXPECT_TRUE(world.Desktop->Requests.isEmpty());
+}
 
 TEST_F(Playback, OwnWindowAlreadyInFrontIsLeftAlone) {
     world.Desktop->Active = MainWindow;
