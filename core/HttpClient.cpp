@@ -364,25 +364,48 @@ TStep THttpClient::TShared::Transfer(const QString& url, const QByteArray* postB
 }
 
 namespace {
-// A request of the user-interface thread, run on a worker thread.
-struct TWaitedTransfer {
+// A request run on a worker thread: its reply or its failure, and the way
+// to end it early.
+struct TWorkerTransfer {
     TCancel Cancel;
     std::atomic<bool> Done{false};
     THttpReply Reply;
     std::exception_ptr Error;
-    QEventLoop* Loop = nullptr;  // the wait's own loop; user-interface thread only
+    QEventLoop* Loop = nullptr;  // the loop of a wait for it; user-interface thread only
 };
 
-// Runs `work` on a worker thread; `finished` runs on the user-interface
-// thread afterwards (when the application still exists).
-template <typename Work, typename Finished>
-void RunOnWorker(Work work, Finished finished) {
-    TransferThreads().start([work = std::move(work), finished = std::move(finished)]() mutable {
-        work();
+// Runs the request into `transfer` on a worker thread; `finished` runs on the
+// user-interface thread afterwards (when the application still exists).
+template <typename Finished>
+void RunTransfer(std::shared_ptr<THttpClient::TShared> shared, std::shared_ptr<TWorkerTransfer> transfer,
+                 const QString& url, std::optional<QByteArray> body, const THttpRequest& request,
+                 Finished finished) {
+    TransferThreads().start([shared = std::move(shared), transfer = std::move(transfer), url, body = std::move(body),
+                             request, finished = std::move(finished)]() mutable {
+        try {
+            transfer->Reply = shared->Perform(url, body ? &*body : nullptr, request, transfer->Cancel);
+        } catch (...) {
+            transfer->Error = std::current_exception();
+        }
+        transfer->Done = true;
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(app, std::move(finished), Qt::QueuedConnection);
         }
     });
+}
+
+THttpOutcome OutcomeOf(const TWorkerTransfer& transfer) {
+    THttpOutcome outcome;
+    try {
+        if (transfer.Error) std::rethrow_exception(transfer.Error);
+        outcome.Reply = transfer.Reply;
+        outcome.Ok = true;
+    } catch (const std::exception& e) {
+        outcome.Error = ExceptionMessage(e);
+    } catch (...) {
+        outcome.Error = "The request failed";
+    }
+    return outcome;
 }
 
 void ForgetClosingOnceTheLoopReturned() {
@@ -434,21 +457,12 @@ THttpReply THttpClient::Perform(const QString& url, const QByteArray* postBody, 
     ForgetClosingOnceTheLoopReturned();
     if (programClosing) throw TProgramClosing();
     Observe(url, request);
-    auto transfer = std::make_shared<TWaitedTransfer>();
+    auto transfer = std::make_shared<TWorkerTransfer>();
     const std::optional<QByteArray> body = postBody ? std::optional<QByteArray>(*postBody) : std::nullopt;
-    RunOnWorker(
-        [shared = shared_, transfer, url, body, request] {
-            try {
-                transfer->Reply = shared->Perform(url, body ? &*body : nullptr, request, transfer->Cancel);
-            } catch (...) {
-                transfer->Error = std::current_exception();
-            }
-            transfer->Done = true;
-        },
-        [weak = std::weak_ptr<TWaitedTransfer>(transfer)] {
-            const std::shared_ptr<TWaitedTransfer> waited = weak.lock();
-            if (waited && waited->Loop) waited->Loop->quit();
-        });
+    RunTransfer(shared_, transfer, url, body, request, [weak = std::weak_ptr<TWorkerTransfer>(transfer)] {
+        const std::shared_ptr<TWorkerTransfer> waited = weak.lock();
+        if (waited && waited->Loop) waited->Loop->quit();
+    });
     QEventLoop loop;
     transfer->Loop = &loop;
     if (!transfer->Done) loop.exec();
@@ -466,20 +480,11 @@ THttpReply THttpClient::Perform(const QString& url, const QByteArray* postBody, 
 
 void THttpClient::GetAsync(const QString& url, const THttpRequest& request, QObject* context, THttpDone done) {
     Observe(url, request);
-    auto outcome = std::make_shared<THttpOutcome>();
-    RunOnWorker(
-        [shared = shared_, outcome, url, request] {
-            TCancel never;
-            try {
-                outcome->Reply = shared->Perform(url, nullptr, request, never);
-                outcome->Ok = true;
-            } catch (const std::exception& e) {
-                outcome->Error = ExceptionMessage(e);
-            }
-        },
-        [receiver = QPointer<QObject>(context), done = std::move(done), outcome] {
-            if (receiver) done(*outcome);
-        });
+    auto transfer = std::make_shared<TWorkerTransfer>();
+    RunTransfer(shared_, transfer, url, std::nullopt, request,
+                [receiver = QPointer<QObject>(context), done = std::move(done), transfer] {
+                    if (receiver) done(OutcomeOf(*transfer));
+                });
 }
 
 THttpClient& IdHTTP() {

@@ -403,15 +403,7 @@ void UpdateAllMovies() {
         ShowRefreshItem(ShownMovieName(entry->MovieName));
         LetMessagesRun();
         if (entry->getInfo) {
-            try {
-                UpdateMovieFromTmdb(entry->MovieName, entry->ImdbId);
-            } catch (const TProgramClosing&) {
-                throw;
-            } catch (const std::exception& e) {
-                LogMovieDataFailure(entry->MovieName, &e);
-            } catch (...) {
-                LogMovieDataFailure(entry->MovieName, nullptr);
-            }
+            TryUpdateMovieFromTmdb(entry->MovieName, entry->ImdbId);
         }
         if (entry->getPicture) {
             try {
@@ -481,10 +473,17 @@ void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId) {
     if (GetOption("usebackdrops") == "1") DownloadBackdrop(*movie, *row);
 }
 
-void LogMovieDataFailure(const QString& fileName, const std::exception* error) {
-    QString line = "Error getting moviedata for: " + fileName;
-    if (error) line += ": " + ExceptionMessage(*error);
-    logging(line);
+void TryUpdateMovieFromTmdb(const QString& fileName, const QString& imdbId) {
+    const QString failure = "Error getting moviedata for: " + fileName;
+    try {
+        UpdateMovieFromTmdb(fileName, imdbId);
+    } catch (const TProgramClosing&) {
+        throw;
+    } catch (const std::exception& e) {
+        logging(failure + ": " + ExceptionMessage(e));
+    } catch (...) {
+        logging(failure);
+    }
 }
 
 void VerifyMoviePoster(const QString& dbIdText, const QString& cleanedName) {

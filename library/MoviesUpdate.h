@@ -6,7 +6,6 @@
 // and the whole-library refresh that the home list and the Modern menu start.
 // User-interface thread only; messages run during every request and download.
 #include <QString>
-#include <exception>
 #include <functional>
 
 // The movie name of a file: the text before the first resolution tag found
@@ -45,9 +44,10 @@ void UpdateAllMovies();
 // read (a release date that does not parse), before the row is written. A
 // name without a resolution tag (cleaned to "0") asks TMDB nothing.
 void UpdateMovieFromTmdb(const QString& fileName, const QString& imdbId);
-// Logs why the refresh of a movie failed: "Error getting moviedata for: " +
+// UpdateMovieFromTmdb, its failure logged: "Error getting moviedata for: " +
 // fileName, with the error's own text (a database's refusal, a full disk).
-void LogMovieDataFailure(const QString& fileName, const std::exception* error);
+// Only the program's closing goes on to the caller.
+void TryUpdateMovieFromTmdb(const QString& fileName, const QString& imdbId);
 
 // Downloads the poster of the row named cleanedName into
 // "movies/<dbIdText>-tmp.jpg" and repairs a failed download once.

@@ -121,13 +121,14 @@ void TPlaybackTracker::StoreFilmPosition(const TMPCStatus& status) {
     const TMoviePtr movie = title_.Movie;
     // Played through in this playback: the mark stays.
     if (!movie || movie->PlayPosition == PlayedThroughPosition) return;
+    const bool through = IsPlayedThrough(status.PositionMS, status.DurationMS);
+    SaveFilmPosition(movie->DBId, through ? PlayedThroughPosition : status.PositionMS, status.DurationMS);
+    // The page shows where it stands, also on the tick that ends it.
     movie->PlayPosition = status.PositionMS;
     movie->PlayLength = status.DurationMS;
-    SaveFilmPosition(movie->DBId, status.PositionMS, status.DurationMS);
     if (Marks.FilmPositionRead) Marks.FilmPositionRead(movie);
-    if (!IsPlayedThrough(status.PositionMS, status.DurationMS)) return;
+    if (!through) return;
     movie->PlayPosition = PlayedThroughPosition;
-    SaveFilmPosition(movie->DBId, PlayedThroughPosition, status.DurationMS);
     if (Marks.FilmPlayedThrough) Marks.FilmPlayedThrough(movie);
 }
 

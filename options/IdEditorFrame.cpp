@@ -431,11 +431,7 @@ void TIdEditorFrame::MediaKeyDown(TKey Key) {
 // The result list.
 
 TIdEditorFrame::TSearchRun::TSearchRun(TIdEditorFrame& editor)
-    : editor_(editor), wasSearching_(editor.searching_), run_(++editor.searchRun_) {
-    editor_.searching_ = true;
-}
-
-TIdEditorFrame::TSearchRun::~TSearchRun() { editor_.searching_ = wasSearching_; }
+    : editor_(editor), searching_(editor.searching_), run_(++editor.searchRun_) {}
 
 bool TIdEditorFrame::TSearchRun::StillWanted() const { return run_ == editor_.searchRun_ && !editor_.isHidden(); }
 

@@ -10,6 +10,7 @@
 // focused row while a row has the focus, 0 on the filter stop. Every key
 // reaches the editor from its page while it is visible; 'B' gives the focus
 // back to the page.
+#include "core/Messages.h"
 #include "screens/Controls.h"
 #include "options/OptionsMenu.h"
 #include "library/JSONRequests.h"
@@ -125,14 +126,11 @@ protected:
     class TSearchRun {
     public:
         explicit TSearchRun(TIdEditorFrame& editor);
-        ~TSearchRun();
-        TSearchRun(const TSearchRun&) = delete;
-        TSearchRun& operator=(const TSearchRun&) = delete;
         bool StillWanted() const;
 
     private:
-        TIdEditorFrame& editor_;
-        bool wasSearching_;
+        const TIdEditorFrame& editor_;
+        TBusyScope searching_;
         int run_;
     };
 

@@ -587,15 +587,7 @@ void TMovieHandler::RefreshSelectedMovie() {
 
 void TMovieHandler::RefreshMovieFromTmdb(const QString& fileName, const QString& imdbId, int dbId,
                                          const QString& imdbName) {
-    try {
-        UpdateMovieFromTmdb(fileName, imdbId);
-    } catch (const TProgramClosing&) {
-        throw;
-    } catch (const std::exception& e) {
-        LogMovieDataFailure(fileName, &e);
-    } catch (...) {
-        LogMovieDataFailure(fileName, nullptr);
-    }
+    TryUpdateMovieFromTmdb(fileName, imdbId);
     const QString cleaned = CleanMovieName(ListFileName(fileName), true);
     // A movie that had no row before has the one the refresh made: its
     // poster goes by that row's id.

@@ -363,8 +363,8 @@ constexpr int HeaderImageLeft = 300, HeaderImageTop = 20, HeaderImageSize = 282;
 constexpr int HeaderTextLeft = 604, NameTop = 30, DescriptionTop = 90, DescriptionWidth = 1000;
 constexpr int HeaderTextWidth = 1920 - 24 - HeaderTextLeft, DescriptionHeight = 220;
 // Tile captions.
-constexpr int ChannelCaptionRise = 30;
-constexpr int CaptionInset = 3;  // a badge's label stands this far inside its shape  // the channel name's bar stands this far above the picture's bottom
+constexpr int ChannelCaptionRise = 30;  // the channel name's bar stands this far above the picture's bottom
+constexpr int CaptionInset = 3;         // a badge's label stands this far inside its shape
 constexpr int VideoCaptionRise = 45;
 constexpr int VideoCaptionHeight = 40;
 

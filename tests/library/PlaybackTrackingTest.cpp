@@ -302,7 +302,7 @@ TEST(PlaybackTrackingWithoutDatabase, FileKeepsNothing) {
     TempAppFolder home;
     home.WriteSettings({{"useresume", "1"}});
     LoadOptionStore([](const QString&, const QString& stored) { return stored; });
-    ASSERT_FALSE(myCon().Connected());
+    myCon().Close();  // an earlier test of the same run may have left one open
     TPlaybackTracker tracker;
     TMarkLog log;
     log.Install(tracker.Marks);
