@@ -8,6 +8,7 @@
 #include "library/Picture.h"
 #include "library/MovieClass.h"
 #include "library/PlaybackTracking.h"
+#include "app/StatusPage.h"
 #include "platform/Launcher.h"
 #include "platform/WindowSearch.h"
 
@@ -105,15 +106,10 @@ public:
     void PlayMediaFile(const QString& option, int focusId) override;
     void PlayMediaFile(const QString& option, const QString& path, const QString& filename) override;
 
-    // The player's status page. `positionRead` says whether the page gave the
-    // position as a whole number (a page that did not must not overwrite a
-    // stored position).
-    TMPCStatus GetMPCStatus(bool* positionRead = nullptr);
-
     // Timers of the main window.
     void TimerActiveTimer();
-    // A status poll TimerActive started has not come back yet.
-    bool StatusPollPending() const { return statusPollInFlight_; }
+    // A status poll has not come back yet.
+    bool StatusPollPending() const { return statusPollsInFlight_ > 0; }
     void TimerTimer();
     void TimerClockTimer();
 
@@ -179,14 +175,38 @@ private:
     // Playback tracking steps.
     void ConnectPlaybackMarks();
     void BringOwnWindowForward();
-    void PollPlayerStatus();
+    // Reads the player's status for the tracking; `then` runs once the
+    // answer (or the failure) is taken.
+    void PollPlayerStatus(const std::function<void()>& then = {});
+    // A failed poll is told once the next tick finds the player still running.
+    void ReportPollFailure();
+    bool StartPlayer(const QString& program, const TPlayedTitle& title, std::optional<qint64> startPositionMs);
+    bool PlayerTakesCommands() const;
+    void EndRunningPlayer();
+    void SendExitToPlayer(quint64 playback);
+    void PlayerEnded(quint64 playback);
     void TellFailedPlay(const TPlayedTitle& title, const QString& reason, bool seenPlaying);
     bool PageShows(const TMoviePtr& movie) const;
     void MarkFilmOnScreens(const TMoviePtr& movie);
     void FilmPlayedThrough(const TMoviePtr& movie);
     void MarkFileOnLists(const QString& folder, const QString& fileName);
-    // A status request is on its way (at most one is).
-    bool statusPollInFlight_ = false;
+    // Status requests on their way: the tick's poll (at most one) and the
+    // last read of a player being ended.
+    int statusPollsInFlight_ = 0;
+    // The playback whose poll failed, told at the next tick; 0 for none.
+    quint64 failedPoll_ = 0;
+    // The player of the current playback: its program and process.
+    QString playerProgram_;
+    qint64 playerPid_ = 0;
+    // A launch that waits for the running player to end, and the playback
+    // being ended (0 for none).
+    struct TPendingLaunch {
+        QString Program;
+        TPlayedTitle Title;
+        std::optional<qint64> StartPositionMs;
+    };
+    std::optional<TPendingLaunch> pendingLaunch_;
+    quint64 endingPlayback_ = 0;
 
     // The windows TimerActive found on its last tick: the player's or
     // browser's, and the one it brought forward.
@@ -221,11 +241,6 @@ extern QString PlayerExeName;
 // The gamepad component, made by FormShow and owned by the main window.
 extern QPointer<TJoystick> PadJoystick;
 extern TYoutubeHandler* YoutubeHandlerInst;
-
-// How long one read of the player's status page may take: a poll starts
-// every second (one at a time), so a player that hangs gives up its poll
-// before the next one is due.
-constexpr int MPCStatusTimeoutMs = 500;
 
 // The embedded icon fonts by resource name: the font database id, -1 when missing.
 extern QHash<QString, int> IconFontHandles;

@@ -5,14 +5,15 @@
 #include "app/Main.h"
 
 #include "app/StatusPage.h"
+#include "core/BundledPlayer.h"
 #include "core/Dates.h"
-#include "core/Errors.h"
 #include "core/HttpClient.h"
 #include "core/Logging.h"
 #include "core/Messages.h"
-#include "core/Services.h"
 #include "library/Database.h"
 #include "platform/AppFolder.h"
+#include "platform/PlayerCommand.h"
+#include "platform/PlayerControl.h"
 #include "platform/Processes.h"
 #include "screens/Confirm.h"
 #include "screens/Debug.h"
@@ -20,6 +21,7 @@
 #include "screens/Progress.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
 
@@ -32,21 +34,8 @@ bool SameMovie(const TMoviePtr& a, const TMoviePtr& b) {
     return a && b && (a == b || (a->DBId > 0 && a->DBId == b->DBId));
 }
 
-QString StatusUrl() { return ServiceSetting("player_status") + "/variables.html"; }
-
-THttpRequest StatusRequest() {
-    THttpRequest request;
-    request.ConnectTimeoutMs = MPCStatusTimeoutMs;
-    request.TimeoutMs = MPCStatusTimeoutMs;
-    request.MaxReplyBytes = MaxStatusPageBytes;
-    return request;
-}
-
-// False when the request failed or the page is not a player's.
-bool ReadStatusReply(const THttpOutcome& outcome, TMPCStatus& status, bool& positionRead) {
-    positionRead = false;
-    return outcome.Ok && ReadStatusPage(outcome.Reply.Body, status, positionRead);
-}
+// How long a player told to end may take before it is ended by force.
+constexpr int PlayerEndWaitMs = 5000;
 }  // namespace
 
 // --- Launch ----------------------------------------------------------------------
@@ -57,6 +46,29 @@ void Tfrm_main::SetProgramName(const QString& PrLocation) {
 }
 
 bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& title, std::optional<qint64> startPositionMs) {
+    // A player whose window is up has started (a launch of its title again
+    // is then a new one).
+    if (Tracker.Playing() && playerPid_ > 0 && FindMainWindowOfProcess(playerPid_) != NoWindow)
+        Tracker.PlayerShown(Tracker.Playback());
+    switch (Tracker.StepForLaunch(title, PlayerTakesCommands())) {
+        case TLaunchStep::Ignore:
+            return true;
+        case TLaunchStep::EndPlayerFirst:
+            // The newest launch waits for the running player's end.
+            pendingLaunch_ = TPendingLaunch{program, title, startPositionMs};
+            EndRunningPlayer();
+            return true;
+        case TLaunchStep::StartAndFollow:
+            logging("The player of " + Tracker.Title().FileName + " cannot be told to end: the tracking follows " +
+                    title.FileName);
+            break;
+        case TLaunchStep::Start:
+            break;
+    }
+    return StartPlayer(program, title, startPositionMs);
+}
+
+bool Tfrm_main::StartPlayer(const QString& program, const TPlayedTitle& title, std::optional<qint64> startPositionMs) {
     SetProgramName(program);
     QStringList arguments{PathJoin(title.Folder, title.FileName), "/fullscreen"};
     if (startPositionMs) arguments << "/start" << QString::number(*startPositionMs);
@@ -67,7 +79,10 @@ bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& title, std
         const bool played = self->Tracker.SeenPlaying(playback);
         self->Tracker.PlayerEnded(playback);
         if (end.Failed) self->TellFailedPlay(title, end.Reason, played);
+        self->PlayerEnded(playback);
     });
+    playerProgram_ = program;
+    playerPid_ = result.Started ? result.ProcessId : 0;
     if (!result.Started) {
         Tracker.PlayerEnded(playback);
         Timer->stop();
@@ -78,6 +93,46 @@ bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& title, std
     // A fresh countdown for this title: an earlier launch's is over.
     Timer->start(Tracker.CountdownMs);
     return true;
+}
+
+// The bundled player takes the exit command (and, having been started here,
+// can be ended); another program may keep running beside the next one.
+bool Tfrm_main::PlayerTakesCommands() const {
+    return QFileInfo(playerProgram_).fileName() == BundledPlayerName && IsWatchedProgramRunning(playerPid_);
+}
+
+// The running player ends before the next title starts: its last position
+// is read first and stored under its own title.
+void Tfrm_main::EndRunningPlayer() {
+    const quint64 playback = Tracker.Playback();
+    if (endingPlayback_ == playback) return;  // on its way
+    endingPlayback_ = playback;
+    logging("Ending the player of " + Tracker.Title().FileName + " to start the next title");
+    if (GetOption("useresume", "0") == "1") {
+        PollPlayerStatus([this, playback] { SendExitToPlayer(playback); });
+    } else {
+        SendExitToPlayer(playback);
+    }
+}
+
+void Tfrm_main::SendExitToPlayer(quint64 playback) {
+    if (endingPlayback_ != playback) return;  // it has ended meanwhile
+    const qint64 pid = playerPid_;
+    const TWindowHandle window = FindMainWindowOfProcess(pid);
+    // Still starting (no window yet), or deaf to the command: asked to end.
+    if (!TakesPlayerCommands(window) || !SendCommandToPlayer(window, PlayerExitCommand)) EndWatchedProgram(pid, false);
+    QTimer::singleShot(PlayerEndWaitMs, this, [this, playback, pid] {
+        if (endingPlayback_ == playback) EndWatchedProgram(pid, true);
+    });
+}
+
+// The player of `playback` has ended: a launch that waited for it starts.
+void Tfrm_main::PlayerEnded(quint64 playback) {
+    if (playback != endingPlayback_) return;
+    endingPlayback_ = 0;
+    if (!pendingLaunch_) return;
+    const TPendingLaunch launch = *std::exchange(pendingLaunch_, std::nullopt);
+    Guarded("PlayTitle", [&] { PlayTitle(launch.Program, launch.Title, launch.StartPositionMs); });
 }
 
 // The notice says that the file cannot be played: not said of a file the
@@ -101,44 +156,40 @@ void Tfrm_main::PlayMediaFile(const QString& option, const QString& path, const 
 
 // --- Status page -----------------------------------------------------------------
 
-TMPCStatus Tfrm_main::GetMPCStatus(bool* positionRead) {
-    THttpOutcome outcome;
-    try {
-        outcome.Reply = IdHTTP().Get(StatusUrl(), StatusRequest());
-        outcome.Ok = true;
-    } catch (const std::exception& e) {
-        outcome.Error = ExceptionMessage(e);
-    }
-    TMPCStatus status;
-    bool position = false;
-    if (!ReadStatusReply(outcome, status, position)) logging("Error connecting to MPC-HC!");
-    if (positionRead) *positionRead = position;
-    return status;
-}
-
 // The poll holds nothing: the answer (or the failure) comes later, and the
 // tracker takes it for the playback that was on when it was asked.
-void Tfrm_main::PollPlayerStatus() {
-    statusPollInFlight_ = true;
+void Tfrm_main::PollPlayerStatus(const std::function<void()>& then) {
+    ++statusPollsInFlight_;
     const quint64 playback = Tracker.Playback();
-    IdHTTP().GetAsync(StatusUrl(), StatusRequest(), this, [this, playback](const THttpOutcome& outcome) {
-        statusPollInFlight_ = false;
-        Guarded("TimerActive", [&] {
-            TMPCStatus status;
-            bool positionRead = false;
-            if (!ReadStatusReply(outcome, status, positionRead)) {
-                logging("Error connecting to MPC-HC!");
-                return;
-            }
-            Tracker.StatusRead(playback, status, positionRead);
-        });
-    });
+    IdHTTP().GetAsync(PlayerStatusUrl(), PlayerStatusRequest(), this,
+                      [this, playback, then](const THttpOutcome& outcome) {
+                          --statusPollsInFlight_;
+                          Guarded("TimerActive", [&] {
+                              TMPCStatus status;
+                              bool positionRead = false;
+                              if (ReadStatusReply(outcome, status, positionRead)) {
+                                  Tracker.StatusRead(playback, status, positionRead);
+                              } else {
+                                  failedPoll_ = playback;
+                              }
+                          });
+                          if (then) Guarded("TimerActive", then);
+                      });
+}
+
+// A poll that failed because the player was ending is no error: the failure
+// is told at the next tick, and only while the player still runs.
+void Tfrm_main::ReportPollFailure() {
+    const quint64 playback = std::exchange(failedPoll_, 0);
+    if (playback == 0 || playback != Tracker.Playback() || !Tracker.Playing()) return;
+    if (IsProcessRunning(PlayerExeName)) logging("Error connecting to MPC-HC!");
 }
 
 // --- TimerActive -----------------------------------------------------------------
 
 void Tfrm_main::TimerActiveTimer() {
     if (!GetOption("codeedit", "").isEmpty()) return;
+    ReportPollFailure();
     PlayerWindow = FindMpcWindow();
     const bool player = PlayerWindow != NoWindow;
     if (!player) PlayerWindow = FindBrowserWindow();
@@ -150,7 +201,7 @@ void Tfrm_main::TimerActiveTimer() {
     if (!player) return;
 
     if (GetOption("useresume", "0") != "1") return;
-    if (!Tracker.PollDue() || statusPollInFlight_) return;
+    if (!Tracker.PollDue() || StatusPollPending()) return;
     PollPlayerStatus();
 }
 
@@ -162,6 +213,9 @@ void Tfrm_main::BringOwnWindowForward() {
     if (Shows(Playback.MovieInfoVisible)) title = "MovieInfo";
     if (Shows(frm_debug)) title = "Korlumax Debug Window";
     if (Shows(prog)) title = "Updating!";
+    // The confirm box (a question, or a notice such as "Cannot play") is
+    // above every window of ours, whichever screen is up.
+    if (Shows(frm_confirm)) title = frm_confirm->windowTitle();
     FrontWindow = FindWindowByTitle(title);
     // A box of ours that waits for an answer stays above the window it came
     // from, as an owned window does: raising the main window over it would

@@ -1,5 +1,6 @@
 #include "app/StatusPage.h"
 
+#include "core/Services.h"
 #include "platform/StatusPageIds.h"
 
 #include <QLocale>
@@ -112,4 +113,19 @@ bool ReadStatusPage(const QByteArray& page, TMPCStatus& status, bool& positionRe
     }
     gumbo_destroy_output(&options, output);
     return true;
+}
+
+QString PlayerStatusUrl() { return ServiceSetting("player_status") + "/variables.html"; }
+
+THttpRequest PlayerStatusRequest() {
+    THttpRequest request;
+    request.ConnectTimeoutMs = MPCStatusTimeoutMs;
+    request.TimeoutMs = MPCStatusTimeoutMs;
+    request.MaxReplyBytes = MaxStatusPageBytes;
+    return request;
+}
+
+bool ReadStatusReply(const THttpOutcome& outcome, TMPCStatus& status, bool& positionRead) {
+    positionRead = false;
+    return outcome.Ok && ReadStatusPage(outcome.Reply.Body, status, positionRead);
 }

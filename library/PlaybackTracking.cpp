@@ -4,6 +4,7 @@
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
 
+#include <QDir>
 #include <algorithm>
 #include <utility>
 
@@ -55,7 +56,7 @@ TPlayedTitle TPlayedTitle::OfFile(const QString& folder, const QString& fileName
 }
 
 bool IsPlayedThrough(qint64 position, qint64 length) {
-    if (length <= 0) return false;
+    if (length <= 0 || position <= 0) return false;
     const qint64 margin = std::clamp(length / PlayedThroughShare, PlayedThroughLeastMs, PlayedThroughMostMs);
     return position > length - margin;
 }
@@ -73,13 +74,40 @@ std::optional<qint64> FileStartPosition(const QString& fileName) {
     return std::max<qint64>(record->PlayPosition, 0);
 }
 
+std::optional<qint64> FilmStartPosition(const TMovie& movie, bool resume) {
+    if (!resume || !IsResumeOffered(movie.PlayPosition, movie.PlayLength)) return std::nullopt;
+    return movie.PlayPosition;
+}
+
+bool SameTitle(const TPlayedTitle& a, const TPlayedTitle& b) {
+    return a.Kind == b.Kind && a.FileName == b.FileName && QDir::cleanPath(a.Folder) == QDir::cleanPath(b.Folder);
+}
+
+TLaunchStep TPlaybackTracker::StepForLaunch(const TPlayedTitle& title, bool playerTakesCommands) const {
+    if (!playing_) return TLaunchStep::Start;
+    if (SameTitle(title, title_) && PlayerStarting()) return TLaunchStep::Ignore;
+    return playerTakesCommands ? TLaunchStep::EndPlayerFirst : TLaunchStep::StartAndFollow;
+}
+
 quint64 TPlaybackTracker::BeginPlayback(const TPlayedTitle& title) {
     title_ = title;
     playing_ = true;
     countdownArmed_ = true;
     seenPlaying_ = false;
+    shown_ = false;
+    launched_.start();
     pollDelay_ = 0;
+    if (title.Kind == TPlayedKind::Film && title.Movie && title.Movie->PlayPosition == PlayedThroughPosition)
+        title.Movie->PlayPosition = 0;
     return ++playback_;
+}
+
+void TPlaybackTracker::PlayerShown(quint64 playback) {
+    if (playback == playback_) shown_ = true;
+}
+
+bool TPlaybackTracker::PlayerStarting() const {
+    return playing_ && !shown_ && !seenPlaying_ && launched_.isValid() && launched_.elapsed() < StartingMs;
 }
 
 void TPlaybackTracker::PlayerEnded(quint64 playback) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -133,8 +134,33 @@ TProgramEnd EndOf(int status, const QByteArray& errors) {
     return end;
 }
 
+// The programs LaunchWatched started that have not been reaped: until its
+// watcher reaps it, such a process id cannot belong to another process.
+std::mutex& WatchedLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<pid_t>& Watched() {
+    static std::set<pid_t> watched;
+    return watched;
+}
+
 void WatchProgram(pid_t pid, int errors, TProgramEnded ended) {
+    {
+        std::lock_guard lock(WatchedLock());
+        Watched().insert(pid);
+    }
     std::thread([pid, errors, ended = std::move(ended)] {
+        // Waits for the end without reaping, so that no signal of
+        // EndWatchedProgram can reach another process that got the id.
+        siginfo_t info {};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard lock(WatchedLock());
+            Watched().erase(pid);
+        }
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -185,6 +211,17 @@ int Spawn(const QString& program, const QStringList& arguments, const QString& f
 }  // namespace
 
 void SetLauncherHook(TLauncherHook hook) { Hook() = std::move(hook); }
+
+bool IsWatchedProgramRunning(qint64 pid) {
+    std::lock_guard lock(WatchedLock());
+    return pid > 0 && Watched().count(pid_t(pid)) > 0;
+}
+
+bool EndWatchedProgram(qint64 pid, bool force) {
+    std::lock_guard lock(WatchedLock());
+    if (pid <= 0 || Watched().count(pid_t(pid)) == 0) return false;
+    return ::kill(pid_t(pid), force ? SIGKILL : SIGTERM) == 0;
+}
 
 TLaunchResult LaunchWatched(const QString& program, const QStringList& arguments, TProgramEnded ended) {
     if (Hook()) return Hook()(program, arguments);

@@ -45,6 +45,13 @@ using TProgramEnded = std::function<void(const TProgramEnd& end)>;
 // hook of the tests stands in for it too (no end is reported then).
 TLaunchResult LaunchWatched(const QString& program, const QStringList& arguments, TProgramEnded ended);
 
+// Whether `pid` is a program LaunchWatched started that has not ended.
+bool IsWatchedProgramRunning(qint64 pid);
+// Asks a program LaunchWatched started and that still runs to end (SIGTERM),
+// or ends it by force (SIGKILL); false for any other process. Its end is
+// reported as usual, not as a failure.
+bool EndWatchedProgram(qint64 pid, bool force);
+
 // Opens a URL or file with the desktop's default handler (xdg-open).
 TLaunchResult OpenWithDesktop(const QString& target);
 

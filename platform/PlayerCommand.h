@@ -8,6 +8,8 @@
 #include <QString>
 
 inline constexpr char PlayerCommandAtomName[] = "KORLUMAX_PLAYER_COMMAND";
+// MPC-HC's "Exit": the player ends as when its window is closed.
+inline constexpr int PlayerExitCommand = 816;
 // The class of the player's window: MPC-HC's own, which korlumax-player takes.
 inline constexpr char PlayerWindowClass[] = "MediaPlayerClassicW";
 

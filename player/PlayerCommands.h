@@ -1,12 +1,14 @@
 #pragma once
 // The player's commands, numbered by MPC-HC's WM_COMMAND ids (the ids its web
 // interface and its window take), and the mpv commands that carry them out.
+#include "platform/PlayerCommand.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace PlayerCommandId {
-constexpr int Exit = 816;
+constexpr int Exit = PlayerExitCommand;
 constexpr int PlayPause = 889;
 constexpr int JumpBackwardSmall = 899;
 constexpr int JumpForwardSmall = 900;

@@ -270,16 +270,13 @@ void Tfrm_movieInfo::PressedEnter(bool alt) {
 
 void Tfrm_movieInfo::PlayMovie(bool alt) {
     const TMoviePtr movie = movie_;
-    if (!movie) return;
-    const QString program = TScreenHost::PlayerProgram(alt);
+    if (!movie || !ScreenHostInst) return;
     QString fileName = movie->formats.value(formatlbl->text().toLower());
     if (fileName.isEmpty() && !movie->formats.isEmpty()) fileName = movie->formats.first();
-    const QString folder = MovieFileFolder(*movie, fileName);
-    TScreenHost::ReportMissingMovieFiles(program, folder, fileName);
-    logging(program);
-    logging("\"" + PathJoin(folder, fileName) + "\" /fullscreen");
-    if (!ScreenHostInst) return;
-    ScreenHostInst->PlayTitle(program, TPlayedTitle::OfFilm(movie, folder, fileName));
+    // The pop-up logs what it starts; it never resumes.
+    logging(TScreenHost::PlayerProgram(alt));
+    logging("\"" + PathJoin(MovieFileFolder(*movie, fileName), fileName) + "\" /fullscreen");
+    ScreenHostInst->PlayMovie(movie, fileName, alt, false);
 }
 
 void Tfrm_movieInfo::GoBack() {

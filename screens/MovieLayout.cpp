@@ -699,17 +699,7 @@ void Tfr_movieLayout::SetNextMovie() {
 
 void Tfr_movieLayout::PlayPageMovie(bool alternate) {
     const TMoviePtr movie = PageMovie;
-    if (!movie) return;
-    const QString program = TScreenHost::PlayerProgram(alternate);
-    const QString fileName = movie->formats.value(GetPageFormat(*movie));
-    const QString folder = MovieFileFolder(*movie, fileName);
-    TScreenHost::ReportMissingMovieFiles(program, folder, fileName);
-    // Played through: the next play starts from the beginning.
-    if (movie->PlayPosition == PlayedThroughPosition) movie->PlayPosition = 0;
-    std::optional<qint64> start;
-    if (HighlightedHint() == "resume" && IsResumeOffered(movie->PlayPosition, movie->PlayLength)) {
-        start = movie->PlayPosition;
-    }
-    if (!ScreenHostInst) return;
-    ScreenHostInst->PlayTitle(program, TPlayedTitle::OfFilm(movie, folder, fileName), start);
+    if (!movie || !ScreenHostInst) return;
+    ScreenHostInst->PlayMovie(movie, movie->formats.value(GetPageFormat(*movie)), alternate,
+                              HighlightedHint() == "resume");
 }

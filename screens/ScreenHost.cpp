@@ -8,6 +8,7 @@
 #include "platform/AppFolder.h"
 #include "screens/Confirm.h"
 #include "screens/LayoutClassic.h"
+#include "screens/MovieHandler.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -72,6 +73,14 @@ void TScreenHost::ReportMissingMovieFiles(const QString& program, const QString&
     if (FileExists(file)) return;
     logging("The movie file cannot be found! " + file);
     ShowPlayNotice("The movie file cannot be found!", fileName);
+}
+
+bool TScreenHost::PlayMovie(const TMoviePtr& movie, const QString& fileName, bool alternate, bool resume) {
+    if (!movie) return false;
+    const QString program = PlayerProgram(alternate);
+    const QString folder = MovieFileFolder(*movie, fileName);
+    ReportMissingMovieFiles(program, folder, fileName);
+    return PlayTitle(program, TPlayedTitle::OfFilm(movie, folder, fileName), FilmStartPosition(*movie, resume));
 }
 
 bool TScreenHost::FileExists(const QString& filename) {

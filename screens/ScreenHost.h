@@ -153,6 +153,11 @@ public:
     virtual void SetProgramName(const QString& PrLocation) = 0;
     virtual bool PlayTitle(const QString& program, const TPlayedTitle& title,
                            std::optional<qint64> startPositionMs = std::nullopt) = 0;
+    // The film launcher of the movie page and the pop-up: the player (the
+    // alternative one when `alternate`) on the movie's file `fileName`, its
+    // missing pieces reported, from its stored position when `resume` and
+    // the playback tracking offers resuming there.
+    bool PlayMovie(const TMoviePtr& movie, const QString& fileName, bool alternate, bool resume);
     virtual void PlayMediaFile(const QString& option, int focusId) = 0;
     virtual void PlayMediaFile(const QString& option, const QString& path, const QString& filename) = 0;
 

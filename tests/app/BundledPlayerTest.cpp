@@ -227,6 +227,18 @@ protected:
         return rows.isEmpty() || rows[0][0].isNull() ? 0 : rows[0][0].toLongLong();
     }
 
+    // The copies of the test's player that run now.
+    int PlayersRunning() const {
+        const QString program = QFileInfo(player.Program()).canonicalFilePath();
+        int count = 0;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            if (number && ProcessRuns(pid) && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == program) ++count;
+        }
+        return count;
+    }
+
     // The movie page's button with this word highlighted, then Enter.
     void PressPageButton(const QString& hint) {
         for (int i = 0; i < 8 && PageButtons.value(PageButtonIndex) && PageButtons[PageButtonIndex]->Hint != hint; ++i)
@@ -321,7 +333,6 @@ TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
     ASSERT_NE(run.Window, NoWindow) << "the player did not start";
     EXPECT_EQ(run.Arguments, (QStringList{media->Path("Clips/" + fileName), "/fullscreen"}));
     ASSERT_EQ(WaitForPlaying().State, 2);
-    EXPECT_EQ(frm_main->GetMPCStatus().FileName, fileName);
 
     // The 90-second mark (without the wait) gives the file its play record.
     frm_main->TimerTimer();
@@ -350,6 +361,81 @@ TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
     EXPECT_EQ(run.Arguments, (QStringList{media->Path("Clips/" + fileName), "/fullscreen", "/start", "0"}));
     EXPECT_LT(WaitForPlaying().Position, StopAfterMs) << "the player did not start from the beginning";
     EXPECT_TRUE(ClosePlayer(run));
+}
+
+// Enter Enter on Play (a double press on the remote) starts one player, and
+// that player's positions are stored until the film is played through.
+TEST_P(BundledPlayerRoad, ADoublePressOnPlayStartsOnePlayerTrackedToItsEnd) {
+    QTemporaryDir playerFolder;
+    ASSERT_TRUE(player.Make(playerFolder.path()));
+    Movie(1, "Alien", 1979);
+    ASSERT_TRUE(MakeClip(media->Path("Films/Alien.1979.1080p.mkv"), ClipSeconds));
+    home->WriteServices({{"player_status", player.StatusUrl()}});
+    Start({{"mediaprogram", player.Program()}, {"useresume", "1"}});
+    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+
+    SelectMenu("Movies");
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(fr_movieLayout->isHidden());
+    ASSERT_EQ(PageButtons[PageButtonIndex]->Hint, "play");
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(PlayersRunning(), 1);
+    const TPlayerRun run = WaitForPlayer();
+    ASSERT_NE(run.Window, NoWindow) << "the player did not start";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) > 0; }, 60000)) << "no position stored";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) == -1; }, 60000))
+        << "stored: " << StoredMoviePosition(1) << ", player at " << player.Status().Position;
+    EXPECT_EQ(db->Rows("SELECT LastPlayed FROM movies WHERE Id = 1"), (TRows{{FormatPlayDate(Today())}}));
+    EXPECT_LE(PlayersRunning(), 1);
+}
+
+// Film A plays; film B is started from its page: A's player ends first with
+// A's last position stored under A, then one player plays B, whose
+// positions are stored under B.
+TEST_P(BundledPlayerRoad, AFilmStartedWhileAnotherPlaysEndsTheFirstPlayer) {
+    QTemporaryDir playerFolder;
+    ASSERT_TRUE(player.Make(playerFolder.path()));
+    Movie(1, "Alien", 1979);
+    Movie(2, "Heat", 1995);
+    ASSERT_TRUE(MakeClip(media->Path("Films/Alien.1979.1080p.mkv"), 60));
+    ASSERT_TRUE(MakeClip(media->Path("Films/Heat.1995.1080p.mkv"), 60));
+    home->WriteServices({{"player_status", player.StatusUrl()}});
+    Start({{"mediaprogram", player.Program()}, {"useresume", "1"}});
+    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+
+    SelectMenu("Movies");
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(PageMovie->imdbName, "Alien (1979)");
+    PressPageButton("play");
+    const TPlayerRun alien = WaitForPlayer();
+    ASSERT_NE(alien.Window, NoWindow) << "the player did not start";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) >= StopAfterMs; }, 60000))
+        << "stored: " << StoredMoviePosition(1);
+
+    PressPageButton("back");
+    Key(Qt::Key_Right);
+    Key(Qt::Key_Return);
+    ASSERT_FALSE(fr_movieLayout->isHidden());
+    ASSERT_EQ(PageMovie->imdbName, "Heat (1995)");
+    const TPlayerState alienLast = player.Status();
+    ASSERT_TRUE(alienLast.Answered);
+    PressPageButton("play");
+    ASSERT_TRUE(QTest::qWaitFor([&alien] { return !ProcessRuns(alien.Pid); }, 15000)) << "the first player plays on";
+    const qint64 alienStored = StoredMoviePosition(1);
+    EXPECT_GE(alienStored, alienLast.Position);
+
+    const TPlayerRun heat = WaitForPlayer();
+    ASSERT_NE(heat.Window, NoWindow) << "the second film did not start";
+    EXPECT_NE(heat.Pid, alien.Pid);
+    EXPECT_EQ(heat.Arguments.value(0), media->Path("Films/Heat.1995.1080p.mkv"));
+    EXPECT_EQ(PlayersRunning(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(2) >= StopAfterMs; }, 60000))
+        << "stored: " << StoredMoviePosition(2);
+    EXPECT_EQ(StoredMoviePosition(1), alienStored);
+    EXPECT_TRUE(ClosePlayer(heat));
 }
 
 // Resume off and no media program chosen: the bundled player plays, and the

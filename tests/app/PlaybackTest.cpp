@@ -10,6 +10,7 @@
 #include "app/Main.h"
 #include "screens/Progress.h"
 #include "core/Dates.h"
+#include "core/HttpClient.h"
 #include "core/Logging.h"
 #include "library/Database.h"
 #include "platform/Launcher.h"
@@ -299,6 +300,25 @@ public:
     std::unique_ptr<Tfrm_main> Main;
 };
 
+// The status as the program's poll reads it: its request to the status
+// page, then its reply handling. `read`: whether the reply was a player's page.
+TMPCStatus PolledStatus(bool* positionRead = nullptr, bool* read = nullptr) {
+    THttpOutcome outcome;
+    bool answered = false;
+    QObject context;
+    IdHTTP().GetAsync(PlayerStatusUrl(), PlayerStatusRequest(), &context, [&](const THttpOutcome& reply) {
+        outcome = reply;
+        answered = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 10000)) << "the poll did not come back";
+    TMPCStatus status;
+    bool position = false;
+    const bool wasRead = ReadStatusReply(outcome, status, position);
+    if (positionRead) *positionRead = position;
+    if (read) *read = wasRead;
+    return status;
+}
+
 class Playback : public ::testing::Test {
 protected:
     TempAppFolder home;
@@ -415,6 +435,35 @@ TEST_F(Playback, TheCountdownMarksTheTitleLaunchedLast) {
     EXPECT_EQ(world.Screens.Calls, QStringList{"SetMovieWatched Heat (1995)"});
     QTest::qWait(100);
     EXPECT_EQ(world.Screens.Calls.size(), 1);
+}
+
+// A double press: the same title launched again while its player is still
+// starting starts nothing; once the player's window is up, a launch of the
+// title is a new one.
+TEST_F(Playback, TheSameTitleLaunchedAgainWhileItsPlayerStartsStartsNothing) {
+    const TMoviePtr alien = Movie("Alien (1979)", 1);
+    ASSERT_TRUE(world.PlayFilm(alien));
+    const quint64 playback = main.Tracker.Playback();
+    EXPECT_TRUE(world.PlayFilm(alien));
+    EXPECT_EQ(world.Launches.size(), 1u);
+    EXPECT_EQ(main.Tracker.Playback(), playback);
+    world.PlayerRuns();
+    world.PlayFilm(alien);
+    EXPECT_EQ(world.Launches.size(), 2u);
+    EXPECT_NE(main.Tracker.Playback(), playback);
+}
+
+// A configured player that cannot be told to end plays on beside the next
+// one: the tracking follows the newest launch, and the log says so.
+TEST_F(Playback, APlayerWithoutCommandsPlaysOnAndTheTrackingFollowsTheNewest) {
+    world.PlayerRuns();
+    world.PlayFile("ClipB.mkv");
+    const qsizetype before = LogLines().size();
+    world.PlayFile("ClipA.mkv");
+    EXPECT_EQ(world.Launches.size(), 2u);
+    EXPECT_EQ(main.Tracker.Title().FileName, "ClipA.mkv");
+    EXPECT_EQ(LogLines().mid(before),
+              QStringList{"The player of ClipB.mkv cannot be told to end: the tracking follows ClipA.mkv"});
 }
 
 // A player that cannot start: the failure is logged and told, nothing plays
@@ -576,7 +625,7 @@ TEST_F(Playback, StatusPageFillsEveryField) {
                           "playbackrate", "1.5"),
                      "state", "1"));
     bool positionRead = false;
-    const TMPCStatus status = main.GetMPCStatus(&positionRead);
+    const TMPCStatus status = PolledStatus(&positionRead);
     EXPECT_TRUE(positionRead);
     EXPECT_EQ(status.FileName, "Amélie – 日本 & co.mkv");
     EXPECT_EQ(status.FilePath, "/media/films/Amélie – 日本 & co.mkv");
@@ -611,7 +660,7 @@ TEST_P(StatusField, ReadsAsTheFieldSays) {
     const TStatusFields base = Playing("a.mkv", 1000, 2000);
     world.Serve(GetParam().Text == "<missing>" ? Without(base, GetParam().Id)
                                                : With(base, GetParam().Id, GetParam().Text));
-    EXPECT_EQ(GetParam().Field(main.GetMPCStatus()), GetParam().Expected);
+    EXPECT_EQ(GetParam().Field(PolledStatus()), GetParam().Expected);
 }
 
 QString PositionOf(const TMPCStatus& s) { return QString::number(s.PositionMS); }
@@ -651,7 +700,7 @@ TEST_F(Playback, StatusPageElementsAreFoundByIdOnAnyTag) {
                            "<span id=\"duration\">7200000</span><ul><li id=\"position\">60000</li></ul>"
                            "<p id=\"SIZE\">ignored: ids compare exactly</p></body></html>"));
     bool positionRead = false;
-    const TMPCStatus status = main.GetMPCStatus(&positionRead);
+    const TMPCStatus status = PolledStatus(&positionRead);
     EXPECT_EQ(status.FileName, "Big Film.mkv");
     EXPECT_EQ(status.DurationMS, 7200000);
     EXPECT_EQ(status.PositionMS, 60000);
@@ -664,32 +713,32 @@ TEST_F(Playback, RateIsReadInTheCLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     world.Serve(With(Playing("a.mkv", 1, 2), "playbackrate", "1.25"));
-    const double rate = main.GetMPCStatus().PlaybackRate;
+    const double rate = PolledStatus().PlaybackRate;
     QLocale::setDefault(before);
     EXPECT_DOUBLE_EQ(rate, 1.25);
 }
 
-// Pages that cannot be read give an empty record; a failed request is logged.
+// Pages that cannot be read give an empty record; a failed request, or a
+// page too large to be a player's, is no reply at all.
 struct TBadPageCase {
     const char* Name;
     std::function<void(TPlayerWorld&, const TempAppFolder&)> Arrange;
-    bool Logged;
+    bool Failed;
 };
 class BadStatusPage : public Playback, public ::testing::WithParamInterface<TBadPageCase> {};
 
 TEST_P(BadStatusPage, GivesAnEmptyRecord) {
     GetParam().Arrange(world, home);
-    const qsizetype before = LogLines().size();
     bool positionRead = true;
-    const TMPCStatus status = main.GetMPCStatus(&positionRead);
+    bool read = true;
+    const TMPCStatus status = PolledStatus(&positionRead, &read);
+    EXPECT_EQ(read, !GetParam().Failed);
     EXPECT_FALSE(positionRead);
     EXPECT_EQ(status.FileName, "");
     EXPECT_EQ(status.PositionMS, 0);
     EXPECT_EQ(status.DurationMS, 0);
     EXPECT_EQ(status.State, TMPCState::mpcStopped);
     EXPECT_EQ(status.PlaybackRate, 0);
-    const QStringList expected = GetParam().Logged ? QStringList{"Error connecting to MPC-HC!"} : QStringList{};
-    EXPECT_EQ(LogLines().mid(before), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -796,6 +845,27 @@ INSTANTIATE_TEST_SUITE_P(Focus, OwnWindow,
                                            TOwnWindowCase{"UpdatingWinsOverAll", true, true, true, "Updating!"}),
                          CaseName());
 
+// The confirm box (here the "Cannot play" notice the pop-up's launch
+// showed) comes forward over the pop-up and the main window.
+TEST_F(Playback, TheNoticeComesForwardOverEveryWindowOfOurs) {
+    world.Desktop->Add(501, 1, "Korlumax", "MovieInfo");
+    world.Desktop->Add(504, 1, "Korlumax", "Confirm");
+    world.Screens.MovieInfo = true;
+    TNoticeBox notice;
+    ShowPlayNotice("Cannot play", "Alien.mkv");
+    ASSERT_TRUE(notice.Shows("Cannot play", "Alien.mkv"));
+    world.Desktop->Active = MainWindow;
+    main.TimerActiveTimer();
+    EXPECT_EQ(world.Desktop->Requests, QStringList({"on top 100", "activate 504", "normal 100"}));
+    world.Desktop->Requests.clear();
+    main.TimerActiveTimer();
+    EXPECT_TRUE(world.Desktop->Requests.isEmpty());
+    // Gone, the pop-up is in front again.
+    notice.box.hide();
+    main.TimerActiveTimer();
+    EXPECT_EQ(world.Desktop->Requests, QStringList({"on top 100", "activate 501", "normal 100"}));
+}
+
 // A box that waits for the user's answer (a message) stays in front of the
 // main window: it is the window brought forward, and left alone while active.
 TEST_F(Playback, AModalBoxOfOursComesForwardInsteadOfTheMainWindow) {
@@ -891,6 +961,7 @@ TEST_F(Playback, OnlyAPlaybackWithResumeOnIsPolled) {
     EXPECT_EQ(world.Polls(), 0);
 }
 
+// A failed poll is told at the next tick, while the player still runs.
 TEST_F(Playback, UnreachableStatusPageIsLoggedOncePerPoll) {
     world.PlayerRuns();
     world.Polling();
@@ -898,7 +969,32 @@ TEST_F(Playback, UnreachableStatusPageIsLoggedOncePerPoll) {
     const qsizetype before = LogLines().size();
     ASSERT_TRUE(world.PollOnce(1));
     ASSERT_TRUE(world.PollOnce(1));
+    main.TimerActiveTimer();
     EXPECT_EQ(LogLines().mid(before), QStringList({"Error connecting to MPC-HC!", "Error connecting to MPC-HC!"}));
+}
+
+// A poll that races the player's end (its web interface gone first) is no
+// error: nothing is logged once the player has ended, whether its end was
+// reported or its process is just gone.
+TEST_F(Playback, PollFailingAtThePlayersEndIsNotLogged) {
+    world.PlayerRuns();
+    world.Polling();
+    world.Server.Route("/variables.html", TFakeReply{503, "", "text/plain"});
+    const qsizetype before = LogLines().size();
+    ASSERT_TRUE(world.PollOnce(1));
+    world.PlayerEnds();
+    main.TimerActiveTimer();
+    EXPECT_EQ(LogLines().mid(before), QStringList{});
+
+    world.PlayerRuns();
+    world.PlayFile("a.mkv");
+    while (!main.Tracker.PollDue()) {
+    }
+    const qsizetype again = LogLines().size();
+    ASSERT_TRUE(world.PollOnce(1));
+    main.Tracker.PlayerEnded(main.Tracker.Playback());
+    main.TimerActiveTimer();
+    EXPECT_EQ(LogLines().mid(again), QStringList{});
 }
 
 // A player whose status page never answers holds nothing up: the tick that
@@ -929,6 +1025,7 @@ TEST_F(Playback, SilentStatusPageHoldsNoTimer) {
     ASSERT_GE(firedAt, 50);
     EXPECT_LT(firedAt, 50 + MPCStatusTimeoutMs / 5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return world.Polls() == 1; }, 1000));
+    main.TimerActiveTimer();
     EXPECT_EQ(LogLines().mid(before), QStringList{"Error connecting to MPC-HC!"});
 }
 

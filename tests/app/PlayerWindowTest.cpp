@@ -3,11 +3,13 @@
 // of the test's own that records what it is asked). Each test has an X server
 // of its own, so the focus changes of one test never meet another's.
 #include "app/Main.h"
+#include "screens/Confirm.h"
 #include "platform/WindowSearch.h"
 #include "tests/Fixtures.h"
 #include "tests/X11Fixtures.h"
 
 #include <QStringList>
+#include <utility>
 #include <gtest/gtest.h>
 
 // Xlib last: its macros would break the headers above.
@@ -206,5 +208,45 @@ TEST_F(PlayerWindow, FocusKeeperAsksTheWindowManager) {
     int revert = 0;
     XGetInputFocus(x.get(), &focus, &revert);
     EXPECT_EQ(focus, ownWindow.Window());
+}
+
+// The "Cannot play" notice shown over the Classic pop-up: the focus keeper's
+// next tick leaves it on top of the pop-up and the main window, without a
+// window manager (the X server's own stacking) and with one (asked forward).
+TEST_F(PlayerWindow, TheNoticeStaysAboveEveryWindowOfOurs) {
+    TempAppFolder home;
+    Tfrm_main main;
+    main.TimerActive->stop();
+    main.Playback.MovieInfoVisible = [] { return true; };
+    TTestProgram ownWindow, popup, notice;
+    ASSERT_NO_FATAL_FAILURE(ownWindow.Start({"--title", "frm_main", "--class", "Korlumax"}, UniqueProgramName(),
+                                            server.Display()));
+    ASSERT_NO_FATAL_FAILURE(popup.Start({"--title", "MovieInfo", "--class", "Korlumax"}, UniqueProgramName(),
+                                        server.Display()));
+    ASSERT_NO_FATAL_FAILURE(notice.Start({"--title", "Confirm", "--class", "Korlumax"}, UniqueProgramName(),
+                                         server.Display()));
+    TDisplay x(server.Display());
+    ASSERT_TRUE(x.get());
+    ASSERT_EQ(TopWindow(x.get()), notice.Window());
+    // The notice as the launch shows it: on top, the keys left with the main window.
+    Tfrm_confirm box;
+    Tfrm_confirm* const saved = std::exchange(frm_confirm, &box);
+    box.ShowNotice("Cannot play", "Alien.mkv");
+    XSetInputFocus(x.get(), Window(ownWindow.Window()), RevertToPointerRoot, CurrentTime);
+    XSync(x.get(), False);
+
+    main.TimerActiveTimer();
+    EXPECT_EQ(TopWindow(x.get()), notice.Window());
+    main.TimerActiveTimer();
+    EXPECT_EQ(TopWindow(x.get()), notice.Window());
+
+    TRecordingWindowManager manager(server.Display());
+    ASSERT_TRUE(manager.Start({ownWindow.Window(), popup.Window(), notice.Window()}, popup.Window()));
+    main.TimerActiveTimer();
+    const QString own = QString::number(ownWindow.Window());
+    EXPECT_EQ(manager.Requests(), QStringList({"add _NET_WM_STATE_ABOVE " + own + " source 2",
+                                               QString("activate %1 source 2").arg(notice.Window()),
+                                               "remove _NET_WM_STATE_ABOVE " + own + " source 2"}));
+    frm_confirm = saved;
 }
 }  // namespace

@@ -54,9 +54,66 @@ INSTANTIATE_TEST_SUITE_P(
         TThroughCase{"FilmElevenMinutesLeft", TwoHours - 11 * Minute, TwoHours, false, true},
         TThroughCase{"FilmTenMinutesLeft", TwoHours - 10 * Minute, TwoHours, false, true},
         TThroughCase{"FilmJustUnderTenMinutesLeft", TwoHours - 10 * Minute + 1, TwoHours, true, false},
+        // Titles under a minute: the last ten seconds are all or most of
+        // them, yet a title is never played through before it has played.
+        TThroughCase{"FiveSecondClipAtItsStart", 0, 5 * Second, false, false},
+        TThroughCase{"EightSecondClipAtItsStart", 0, 8 * Second, false, false},
+        TThroughCase{"TenSecondClipAtItsStart", 0, 10 * Second, false, false},
+        TThroughCase{"FiveSecondClipPlaying", 2 * Second, 5 * Second, true, false},
+        TThroughCase{"HalfMinuteClipAtItsStart", 0, 30 * Second, false, false},
+        TThroughCase{"HalfMinuteClipTenSecondsLeft", 20 * Second, 30 * Second, false, true},
+        TThroughCase{"HalfMinuteClipJustUnderTenSecondsLeft", 20 * Second + 1, 30 * Second, true, false},
         TThroughCase{"AtTheStart", 0, TwoHours, false, false},
         TThroughCase{"PlayedThroughMark", -1, TwoHours, false, false},
         TThroughCase{"LengthUnknown", 5 * Minute, 0, false, false}),
+    CaseName());
+
+// --- One player at a time ------------------------------------------------------------------
+
+// What a second launch does while the player of the first runs.
+struct TLaunchStepCase {
+    const char* Name;
+    bool SameTitle;
+    bool PlayerShown;     // its window came up
+    bool StatusSeen;      // its status named the title
+    bool StartingOver;    // the start time has passed
+    bool PlayerEnded;
+    bool TakesCommands;
+    TLaunchStep Step;
+};
+class LaunchStep : public ::testing::TestWithParam<TLaunchStepCase> {};
+
+TEST_P(LaunchStep, FollowsTheRunningPlayer) {
+    const TLaunchStepCase& c = GetParam();
+    TPlaybackTracker tracker;
+    const TPlayedTitle alien = TPlayedTitle::OfFile("/media/films", "Alien.mkv");
+    EXPECT_EQ(tracker.StepForLaunch(alien, c.TakesCommands), TLaunchStep::Start);  // nothing launched yet
+    const quint64 playback = tracker.BeginPlayback(alien);
+    if (c.PlayerShown) tracker.PlayerShown(playback);
+    if (c.StatusSeen) tracker.StatusRead(playback, Status("Alien.mkv", 0, Minute), true);
+    if (c.StartingOver) tracker.StartingMs = 0;
+    if (c.PlayerEnded) tracker.PlayerEnded(playback);
+    // The folder as another launcher writes it.
+    const TPlayedTitle next = c.SameTitle ? TPlayedTitle::OfFile("/media/films/", "Alien.mkv")
+                                          : TPlayedTitle::OfFile("/media/films", "Heat.mkv");
+    EXPECT_EQ(tracker.StepForLaunch(next, c.TakesCommands), c.Step);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rule, LaunchStep,
+    ::testing::Values(
+        TLaunchStepCase{"SameTitleStarting", true, false, false, false, false, true, TLaunchStep::Ignore},
+        TLaunchStepCase{"SameTitleStartingInAnotherPlayer", true, false, false, false, false, false,
+                        TLaunchStep::Ignore},
+        TLaunchStepCase{"SameTitleWindowUp", true, true, false, false, false, true, TLaunchStep::EndPlayerFirst},
+        TLaunchStepCase{"SameTitleStatusSeen", true, false, true, false, false, true, TLaunchStep::EndPlayerFirst},
+        TLaunchStepCase{"SameTitleLongAfterItsLaunch", true, false, false, true, false, false,
+                        TLaunchStep::StartAndFollow},
+        TLaunchStepCase{"OtherTitleStarting", false, false, false, false, false, true, TLaunchStep::EndPlayerFirst},
+        TLaunchStepCase{"OtherTitlePlaying", false, true, true, false, false, true, TLaunchStep::EndPlayerFirst},
+        TLaunchStepCase{"OtherTitleInAPlayerWithoutCommands", false, true, false, false, false, false,
+                        TLaunchStep::StartAndFollow},
+        TLaunchStepCase{"PlayerEnded", true, false, false, false, true, true, TLaunchStep::Start}),
     CaseName());
 
 // --- With the library database -------------------------------------------------------------

@@ -276,6 +276,29 @@ INSTANTIATE_TEST_SUITE_P(Table, MoviePopupPlay,
                                            PlayCase{"Alternative", true, 1, "Alien.1979.1080p.mkv", "other"}),
                          CaseName());
 
+// A film played through (-1) plays again from the beginning, and that
+// playback stores its positions as a play from the movie page does.
+TEST_F(MoviePopupTest, AFilmPlayedThroughIsTrackedWhenPlayedAgain) {
+    TMoviePtr movie = MakeMovie(9, home.File("movies"));
+    movie->PlayPosition = -1;
+    movie->PlayLength = 2 * 3600000;
+    for (const QString& file : movie->formats) home.WriteFile("movies/" + file, "x");
+    Open(movie);
+    Press(VK_RETURN);
+    ASSERT_EQ(fixture->launches.size(), 1u);
+    EXPECT_FALSE(fixture->launches[0].Arguments.contains("/start"));
+    EXPECT_EQ(movie->PlayPosition, 0);
+
+    TMPCStatus status;
+    status.FileName = "Alien.1979.2160p.mkv";
+    status.State = TMPCState::mpcPlaying;
+    status.PositionMS = 30000;
+    status.DurationMS = 2 * 3600000;
+    frm_main->Tracker.StatusRead(frm_main->Tracker.Playback(), status, true);
+    EXPECT_EQ(movie->PlayPosition, 30000);
+    EXPECT_TRUE(frm_main->Tracker.SeenPlaying(frm_main->Tracker.Playback()));
+}
+
 TEST_F(MoviePopupTest, MissingProgramAndFileAreLoggedAndTheStartGoesOn) {
     home.WriteSettings({{"mediaprogram", home.File("bin/gone")}});
     Tfr_options::LoadOptions();
