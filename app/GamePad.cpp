@@ -352,14 +352,18 @@ void PostAppKey(TKey key, TShiftState shift) {
 
 void SendLayoutKey(TKey& key, TShiftState shift) {
     if (!frm_main) return;
-    const TLayoutKeyHandlers& handlers = frm_main->LayoutKeyHandlers;
-    if (LayoutKind == TKorluLayout::Classic) {
-        if (handlers.ClassicHomeListKeyUp) handlers.ClassicHomeListKeyUp(key, shift);
-    } else if (handlers.ModernLayoutKeyDown) {
-        handlers.ModernLayoutKeyDown(key, shift);
-    } else if (frm_main->LayoutModernScreen.KeyDown) {
-        frm_main->LayoutModernScreen.KeyDown(key, shift);
-    }
+    // Like every key, it waits while start-up runs.
+    frm_main->AfterStartUp([key, shift]() mutable {
+        if (!frm_main) return;
+        const TLayoutKeyHandlers& handlers = frm_main->LayoutKeyHandlers;
+        if (LayoutKind == TKorluLayout::Classic) {
+            if (handlers.ClassicHomeListKeyUp) handlers.ClassicHomeListKeyUp(key, shift);
+        } else if (handlers.ModernLayoutKeyDown) {
+            handlers.ModernLayoutKeyDown(key, shift);
+        } else if (frm_main->LayoutModernScreen.KeyDown) {
+            frm_main->LayoutModernScreen.KeyDown(key, shift);
+        }
+    });
 }
 
 void SendMpcCommand(int commandId) {

@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
-    RunProgramBlock();
+    // Ended during start-up (Alt+F4 or a close of the window): no loop to run.
+    if (!RunProgramBlock()) return 0;
     // KORLUMAX_QUIT_AFTER_START=1: the program ends by itself once start-up
     // has finished and the first screen is drawn, and prints the counts of the
     // bottom bar and the steady clock's time then, in nanoseconds (the

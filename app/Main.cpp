@@ -83,10 +83,17 @@ int NoDatabaseMessageMs() {
     return ok ? ms : 3000;
 }
 
-void SplashStep(const QString& text) {
-    if (!frm_splash) return;
-    frm_splash->SetText(text);
-    LetMessagesRun();
+// Set while start-up runs (see Tfrm_main::StartingUp).
+bool startUpRunning = false;
+
+bool IsQuitKey(TKey key, TShiftState shift) { return key == VK_F4 && shift == TShiftState(ssAlt); }
+
+// Whether an event goes to a modal box that waits for its answer.
+bool ForModalBox(const QObject* receiver) {
+    const QWidget* box = QApplication::activeModalWidget();
+    if (!box) return false;
+    if (const auto* widget = qobject_cast<const QWidget*>(receiver)) return widget->window() == box;
+    return receiver == box->windowHandle();
 }
 
 }  // namespace
@@ -114,6 +121,7 @@ Tfrm_main::~Tfrm_main() {
     if (IdHTTPServer) IdHTTPServer->SetActive(false);
     if (frm_main == this) frm_main = nullptr;
     if (ScreenHostInst == this) ScreenHostInst = nullptr;
+    startUpRunning = false;
     delete FolderManagerInst;
     FolderManagerInst = nullptr;
     delete FileManagerInst;
@@ -481,38 +489,113 @@ void Tfrm_main::RecolourNewestLabels() {
 }
 
 void Tfrm_main::FormShow() {
+    startUpRunning = true;
+    RunStartUpSteps();
+    if (frm_splash) frm_splash->hide();
+    startUpRunning = false;
+    HandleHeldInput();
+}
+
+void Tfrm_main::RunStartUpSteps() {
     IdHTTP().SetAllowCookies(true);
     if (frm_debug) frm_debug->Memo1->setPlainText(LogLines().join('\n'));
-    Guarded("ApplyThemeToAll", [] { ApplyThemeToAll(); });
+    StartUpStep("ApplyThemeToAll", [] { ApplyThemeToAll(); });
     if (frm_movieInfo) frm_movieInfo->hide();
     ListEntryTargets.clear();
-    Guarded("CheckDatabase", [this] { CheckDatabase(); });
-    Guarded("CreateGamepad", [this] { CreateGamepad(); });
+    StartUpStep("CheckDatabase", [this] { CheckDatabase(); });
+    StartUpStep("CreateGamepad", [this] { CreateGamepad(); });
     ResetPadLocks();
     BackPending = false;
     EnteredFolder = false;
     LastEnteredName.clear();
 
     SplashStep("Loading Collections");
-    Guarded("LoadCollections", [this] { LoadCollections(); });
+    StartUpStep("LoadCollections", [this] { LoadCollections(); });
     SplashStep("Loading Options");
-    Guarded("LoadOptionsTVandMovie", [this] { LoadOptionsTVandMovie(); });
+    StartUpStep("LoadOptionsTVandMovie", [this] { LoadOptionsTVandMovie(); });
     SplashStep("Creating Layout");
-    Guarded("CreateLayout", [this] { CreateLayout(); });
+    StartUpStep("CreateLayout", [this] { CreateLayout(); });
     SplashStep("Checking images");
-    Guarded("CheckImages", [this] { CheckImages(); });
+    StartUpStep("CheckImages", [this] { CheckImages(); });
     TimerClockTimer();
     SetCounters();
-    Guarded("CheckForUpdate", [this] {
+    StartUpStep("CheckForUpdate", [this] {
         if (CheckForUpdate()) lbl_update->show();
     });
     SplashStep("Setting Searches");
-    Guarded("SetSearchModes", [this] { SetSearchModes(); });
-    Guarded("LoadMediaInfo", [this] { LoadMediaInfo(); });
-    if (GetOption("useresume", "0") == "1") Guarded("SetMPCSettings", [this] { EnablePlayerWebInterface(); });
+    StartUpStep("SetSearchModes", [this] { SetSearchModes(); });
+    StartUpStep("LoadMediaInfo", [this] { LoadMediaInfo(); });
+    if (GetOption("useresume", "0") == "1") {
+        StartUpStep("SetMPCSettings", [this] { EnablePlayerWebInterface(); });
+    }
     SplashStep("Finished!");
-    if (frm_splash) frm_splash->hide();
     LoadGif->raise();
+}
+
+// Once the program is ending, start-up leaves out the steps still to come.
+void Tfrm_main::SplashStep(const QString& text) {
+    if (!frm_splash || terminating_) return;
+    frm_splash->SetText(text);
+    LetMessagesRun();
+}
+
+void Tfrm_main::StartUpStep(const char* where, const std::function<void()>& work) {
+    if (!terminating_) Guarded(where, work);
+}
+
+bool Tfrm_main::StartingUp() { return startUpRunning; }
+
+void Tfrm_main::AfterStartUp(std::function<void()> action) {
+    if (!startUpRunning) {
+        action();
+    } else if (!terminating_) {
+        heldInput_.push_back({nullptr, std::move(action)});
+    }
+}
+
+// Keys and clicks while start-up runs: a key is held (Alt+F4 ends the
+// program at once), a click on our windows is dropped, and a modal box keeps
+// both. Returns whether the event stops here.
+bool Tfrm_main::HoldDuringStartUp(QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return !ForModalBox(receiver);
+    default:
+        return false;
+    }
+    if (ForModalBox(receiver)) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyPress) {
+        const TKeyPress press = KeyPressOf(*key);
+        if (IsQuitKey(press.Key, press.Shift)) {
+            Terminate();
+            return true;
+        }
+    }
+    if (!terminating_) heldInput_.push_back({std::unique_ptr<QEvent>(key->clone()), {}});
+    return true;
+}
+
+// The keys and actions held during start-up go on their way in the order
+// they came; the keys go to the main window, the window in front now.
+void Tfrm_main::HandleHeldInput() {
+    std::vector<THeldInput> held = std::move(heldInput_);
+    heldInput_.clear();
+    if (terminating_) return;
+    QObject* keyTarget = windowHandle() ? static_cast<QObject*>(windowHandle()) : this;
+    for (THeldInput& input : held) {
+        if (input.Key) {
+            QCoreApplication::postEvent(keyTarget, input.Key.release());
+        } else {
+            QMetaObject::invokeMethod(this, [action = std::move(input.Action)] { Guarded("AfterStartUp", action); },
+                                      Qt::QueuedConnection);
+        }
+    }
 }
 
 void Tfrm_main::CheckDatabase() {
@@ -626,7 +709,15 @@ void Tfrm_main::Terminate() {
         IconFontHandles.insert(name, -1);
     }
     close();
-    QCoreApplication::quit();
+    if (startUpRunning) {
+        // The main loop has not begun, and quit() ends only a running one.
+        // exit() ends the waits of start-up at once (a request whose host
+        // does not answer among them); start-up leaves its remaining steps
+        // and the program block reports that the program ends.
+        QCoreApplication::exit(0);
+    } else {
+        QCoreApplication::quit();
+    }
 }
 
 void Tfrm_main::closeEvent(QCloseEvent* event) {
@@ -677,20 +768,27 @@ void Tfrm_main::ApplyTheme() {
     fr_filesort->ApplyTheme();
 }
 
-void RunProgramBlock() {
+bool RunProgramBlock() {
     InitKorlumaxResources();
     InstallFontSubstitutes();
+    startUpRunning = true;
     frm_splash = new Tfrm_splash();
     frm_splash->show();
     frm_splash->repaint();
     LetMessagesRun();
     QCoreApplication::setApplicationName("Korlumax");
     CreateProgramForms();
-    frm_main->showFullScreen();
-    frm_main->FormShow();
+    if (!frm_main->Terminating()) {
+        frm_main->showFullScreen();
+        frm_main->FormShow();
+    }
+    startUpRunning = false;
+    return !frm_main->Terminating();
 }
 
 void CreateProgramForms() {
+    // Start-up runs from here: the main window lets messages run while it is made.
+    startUpRunning = true;
     frm_main = new Tfrm_main();
     frm_debug = new Tfrm_debug();
     prog = new Tprog();
@@ -716,6 +814,7 @@ void DestroyProgramForms() {
 // The key dispatcher.
 
 bool Tfrm_main::eventFilter(QObject* watched, QEvent* event) {
+    if (startUpRunning) return HoldDuringStartUp(watched, event);
     if (event->type() != QEvent::KeyPress) return false;
     if (IsKeyDeliveredBefore(watched, event)) return false;
     const TKeyPress press = KeyPressOf(*static_cast<QKeyEvent*>(event));
@@ -772,7 +871,13 @@ bool Tfrm_main::IsKeyDeliveredBefore(QObject* receiver, const QEvent* event) {
 
 TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApplication::queryKeyboardModifiers()); }
 
-void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) { Dispatch(Key, Shift); }
+void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
+    if (startUpRunning && IsQuitKey(Key, Shift)) {
+        Terminate();
+        return;
+    }
+    AfterStartUp([this, Key, Shift] { Dispatch(Key, Shift); });
+}
 
 // Returns whether it acted on an Enter (Ctrl+Enter opening the current
 // entry, Enter answering the confirm box), which the focused list then
@@ -809,7 +914,7 @@ bool Tfrm_main::Dispatch(TKey Key, TShiftState Shift) {
             EnterFolder(true);
         }
     });
-    if (key == VK_F4 && Shift == TShiftState(ssAlt)) Terminate();
+    if (IsQuitKey(key, Shift)) Terminate();
     return tookEnter;
 }
 

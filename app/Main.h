@@ -12,6 +12,7 @@
 #include "platform/Launcher.h"
 #include "platform/WindowSearch.h"
 
+#include <QEvent>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -44,6 +45,17 @@ public:
     // Start-up, in the order the program block runs them.
     void FormCreate();
     void FormShow();
+    // Whether start-up runs: from the making of the program's forms to the end
+    // of FormShow. Meanwhile keys and the gamepad's keys are held (Alt+F4
+    // apart, which ends the program at once) and clicks on our windows are
+    // dropped: nothing can be played or refreshed before start-up has made
+    // ready what that needs. The held keys are handled in order once it ends.
+    static bool StartingUp();
+    // Runs `action` now, or, while start-up runs, once it has ended (in order
+    // with the keys held meanwhile).
+    void AfterStartUp(std::function<void()> action);
+    // Terminate has run: the program is ending.
+    bool Terminating() const { return terminating_; }
 
     // Connects and loads the row caches; without a database they are empty.
     void CheckDatabase() override;
@@ -169,6 +181,11 @@ private:
     void LoadMediaInfo();
     void EnablePlayerWebInterface();
     void ShowNoDatabase();
+    void RunStartUpSteps();
+    void SplashStep(const QString& text);
+    void StartUpStep(const char* where, const std::function<void()>& work);
+    bool HoldDuringStartUp(QObject* receiver, QEvent* event);
+    void HandleHeldInput();
 
     bool IsKeyDeliveredBefore(QObject* receiver, const QEvent* event);
     void DropFinishedKeys(int depth);
@@ -215,6 +232,13 @@ private:
 
     bool shown_ = false;
     bool terminating_ = false;
+    // Keys and actions held while start-up runs, in the order they came: a
+    // copy of a key event, or an action.
+    struct THeldInput {
+        std::unique_ptr<QEvent> Key;
+        std::function<void()> Action;
+    };
+    std::vector<THeldInput> heldInput_;
     int twitchListing_ = 0;  // counts the Twitch listings and the ways back home
     // A key event on its way: where it was delivered last (an application
     // event filter sees one key again at each parent it bubbles to) and
@@ -246,8 +270,10 @@ extern TYoutubeHandler* YoutubeHandlerInst;
 extern QHash<QString, int> IconFontHandles;
 
 // The program block: splash, application title, the five forms in order, the
-// main window shown (which runs FormShow). The caller runs the event loop.
-void RunProgramBlock();
+// main window shown (which runs FormShow). Returns whether the program goes
+// on: the caller then runs the event loop. False when the program was ended
+// during start-up: there is no loop to run, the program ends.
+bool RunProgramBlock();
 
 // Makes the embedded resources of the core library available (idempotent).
 void InitKorlumaxResources();

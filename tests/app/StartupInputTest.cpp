@@ -1,0 +1,286 @@
+// Input while start-up runs: quitting ends the program at once, also while
+// start-up waits for a web host; other keys wait until start-up has ended.
+#include "app/GamePad.h"
+#include "app/Main.h"
+#include "core/Logging.h"
+#include "library/Database.h"
+#include "platform/KeyInput.h"
+#include "platform/WindowSearch.h"
+#include "screens/SplashScreen.h"
+#include "tests/ClassicFixtures.h"
+#include "tests/FakeTmdb.h"
+#include "tests/Fixtures.h"
+#include "tests/X11Fixtures.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A host that takes every connection and never answers: a request to it
+// waits until the client gives up. Its connections are taken on the thread
+// that runs events, so a test can act the moment a request arrives.
+class TMuteHost {
+public:
+    TMuteHost() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections_;
+                socket->setParent(&server_);
+                if (OnConnection) OnConnection();
+            }
+        });
+    }
+    QString BaseUrl() const { return QString("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    int Connections() const { return connections_; }
+    // Waits until a connection has come while `stillUseful` holds; false when
+    // none came within the bound.
+    bool WaitForConnection(int boundMs, const std::function<bool()>& stillUseful) {
+        const QDeadlineTimer deadline(boundMs);
+        while (connections_ == 0 && !deadline.hasExpired() && stillUseful()) {
+            server_.waitForNewConnection(100);
+            QCoreApplication::processEvents();
+        }
+        return connections_ > 0;
+    }
+    std::function<void()> OnConnection;  // runs when a connection arrives
+
+private:
+    QTcpServer server_;
+    int connections_ = 0;
+};
+
+// A program ended during start-up leaves the event loops it cut short; the
+// event loop that a real program would never reach runs once, so that later
+// tests of this process wait and request as usual again.
+void FinishTheQuit() {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
+// --- Quitting during start-up ------------------------------------------------------------
+
+// The ways the user ends the program: Alt+F4 from the keyboard, the window's
+// close (a window manager's Alt+F4 or close button), and the gamepad's quit
+// combination, which hands Alt+F4 to the dispatcher.
+enum class TQuitRoute { AltF4Key, WindowClosed, PadAltF4 };
+struct QuitCase {
+    const char* Name;
+    TQuitRoute Route;
+};
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.Name; }
+
+void Quit(TQuitRoute route) {
+    switch (route) {
+    case TQuitRoute::AltF4Key:
+        QTest::keyClick(frm_main->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+        break;
+    case TQuitRoute::WindowClosed:
+        frm_main->close();
+        break;
+    case TQuitRoute::PadAltF4:
+        frm_main->ApplicationMessage(VK_F4, ssAlt);
+        break;
+    }
+}
+
+class QuitDuringStartUp : public ::testing::TestWithParam<QuitCase> {
+protected:
+    void TearDown() override {
+        DestroyProgramForms();
+        myCon().Close();  // the program block connected to the folder's library
+        FinishTheQuit();
+    }
+};
+
+// Start-up waits for the update host, which takes the connection and never
+// answers; the user quits meanwhile. The wait ends at once (not by the host's
+// silence: no failed update check is logged), the steps still to come are
+// left out, and the program block reports that there is no loop to run.
+TEST_P(QuitDuringStartUp, EndsTheWaitAndStartUp) {
+    TempAppFolder home;
+    qputenv("KORLUMAX_NODB_MESSAGE_MS", "0");
+    TMuteHost host;
+    host.OnConnection = [] { Quit(GetParam().Route); };
+    home.WriteServices({{"update_host", host.BaseUrl()}});
+    const bool goesOn = RunProgramBlock();
+    EXPECT_FALSE(goesOn);
+    EXPECT_EQ(host.Connections(), 1);
+    EXPECT_TRUE(frm_main->Terminating());
+    EXPECT_TRUE(frm_main->isHidden());
+    EXPECT_TRUE(frm_splash->isHidden());
+    EXPECT_EQ(frm_splash->lbl_splash->text(), "Checking images") << "the steps after the update check are left out";
+    EXPECT_TRUE(LogLines().filter("Error checking for update").isEmpty()) << LogLines().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitDuringStartUp,
+                         ::testing::Values(QuitCase{"AltF4Key", TQuitRoute::AltF4Key},
+                                           QuitCase{"WindowClosed", TQuitRoute::WindowClosed},
+                                           QuitCase{"PadAltF4", TQuitRoute::PadAltF4}),
+                         CaseName());
+
+// The program itself, under an X server of the test's own: start-up waits
+// for an update host that never answers, the user quits, and the process
+// ends (before the host's silence would have ended the wait).
+enum class TXQuit { AltF4Keys, CloseRequest };
+struct ProcessQuitCase {
+    const char* Name;
+    TXQuit How;
+};
+void PrintTo(const ProcessQuitCase& c, std::ostream* os) { *os << c.Name; }
+class QuitTheProgramDuringStartUp : public ::testing::TestWithParam<ProcessQuitCase> {
+protected:
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+    QProcess program;
+};
+
+// The main window of the program's process on `display`, once it shows.
+TWindowHandle WaitForMainWindow(TWindowBackend& windows, qint64 pid, QProcess& program) {
+    const QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        for (const TWindowInfo& window : windows.TopLevelWindows()) {
+            if (window.ProcessId == pid && window.Title == "frm_main" && window.Visible) return window.Handle;
+        }
+        program.waitForFinished(100);
+    }
+    return NoWindow;
+}
+
+TEST_P(QuitTheProgramDuringStartUp, TheProcessEnds) {
+    TPrivateXServer xserver;
+    if (!xserver.Start()) SKIP_OUTSIDE_CI("Xvfb cannot be started");
+    TempAppFolder home;
+    TMuteHost host;
+    home.WriteServices({{"update_host", host.BaseUrl()}});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORLUMAX_HOME", home.Path());
+    env.insert("DISPLAY", xserver.Display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("KORLUMAX_NODB_MESSAGE_MS", "0");
+    env.remove("QT_SCALE_FACTOR");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationDirPath() + "/Korlumax", {});
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+
+    const auto running = [this] { return program.state() == QProcess::Running; };
+    ASSERT_TRUE(host.WaitForConnection(60000, running)) << "start-up asks the update host";
+    const auto windows = MakeX11WindowBackend(xserver.Display());
+    const TWindowHandle window = WaitForMainWindow(*windows, program.processId(), program);
+    ASSERT_NE(window, NoWindow);
+    if (GetParam().How == TXQuit::AltF4Keys) {
+        // Without a window manager the keys reach the program itself.
+        windows->Activate(window);
+        const auto keys = MakeXTestKeyInputBackend(xserver.Display());
+        keys->SendKey(VK_MENU, true);
+        keys->SendKey(VK_F4, true);
+        keys->SendKey(VK_F4, false);
+        keys->SendKey(VK_MENU, false);
+    } else {
+        windows->Close(window);
+    }
+    ASSERT_TRUE(program.waitForFinished(30000)) << "the process still runs";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(host.Connections(), 1);
+    EXPECT_FALSE(home.ReadFile("log.txt").contains("Error checking for update"))
+        << "the wait ended by the quit, not by the host's silence";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QuitTheProgramDuringStartUp,
+                         ::testing::Values(ProcessQuitCase{"AltF4Keys", TXQuit::AltF4Keys},
+                                           ProcessQuitCase{"CloseRequest", TXQuit::CloseRequest}),
+                         CaseName());
+
+// --- Keys during start-up ----------------------------------------------------------------
+
+// The library refresh pressed while start-up waits for the update host: from
+// the keyboard (Ctrl+U on the Classic home list) or the gamepad (its refresh
+// combination, handed to the layout's key handler).
+enum class TRefreshRoute { Keyboard, PadCombination };
+struct RefreshCase {
+    const char* Name;
+    TRefreshRoute Route;
+};
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.Name; }
+
+class KeysDuringStartUp : public ::testing::TestWithParam<RefreshCase>, public ClassicProgram {
+protected:
+    void TearDown() override { StopProgram(); }
+    TempAppFolder home;
+};
+
+void PressRefresh(TRefreshRoute route) {
+    if (route == TRefreshRoute::Keyboard) {
+        QTest::keyClick(frm_main->windowHandle(), Qt::Key_U, Qt::ControlModifier);
+    } else {
+        HandleButton6Combo(nullptr, 40, TControllerType::XInput);
+    }
+}
+
+// The refresh does not run inside start-up (no TMDB request until start-up
+// has finished); it runs once start-up has ended.
+TEST_P(KeysDuringStartUp, TheRefreshWaitsForTheEndOfStartUp) {
+    FakeTmdb tmdb;
+    TFakeMovie heat;
+    heat.Id = 949;
+    heat.Title = "Heat";
+    heat.ReleaseDate = "1995-12-15";
+    tmdb.Add(heat);
+    ClassicTree tree(home.Path() + "media");
+    tree.File("Films/Heat.1995.720p.mkv");
+    home.WriteServices({{"tmdb_api", tmdb.server.BaseUrl()},
+                        {"tmdb_images", tmdb.server.BaseUrl() + "/img"},
+                        {"tmdb_key", FakeTmdb::ApiKey},
+                        {"update_host", tmdb.server.BaseUrl()}});
+    home.WriteSettings({{"mediaFolders", tree.Root + ";"}, {"moviespath", tree.Path("Films") + ";"}});
+    const TRefreshRoute route = GetParam().Route;
+    tmdb.server.Route("/update", [route](const TRecordedRequest&) {
+        // The user-interface thread waits for this answer: the key comes now.
+        auto pressed = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            qApp,
+            [route, pressed] {
+                PressRefresh(route);
+                *pressed = true;
+            },
+            Qt::QueuedConnection);
+        const QDeadlineTimer deadline(60000);
+        while (!*pressed && !deadline.hasExpired()) std::this_thread::yield();
+        return TFakeReply{200, R"({"status":"ok","message":"0"})"};
+    });
+    int searchesAtTheEnd = -1;
+    SplashCreated = [&] {
+        QObject::connect(frm_splash, &Tfrm_splash::StepShown, [&](const QString& text) {
+            if (text == "Finished!") searchesAtTheEnd = int(tmdb.Searches().size());
+        });
+    };
+    StartProgram();
+    ASSERT_EQ(tmdb.server.RequestCount("/update"), 1);
+    EXPECT_EQ(searchesAtTheEnd, 0) << "no refresh inside start-up";
+    const QDeadlineTimer deadline(60000);
+    while (tmdb.Searches().isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(tmdb.Searches(), QStringList{"Heat|1995"}) << "the refresh ran once start-up had ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KeysDuringStartUp,
+                         ::testing::Values(RefreshCase{"Keyboard", TRefreshRoute::Keyboard},
+                                           RefreshCase{"PadCombination", TRefreshRoute::PadCombination}),
+                         CaseName());
+
+}  // namespace
