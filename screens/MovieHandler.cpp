@@ -582,7 +582,7 @@ void TMovieHandler::RefreshSelectedMovie() {
     RefreshMovieFromTmdb(movie->GetHighestFormatFilename(), movie->imdbId, movie->DBId, movie->imdbName);
     LoadMovieInfo(movie);
     LoadPoster(*movie);
-    if (NavigationHandlerInst) NavigationHandlerInst->LoadItemBanners(TNavigation::Reload, GetMovieCount());
+    if (NavigationHandlerInst) NavigationHandlerInst->ReloadShown(VisMovies, GetMovieCount());
 }
 
 void TMovieHandler::RefreshMovieFromTmdb(const QString& fileName, const QString& imdbId, int dbId,

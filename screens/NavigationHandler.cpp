@@ -331,6 +331,17 @@ void TNavigationHandler::LoadItemBanners(TNavigation nav, int itemCount) {
     if (client && client->LoadBanners) client->LoadBanners(start);
 }
 
+bool TNavigationHandler::Shows(const TNavigationItemListPtr& tiles) const {
+    // The tile images live from Load to RemoveVisItems.
+    return tiles && tiles == VisItems && !tiles->empty() && tiles->front()->Banner;
+}
+
+bool TNavigationHandler::ReloadShown(const TNavigationItemListPtr& tiles, int itemCount) {
+    if (!Shows(tiles)) return false;
+    LoadItemBanners(TNavigation::Reload, itemCount);
+    return true;
+}
+
 void TNavigationHandler::SelectNewItem(TNavigation nav) {
     TBusyScope hold(NavLocked);
     const int last = GetItemCount();

@@ -113,6 +113,15 @@ public:
     void GoHome();
     int GetVisItemSelected() const;
 
+    // Whether the grid shows `tiles` now. Work that waited (a web request lets
+    // keys run) redraws its grid only while this holds: the user may have
+    // gone home or opened an item meanwhile, and the tiles' captions would
+    // then stand over that screen.
+    bool Shows(const TNavigationItemListPtr& tiles) const;
+    // Reloads the window of `tiles` (LoadItemBanners(Reload)) when the grid
+    // still shows them; returns whether it did.
+    bool ReloadShown(const TNavigationItemListPtr& tiles, int itemCount);
+
     void SetBannerSize();
     void CreateTileImages();
     void MoveUp();

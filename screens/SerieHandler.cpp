@@ -575,7 +575,9 @@ void TSerieHandler::UpdateSerie(bool UpdateBan) {
         auto picture = NewPicture();
         if (picture->LoadFromFile(banner)) serie->Banner = picture;
     }
-    if (NavigationHandlerInst) NavigationHandlerInst->LoadItemBanners(TNavigation::Reload, GetSerieCount());
+    // Keys ran during the refresh: the grid and the browse state are brought
+    // up to it only while the grid still shows the series.
+    const bool gridShown = NavigationHandlerInst && NavigationHandlerInst->ReloadShown(VisSeries, GetSerieCount());
     if (prog) {
         prog->hide();
         prog->ResetScreen();
@@ -585,11 +587,15 @@ void TSerieHandler::UpdateSerie(bool UpdateBan) {
         LoadSeasonDtos();
         LoadEpisodeDtos();
     }
-    for (const TSeasonPtr& season : serie->Seasons) delete season->SeasonLabel.data();
-    serie->Seasons.clear();
-    serie->Episodes.clear();
-    PlayFolder = TScreenHost::GetMediaFolder(PlayFolder);
-    serie->SeasonSelected = seasonSelected;
+    // The seasons are read again on the next entry, unless the user has
+    // entered this series meanwhile: its view keeps the seasons it shows.
+    if (DisplayMode == TDisplayMode::Series || serieSelected != serie) {
+        for (const TSeasonPtr& season : serie->Seasons) delete season->SeasonLabel.data();
+        serie->Seasons.clear();
+        serie->Episodes.clear();
+        serie->SeasonSelected = seasonSelected;
+    }
+    if (gridShown) PlayFolder = TScreenHost::GetMediaFolder(PlayFolder);
 }
 
 // --- Episode stills -----------------------------------------------------------------------------------

@@ -530,6 +530,9 @@ void TSerieHandler::PressedCtrlU() {
         // The slots show the same seasons again, the refreshed one with its
         // new picture, so the frame stays on the selected season.
         season->Banner = NewPicture();
+        // Keys ran during the refresh: a view the user has left meanwhile is
+        // not drawn again over the screen that shows now.
+        if (!visible || DisplayMode != TDisplayMode::Seasons || serieSelected != serie) return;
         if (IsWideLayout() == wasWide) {
             LoadSeasonBanners(0, serie->SeasonIndex);
             ToggleSeasonLabels();

@@ -244,6 +244,7 @@ FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
 }
 
 FakeWebServer::~FakeWebServer() {
+    Release();
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -287,6 +288,22 @@ void FakeWebServer::ClearRequests() {
     requests_.clear();
 }
 
+void FakeWebServer::Hold(const QString& prefix) {
+    QMutexLocker lock(&mutex_);
+    holdPrefix_ = prefix;
+}
+
+void FakeWebServer::Release() {
+    QMutexLocker lock(&mutex_);
+    holdPrefix_.clear();
+    released_.wakeAll();
+}
+
+int FakeWebServer::Held() const {
+    QMutexLocker lock(&mutex_);
+    return held_;
+}
+
 void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) {
     TRecordedRequest recorded;
     recorded.Method = QString::fromStdString(req.method);
@@ -307,6 +324,11 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
     {
         QMutexLocker lock(&mutex_);
         requests_.push_back(recorded);
+        if (!holdPrefix_.isEmpty() && recorded.Path.startsWith(holdPrefix_)) {
+            ++held_;
+            while (!holdPrefix_.isEmpty()) released_.wait(&mutex_);
+            --held_;
+        }
         handler = routes_.value(recorded.Path);
         if (!handler) {
             for (auto it = prefixes_.begin(); it != prefixes_.end(); ++it) {

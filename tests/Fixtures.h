@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWaitCondition>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -160,9 +161,19 @@ public:
     TRecordedRequest OnlyRequest() const;
     int RequestCount(const QString& path) const;
     void ClearRequests();
+    // Requests whose path starts with `prefix` are recorded and then wait,
+    // unanswered, until Release: a service that hangs until the test lets it
+    // answer. The server's end releases them too.
+    void Hold(const QString& prefix);
+    void Release();
+    // How many held requests wait now.
+    int Held() const;
 
 private:
     void Answer(const httplib::Request& req, httplib::Response& res);
+    QString holdPrefix_;
+    int held_ = 0;
+    QWaitCondition released_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

@@ -377,5 +377,9 @@ TEST_F(TwitchFollows, GoingHomeWhileTheListingWaitsEndsIt) {
     EXPECT_TRUE(TwitchChannels.empty());
     EXPECT_EQ(StreamRequests(), 2);
     EXPECT_TRUE(Messages.isEmpty());
+    // The home list keeps the keys once the listing has ended.
+    EXPECT_EQ(QApplication::focusWidget(), homeList());
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Current(homeList()), "Twitch");
 }
 }  // namespace
