@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 // A picture being downloaded, beside the cached picture it will become.
@@ -40,31 +42,79 @@ bool IsWebUrl(const QString& url) {
     return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
 }
 
-// Reads a picture file whatever its format; a null image when it is none.
+// Reads a picture file whatever its format; a null image when it is none or
+// was cut short (a download that ended early).
 QImage ReadPicture(const QString& path) {
+    if (!IsCachedPicture(path)) return {};
     QImageReader reader(path);
     reader.setAutoTransform(false);
     return reader.read();
 }
 
-// Writes a file whole; raises EWriteError with the system's reason and
-// removes what was written when it cannot.
+// Writes `content` to the open file and has the system put it on the disk:
+// a picture renamed into place after this is there whole after a power cut.
+// False, with the system's reason, when either fails.
+bool WriteAndSync(QFile& file, const QByteArray& content, QString& reason) {
+    // A write that stores only a part (the last room on the disk) is
+    // followed by one that fails with the reason.
+    for (qint64 done = 0; done < content.size();) {
+        const qint64 step = file.write(content.constData() + done, content.size() - done);
+        if (step <= 0) {
+            reason = file.errorString();
+            return false;
+        }
+        done += step;
+    }
+    if (::fsync(file.handle()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Writes a file whole and flushes it to the disk; raises EWriteError with the
+// system's reason and removes what was written when it cannot.
 void WriteWholeFile(const QString& path, const QByteArray& content) {
     QFile file(path);
+    QString reason;
     // Unbuffered: a full disk fails the write itself, not a close nobody
-    // checks. A write that stores only a part (the last room on the disk)
-    // is followed by one that fails with the reason.
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-    for (qint64 done = 0; written && done < content.size();) {
-        const qint64 step = file.write(content.constData() + done, content.size() - done);
-        written = step > 0;
-        done += qMax<qint64>(step, 0);
-    }
-    const QString reason = file.errorString();
+    // checks.
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    if (!opened) reason = file.errorString();
+    const bool written = opened && WriteAndSync(file, content, reason);
     file.close();
     if (written) return;
     QFile::remove(path);
     throw EWriteError(path, reason);
+}
+
+// The format of a picture file by its first bytes and the bytes that close
+// such a file: a JPEG's end-of-image marker, a PNG's IEND chunk.
+struct TPictureEnd {
+    const char* Format;
+    QByteArray Mark;
+};
+
+std::optional<TPictureEnd> PictureEndOf(const QByteArray& head) {
+    if (head.startsWith("\xFF\xD8\xFF")) return TPictureEnd{"jpeg", QByteArray("\xFF\xD9", 2)};
+    if (head.startsWith("\x89PNG\r\n\x1A\n")) {
+        return TPictureEnd{"png", QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12)};
+    }
+    return std::nullopt;
+}
+
+// How much of a file's end is read for its end mark.
+constexpr qint64 EndMarkWindow = 4096;
+
+// Whether the file's last bytes are the end mark, or the end mark followed by
+// zero bytes (padding that some encoders add). A file cut short (a write
+// that never finished, blocks a disk error left zeroed) has lost its mark.
+bool EndsWithMark(QFile& file, const QByteArray& mark) {
+    const qint64 tailSize = qMin(file.size(), EndMarkWindow);
+    if (!file.seek(file.size() - tailSize)) return false;
+    QByteArray tail = file.read(tailSize);
+    while (tail.endsWith('\0')) tail.chop(1);
+    return tail.endsWith(mark);
 }
 
 // Renames over an existing file (QFile::rename would refuse it).
@@ -128,11 +178,15 @@ QString PictureTempPath(const QString& picture) {
 }
 
 bool IsCachedPicture(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() == 0) return false;
-    // The header is enough: a refresh asks this of every picture it knows.
-    QImageReader reader(path);
-    return reader.canRead();
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() == 0) return false;
+    // A refresh asks this of every picture it knows: a JPEG or PNG is judged
+    // by its end mark and its header, read without decoding the picture.
+    const std::optional<TPictureEnd> end = PictureEndOf(file.peek(8));
+    if (!end) return !QImageReader(&file).read().isNull();  // another format: decoded whole
+    if (!EndsWithMark(file, end->Mark) || !file.seek(0)) return false;
+    QImageReader reader(&file, end->Format);
+    return reader.size().isValid();
 }
 
 void WritePictureFile(const QString& path, const QByteArray& content) {

@@ -4,8 +4,9 @@
 // scales it into "<name>.jpg" (ResizeCachedImage, ResizeJpeg) or moves it there
 // (MoveCachedImage) and deletes the temporary file. A failed step leaves the
 // item's existing picture as it was. Every "<name>.jpg" is written complete
-// under its temporary name first and then renamed, so a full disk or a run
-// cut short never leaves a half-written picture under the real name.
+// under its temporary name first, flushed to the disk and then renamed, so a
+// full disk, a run cut short or a power cut never leaves a half-written
+// picture under the real name.
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -36,14 +37,18 @@ QString CachedImageTempPath(TImageKind kind, const QString& name);
 // "<name>-tmp.jpg" beside the picture file "<name>.jpg".
 QString PictureTempPath(const QString& picture);
 
-// Whether a cached picture can be shown: a file that is not empty and reads
-// as a picture. An empty or broken file counts as missing, so the refresh
-// that looks for it fetches it again.
+// Whether a cached picture is whole and can be shown: a file that is not
+// empty and reads as a picture; a JPEG or PNG must end with its format's end
+// mark (zero bytes of padding after it allowed), any other format must
+// decode. An empty, broken or cut-short file counts as missing, so the
+// refresh that looks for it fetches it again. Cheap for JPEG and PNG: the
+// header and the last bytes are read, the picture is not decoded.
 bool IsCachedPicture(const QString& path);
 
-// Writes a picture file complete under its temporary name, then renames it
-// over `path`. Raises EWriteError (and leaves no temporary file) when it
-// cannot be written; the existing picture then stays.
+// Writes a picture file complete under its temporary name, flushes it to the
+// disk, then renames it over `path`. Raises EWriteError (and leaves no
+// temporary file) when it cannot be written or flushed; the existing picture
+// then stays.
 void WritePictureFile(const QString& path, const QByteArray& content);
 
 // The log line of a picture step that failed: a file that could not be
@@ -65,7 +70,7 @@ void ResizeCachedImage(const QString& name, TImageKind kind);
 // Scales the picture file source to fit the box (FitSize) and writes it as the
 // JPEG file target (WritePictureFile; source may be target's temporary file).
 // Raises EWriteError when the target cannot be written, EKorlumaxError on any
-// other failure.
+// other failure (a source that is no picture or was cut short among them).
 void ResizeJpeg(int boxWidth, int boxHeight, const QString& source, const QString& target);
 
 // The fitting rule of ResizeJpeg: the largest size of the source's aspect ratio
@@ -76,8 +81,9 @@ void FitSize(int sourceWidth, int sourceHeight, int& boxWidth, int& boxHeight);
 // photos, YouTube thumbnails): moves "<name>-tmp.jpg" to "<name>.jpg" unless
 // that is a picture already (IsCachedPicture), and deletes the temporary file
 // in any case. Gives true when the picture was moved, false when there was no
-// temporary file or the existing picture stays. Raises EKorlumaxError when the temporary file is no readable
-// picture (it is deleted first) or cannot be moved; callers log their line.
+// temporary file or the existing picture stays. Raises EKorlumaxError when the
+// temporary file is no readable picture or was cut short (it is deleted
+// first) or cannot be moved; callers log their line.
 bool MoveCachedImage(const QString& name, TImageKind kind);
 
 // Removes every "<name>-tmp.jpg" of the picture folders: what a run that was

@@ -5,13 +5,17 @@
 #include "library/ImageCache.h"
 #include "tests/Fixtures.h"
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QSize PictureSize(const QString& path) {
@@ -325,19 +329,78 @@ TEST(ResizeJpegFile, RaisesOnUnreadableSourceAndKeepsTarget) {
 // A "-tmp.jpg" that is a link to /dev/full is a file on a disk with no room:
 // every write to it fails with the system's "No space left on device".
 
-TEST(PictureFiles, AnEmptyOrBrokenFileIsNoPicture) {
+// A picture with detail in it, so that its compressed data is most of the
+// file, as in a real poster.
+QByteArray EncodedPicture(const char* format, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7) ^ (y * 3), (x * y) % 251, (x + y * 5) % 256));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray WholeJpeg() { return EncodedPicture("JPEG", 262, 393); }
+QByteArray WholePng() { return EncodedPicture("PNG", 185, 278); }
+QByteArray WholeBmp() { return EncodedPicture("BMP", 64, 36); }
+QByteArray FirstHalf(const QByteArray& file) { return file.left(file.size() / 2); }
+
+// A JPEG up to the start of its compressed data: the marker that starts the
+// scan and the scan header.
+QByteArray JpegHeaderOnly(const QByteArray& jpeg) {
+    const qsizetype scan = jpeg.indexOf("\xFF\xDA");
+    const int length = (uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]);
+    return jpeg.left(scan + 2 + length);
+}
+
+// The file with its last part overwritten by zero bytes, its length kept:
+// what a power cut can leave of blocks that never reached the disk.
+QByteArray ZeroedTail(const QByteArray& file, qsizetype zeros) {
+    return file.left(file.size() - zeros) + QByteArray(zeros, '\0');
+}
+
+struct TCachedFileCase {
+    const char* Name;
+    QByteArray Content;
+    bool Cached;
+};
+
+class CachedPictureFile : public ::testing::TestWithParam<TCachedFileCase> {};
+
+TEST_P(CachedPictureFile, CountsAsCachedOnlyWhenWhole) {
     TempAppFolder home;
-    const std::pair<const char*, QByteArray> cases[] = {{"empty", ""},
-                                                        {"html", "<h1>File not found</h1>"},
-                                                        {"zeros", QByteArray(4096, '\0')},
-                                                        {"jpeg", MakeJpeg(20, 30)}};
-    for (const auto& [name, content] : cases) home.WriteFile(QString("movies/%1.jpg").arg(name), content);
+    home.WriteFile("movies/12.jpg", GetParam().Content);
+    EXPECT_EQ(IsCachedPicture(home.File("movies/12.jpg")), GetParam().Cached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CachedPictureFile,
+    ::testing::Values(TCachedFileCase{"WholeJpeg", WholeJpeg(), true},
+                      TCachedFileCase{"JpegCutToHalf", FirstHalf(WholeJpeg()), false},
+                      TCachedFileCase{"JpegWithoutItsLastByte", WholeJpeg().chopped(1), false},
+                      TCachedFileCase{"JpegHeaderOnly", JpegHeaderOnly(WholeJpeg()), false},
+                      TCachedFileCase{"JpegZeroedAtTheEnd", ZeroedTail(WholeJpeg(), 1024), false},
+                      TCachedFileCase{"JpegWithTrailingZeros", WholeJpeg() + QByteArray(512, '\0'), true},
+                      TCachedFileCase{"JpegWithTrailingText", WholeJpeg() + "\r\n", false},
+                      TCachedFileCase{"JpegStartAndEndMarkerOnly", WholeJpeg().left(20) + "\xFF\xD9", false},
+                      TCachedFileCase{"WholePngUnderJpgName", WholePng(), true},
+                      TCachedFileCase{"PngCutToHalf", FirstHalf(WholePng()), false},
+                      TCachedFileCase{"PngWithTrailingZeros", WholePng() + QByteArray(16, '\0'), true},
+                      TCachedFileCase{"WholeBmp", WholeBmp(), true},
+                      TCachedFileCase{"Empty", QByteArray(), false},
+                      TCachedFileCase{"HtmlPage", "<h1>File not found</h1>", false},
+                      TCachedFileCase{"Zeros", QByteArray(4096, '\0'), false}),
+    CaseName());
+
+TEST(PictureFiles, AMissingFileOrAFolderIsNoPicture) {
+    TempAppFolder home;
+    home.WriteFile("movies/12.jpg", WholeJpeg());
     EXPECT_FALSE(IsCachedPicture(home.File("movies/missing.jpg")));
     EXPECT_FALSE(IsCachedPicture(home.File("movies")));
-    EXPECT_FALSE(IsCachedPicture(home.File("movies/empty.jpg")));
-    EXPECT_FALSE(IsCachedPicture(home.File("movies/html.jpg")));
-    EXPECT_FALSE(IsCachedPicture(home.File("movies/zeros.jpg")));
-    EXPECT_TRUE(IsCachedPicture(home.File("movies/jpeg.jpg")));
+    EXPECT_TRUE(IsCachedPicture(home.File("movies/12.jpg")));
 }
 
 TEST(PictureFiles, AWriteThatFailsKeepsTheOldPictureAndLeavesNothingBehind) {
@@ -369,6 +432,32 @@ TEST(PictureFiles, AWriteThatFailsKeepsTheOldPictureAndLeavesNothingBehind) {
     WritePictureFile(picture, MakeJpeg(640, 360));
     EXPECT_EQ(FileBytes(picture), MakeJpeg(640, 360));
     EXPECT_TRUE(LogLines().isEmpty());
+}
+
+// A "-tmp.jpg" that is a pipe takes the bytes but cannot be flushed to a
+// disk: the flush fails as on a disk with an error, and nothing is renamed.
+TEST(PictureFiles, AFlushThatFailsIsAFailedWrite) {
+    TempAppFolder home;
+    ResetLog();
+    const QString picture = home.File("episodes/12.jpg");
+    const QString temp = home.File("episodes/12-tmp.jpg");
+    home.WriteFile("episodes/12.jpg", MakeJpeg(64, 36));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
+    // A reader of the pipe: the write's open does not wait for one.
+    const int reader = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    try {
+        WritePictureFile(picture, MakeJpeg(640, 360));
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.File, temp);
+        EXPECT_EQ(e.Reason, "Invalid argument");
+        LogPictureFailure(e, "not this line");
+    }
+    ::close(reader);
+    EXPECT_EQ(FileBytes(picture), MakeJpeg(64, 36));
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"episodes/12.jpg"});
+    EXPECT_EQ(LogLines(), QStringList{"Cannot write " + temp + ": Invalid argument"});
 }
 
 // The download worked; storing it did not: the log says what failed, once.
@@ -405,6 +494,30 @@ TEST_F(ImageDownload, MoveKeepsAnExistingPictureAndRemovesTemporaryFile) {
     EXPECT_TRUE(MoveCachedImage("12", TImageKind::MovieBackdrop));
     EXPECT_EQ(PictureSize(target), QSize(640, 360));
     EXPECT_FALSE(QFile::exists(temp));
+
+    // Nor is one cut short (a power cut before it reached the disk).
+    QFile(target).resize(QFileInfo(target).size() / 2);
+    WriteBytes(temp, MakeJpeg(320, 180));
+    EXPECT_TRUE(MoveCachedImage("12", TImageKind::MovieBackdrop));
+    EXPECT_EQ(FileBytes(target), MakeJpeg(320, 180));
+    EXPECT_FALSE(QFile::exists(temp));
+}
+
+// A reply that ended early (a connection that closed without telling its
+// length) is no picture: neither scaled nor moved into the cache, and the
+// picture there stays.
+TEST_F(ImageDownload, AReplyCutShortIsNotStored) {
+    const QByteArray half = FirstHalf(EncodedPicture("JPEG", 1000, 1500));
+    server.RoutePrefix("/", [half](const TRecordedRequest&) { return TFakeReply{200, half, "image/jpeg"}; });
+    home.WriteFile("banners/Lost.jpg", MakeJpeg(262, 393));
+    DownloadImage("/lost.jpg", "Lost", TImageKind::SeriesBanner);
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    DownloadImage("/k.jpg", "6384", TImageKind::ActorPhoto);
+    EXPECT_THROW(MoveCachedImage("6384", TImageKind::ActorPhoto), EKorlumaxError);
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_EQ(FileBytes(CachedImagePath(TImageKind::SeriesBanner, "Lost")), MakeJpeg(262, 393));
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"banners/Lost.jpg"});
+    EXPECT_EQ(LogLines(), QStringList{"Error resizing picture for Lost"});
 }
 
 TEST_F(ImageDownload, MoveRefusesReplyThatIsNoPicture) {

@@ -14,6 +14,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
@@ -304,6 +305,32 @@ TEST_P(MovieRefresh, RowWithoutPosterGetsThePosterAlone) {
     EXPECT_EQ(Row("Alien (1979)").value("Picture"), tmdb.ImageUrl("/poster-348.jpg"));
     EXPECT_EQ(Row("Alien (1979)").value("Plotsummary"), "Kept");
     EXPECT_EQ(PictureSize(Poster(3)), QSize(262, 393));
+}
+
+// A poster cut to half its length (a power cut before it reached the disk)
+// counts as missing: the next refresh fetches it whole, and the one after
+// that asks for nothing.
+TEST_P(MovieRefresh, PosterCutShortIsFetchedWhole) {
+    tree->File("a", "Alien.1979.720p.mkv");
+    tmdb.Add(Simple(348, "Alien", "1979-05-25", "tt0078748"));
+    Start();
+    RefreshAll();
+    const QString poster = Poster(RowId("Alien (1979)"));
+    ASSERT_TRUE(IsCachedPicture(poster));
+    const qint64 whole = QFileInfo(poster).size();
+    ASSERT_TRUE(QFile(poster).resize(whole / 2));
+
+    tmdb.server.ClearRequests();
+    RefreshAll();
+    EXPECT_EQ(tmdb.Paths(), QStringList{"/img/t/p/original/poster-348.jpg"});
+    EXPECT_TRUE(IsCachedPicture(poster));
+    EXPECT_EQ(QFileInfo(poster).size(), whole);
+    EXPECT_EQ(PictureSize(poster), QSize(262, 393));
+    EXPECT_EQ(CacheFiles(TImageKind::MoviePoster), QStringList{QFileInfo(poster).fileName()});
+
+    tmdb.server.ClearRequests();
+    RefreshAll();
+    EXPECT_EQ(tmdb.Paths(), QStringList());
 }
 
 // A movie whose only file has no tag the name cleans by (360p is no best

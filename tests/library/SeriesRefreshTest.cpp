@@ -75,6 +75,34 @@ const TRefreshCase RefreshCases[] = {
          EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::EpisodeStill, "100")), QSize(640, 360));
          EXPECT_TRUE(lib.launches.empty());
      }},
+    // Pictures cut to half their length (a power cut before they reached the
+    // disk) count as missing and are fetched whole.
+    {"PicturesCutShortAreFetchedWhole",
+     [](SeriesLibrary& lib) {
+         lib.tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}}, {}});
+         lib.Serie(1, "Andor", 83867, "/andor.jpg");
+         lib.Season(10, 1, "Season 01", "/s1.jpg");
+         lib.Episode(100, 10, "01. Kassa");
+         lib.tree->File("Andor/Season 01/Andor.S01E01.mkv");
+         const std::pair<TImageKind, QString> pictures[] = {{TImageKind::SeriesBanner, "Andor"},
+                                                            {TImageKind::SeasonPoster, "Andor-Season 01"},
+                                                            {TImageKind::EpisodeStill, "100"}};
+         for (const auto& [kind, name] : pictures) {
+             CachePicture(kind, name, 262, 393);
+             QFile picture(CachedImagePath(kind, name));
+             ASSERT_TRUE(picture.resize(picture.size() / 2));
+         }
+         ASSERT_TRUE(lib.RefreshAll());
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/andor.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/s1.jpg"), 1);
+         EXPECT_EQ(lib.tmdb->CountPathsStartingWith("/img/t/p/original/still-1-1"), 1);
+         for (const auto& [kind, name] : pictures) EXPECT_TRUE(IsCachedPicture(CachedImagePath(kind, name))) << name.toStdString();
+         EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeriesBanner, "Andor")), QSize(262, 393));
+         EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::EpisodeStill, "100")), QSize(640, 360));
+         lib.server.ClearRequests();
+         ASSERT_TRUE(lib.RefreshAll());
+         EXPECT_TRUE(lib.server.Requests().empty()) << "whole again: nothing more to fetch";
+     }},
     {"NumberlessFileIsMarkedAndNeverAsked",
      [](SeriesLibrary& lib) {
          lib.tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}}, {}});
