@@ -6,8 +6,8 @@
 // arrive, in about eight seconds), the fourth answers at once. The stuck
 // requests end at the stall limit (15 s each). Counters: the timer's worst
 // and median lateness during the refresh, in milliseconds. Goal: worst under
-// 100 ms on a quiet machine (it was the whole length of a stuck request when
-// requests held the screen).
+// 100 ms on a quiet machine (a request that held the event loop would make it
+// the whole length of a stuck request).
 //
 // The same refresh runs first against the same TMDB answering every request
 // at once (the two requests that hang fail at once instead); the counter

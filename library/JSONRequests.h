@@ -83,8 +83,8 @@ TJSEpisodePtr GetEpisodeInfo(const QString& seriesId, const QString& season, con
 // nullptr without a request.
 TJsonObjectPtr GetMovieJSON(const QString& id);
 // The movie searches take the title as plain text: it is sent percent-encoded
-// as a whole with its blanks as "+" (callers no longer put "+" for blanks
-// themselves, so a "+" of the title reaches TMDB as one).
+// as a whole with its blanks as "+" (callers pass the title as it is, without
+// "+" for its blanks, so a "+" of the title reaches TMDB as one).
 TJsonObjectPtr SearchMovie(const QString& query, const QString& year);
 TJsonArrayPtr SearchMovies(const QString& query, const QString& year);
 TJsonObjectPtr GetMovieCredits(const QString& id);

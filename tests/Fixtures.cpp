@@ -12,14 +12,17 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QPainter>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -228,6 +231,19 @@ void TempAppFolder::WriteServices(const QMap<QString, QString>& values) const {
     WriteFile("services.ini", text);
 }
 
+struct TGateState {
+    // Called on the server's thread: waits until the gate opens.
+    void Pass() {
+        std::unique_lock lock(mutex);
+        ++reached;
+        opened.wait(lock, [this] { return open; });
+    }
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int reached = 0;
+};
+
 FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); };
     server_->Get(".*", handler);
@@ -343,6 +359,7 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
         return;
     }
     const TFakeReply reply = handler(recorded);
+    if (reply.Gate) reply.Gate->Pass();
     if (reply.DelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.DelayMs));
     res.status = reply.Status;
     for (const auto& [name, value] : reply.Headers) res.set_header(name.toStdString(), value.toStdString());
@@ -357,6 +374,49 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
         return;
     }
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
+}
+
+TReplyGate::TReplyGate() : state_(std::make_shared<TGateState>()) {}
+
+TReplyGate::~TReplyGate() { Open(); }
+
+TFakeReply TReplyGate::Held(TFakeReply reply) const {
+    reply.Gate = state_;
+    return reply;
+}
+
+void TReplyGate::Open() const {
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->open = true;
+    }
+    state_->opened.notify_all();
+}
+
+int TReplyGate::Reached() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->reached;
+}
+
+TWhen::TWhen(std::function<bool()> state, std::function<void()> action, int limitMs)
+    : state_(std::move(state)), action_(std::move(action)), limitMs_(limitMs), timer_(std::make_unique<QTimer>()),
+      clock_(std::make_unique<QElapsedTimer>()) {
+    clock_->start();
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Check(); });
+    timer_->start(5);
+}
+
+TWhen::~TWhen() = default;
+
+void TWhen::Check() {
+    if (state_()) {
+        timer_->stop();
+        done_ = true;
+        action_();
+    } else if (clock_->elapsed() > limitMs_) {
+        timer_->stop();
+        ADD_FAILURE() << "the state the test waits for did not come within " << limitMs_ << " ms";
+    }
 }
 
 namespace {

@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+class QElapsedTimer;
+class QTimer;
+
 namespace httplib {
 class Server;
 struct Request;
@@ -132,6 +135,8 @@ struct TRecordedRequest {
     QByteArray Body;
 };
 
+struct TGateState;
+
 struct TFakeReply {
     int Status = 200;
     QByteArray Body;
@@ -141,6 +146,53 @@ struct TFakeReply {
     // A reply that never ends: the body sent again and again as chunks, each
     // after this pause in milliseconds. -1: the body once, as usual.
     int RepeatEveryMs = -1;
+    // The reply waits at this gate (TReplyGate::Key) until the test opens it.
+    std::shared_ptr<TGateState> Gate;
+};
+
+// A gate a fake server's reply waits at: the server sends it once the test
+// opens the gate, so the test acts while the program is still waiting for
+// that reply, however slow the run. The gate opens with the object at the
+// latest: no server thread waits past the test.
+class TReplyGate {
+public:
+    TReplyGate();
+    ~TReplyGate();
+    TReplyGate(const TReplyGate&) = delete;
+    TReplyGate& operator=(const TReplyGate&) = delete;
+    // For TFakeReply::Gate; a route's handler keeps a copy of its own.
+    std::shared_ptr<TGateState> Key() const { return state_; }
+    // `reply` waiting at this gate.
+    TFakeReply Held(TFakeReply reply) const;
+    void Open() const;
+    // How many replies came to the gate (waiting there, or let through).
+    int Reached() const;
+
+private:
+    std::shared_ptr<TGateState> state_;
+};
+
+// Runs `action` once, on the event loop, as soon as `state` holds: the state
+// is checked every few milliseconds while events run, the program's own nested
+// loops included. A test acts on the state it waits for rather than at a
+// time. A state that does not come within `limitMs` (a stuck run) fails the
+// test, and the action does not run.
+class TWhen {
+public:
+    TWhen(std::function<bool()> state, std::function<void()> action, int limitMs = 60000);
+    ~TWhen();
+    TWhen(const TWhen&) = delete;
+    TWhen& operator=(const TWhen&) = delete;
+    bool Done() const { return done_; }
+
+private:
+    void Check();
+    std::function<bool()> state_;
+    std::function<void()> action_;
+    int limitMs_;
+    std::unique_ptr<QTimer> timer_;
+    std::unique_ptr<QElapsedTimer> clock_;
+    bool done_ = false;
 };
 
 // A web server on 127.0.0.1 with a free port. Routes are matched on the path;

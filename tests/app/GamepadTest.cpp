@@ -26,6 +26,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // Xlib last: its macros would break the headers above.
@@ -835,19 +837,27 @@ TEST(ProgramOutput, IsReadAndAHungProgramIsStopped) {
 
 // --- Real X servers -----------------------------------------------------------------
 
-// The events of a kind that reach the connection within a second.
-std::vector<XEvent> EventsOf(Display* display, int type, size_t wanted) {
+// The events of the given kinds that reached the connection: read
+// until `expected` are there (a generous bound only ends a stuck run), then
+// once more after a round trip to the server, which brings any others the
+// program sent (it syncs after sending): a test sees those it did not expect.
+std::vector<XEvent> EventsOf(Display* display, const std::vector<int>& types, size_t expected) {
     std::vector<XEvent> events;
-    QElapsedTimer timer;
-    timer.start();
-    while (events.size() < wanted && timer.elapsed() < 1000) {
+    const auto take = [&] {
         XSync(display, False);
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            if (type == 0 || event.type == type) events.push_back(event);
+            if (std::find(types.begin(), types.end(), event.type) != types.end()) events.push_back(event);
         }
+    };
+    QElapsedTimer timer;
+    timer.start();
+    while (events.size() < expected && timer.elapsed() < 60000) {
+        take();
+        if (events.size() < expected) QThread::msleep(5);
     }
+    take();
     return events;
 }
 
@@ -898,10 +908,9 @@ TEST_F(RealXServer, PadButtonIsARealKeyPressForTheFocusedWindow) {
     GamepadButtonDown(nullptr, 1);
     clock += 300;
     PressKey('B');
-    const auto events = EventsOf(d, 0, 4);
+    const auto events = EventsOf(d, {KeyPress, KeyRelease}, 4);
     QStringList seen;
     for (XEvent event : events) {
-        if (event.type != KeyPress && event.type != KeyRelease) continue;
         const KeySym keysym = XLookupKeysym(&event.xkey, 0);
         seen << QString("%1 %2 %3")
                     .arg(event.type == KeyPress ? "down" : "up")
@@ -956,7 +965,7 @@ TEST_F(RealXServer, CloseRequestWithoutWindowManagerIsWmDeleteWindow) {
     AskWindowToClose(polite);
     AskWindowToClose(plain);
     AskWindowToClose(NoWindow);
-    const auto messages = EventsOf(d, ClientMessage, 2);
+    const auto messages = EventsOf(d, {ClientMessage}, 1);
     ASSERT_EQ(messages.size(), 1u);
     const XClientMessageEvent& m = messages[0].xclient;
     EXPECT_EQ(m.window, polite);
@@ -997,7 +1006,7 @@ TEST_F(RealXServer, CloseRequestGoesToTheWindowManager) {
     GamepadButtonDown(nullptr, 256);  // X-Input button 9
     EXPECT_EQ(PadTargetWindow, browser);
 
-    const auto messages = EventsOf(d, ClientMessage, 2);
+    const auto messages = EventsOf(d, {ClientMessage}, 1);
     ASSERT_EQ(messages.size(), 1u);
     const XClientMessageEvent& m = messages[0].xclient;
     EXPECT_EQ(m.message_type, closeWindow);
@@ -1022,7 +1031,7 @@ TEST_F(RealXServer, PadCommandIsAClientMessageToOurPlayersWindow) {
     GamepadButtonDown(nullptr, 1);  // X-Input button 1: play/pause
     EXPECT_EQ(PadTargetWindow, wine);
     EXPECT_FALSE(TakesPlayerCommands(wine));
-    EXPECT_TRUE(EventsOf(d, ClientMessage, 1).empty());
+    EXPECT_TRUE(EventsOf(d, {ClientMessage}, 0).empty());
 
     const Window player = MakeWindow(NoEventMask);
     XClassHint playerClass{const_cast<char*>("korlumax-player"), const_cast<char*>("MediaPlayerClassicW")};
@@ -1033,7 +1042,7 @@ TEST_F(RealXServer, PadCommandIsAClientMessageToOurPlayersWindow) {
     LastPadKey = VK_UP;
     GamepadDPad(nullptr, 90);  // right: jump forward
     EXPECT_EQ(PadTargetWindow, player);
-    const auto messages = EventsOf(d, ClientMessage, 3);
+    const auto messages = EventsOf(d, {ClientMessage}, 2);
     ASSERT_EQ(messages.size(), 2u);
     const long ids[] = {889, 900};
     for (size_t i = 0; i < messages.size(); ++i) {

@@ -1020,7 +1020,7 @@ TEST_F(Playback, SilentStatusPageHoldsNoTimer) {
         main.TimerActiveTimer();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !main.StatusPollPending(); }, 5000));
-    // Generous bounds: the poll used to hold the window for its whole time-out.
+    // Generous bounds: a poll that held the window would take its whole time-out.
     EXPECT_LT(tickTook, MPCStatusTimeoutMs / 5);
     ASSERT_GE(firedAt, 50);
     EXPECT_LT(firedAt, 50 + MPCStatusTimeoutMs / 5);

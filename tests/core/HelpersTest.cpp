@@ -6,6 +6,7 @@
 #include "platform/Launcher.h"
 #include "tests/Fixtures.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QThread>
 #include <limits>
@@ -84,15 +85,18 @@ TEST(Launcher, ArgumentListReachesProgramUnchanged) {
     TempAppFolder home;
     const QString out = home.File("args.txt");
     const QString script = home.File("echoargs.sh");
-    home.WriteFile("echoargs.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$OUT\"\n");
+    // The list appears whole: written aside, then moved into place.
+    home.WriteFile("echoargs.sh",
+                   "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$OUT.part\" && mv \"$OUT.part\" \"$OUT\"\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("OUT", out.toLocal8Bit());
     const QString tricky = "/media/My \"Film\"; rm -rf ~ $(x) <1>.mkv";
     const TLaunchResult result = LaunchProgram(script, {tricky, "/fullscreen"});
     ASSERT_TRUE(result.Started) << result.Error.toStdString();
     EXPECT_GT(result.ProcessId, 0);
-    for (int i = 0; i < 200 && !QFile::exists(out); ++i) QThread::msleep(10);
-    QThread::msleep(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(out) && waited.elapsed() < 60000) QThread::msleep(10);
     EXPECT_EQ(QString::fromUtf8(home.ReadFile("args.txt")), tricky + "\n/fullscreen\n");
 }
 

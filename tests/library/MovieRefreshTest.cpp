@@ -354,7 +354,7 @@ TEST_P(MovieRefresh, NothingToDoWithoutFolders) {
     ASSERT_TRUE(MovieFolderList.isEmpty());
     ASSERT_TRUE(SeriesFolderList.isEmpty());
     QString shown;
-    QTimer::singleShot(50, [&] { shown = prog->lbl_show->text(); });
+    const TWhen boxShows([&] { return !prog->isHidden(); }, [&] { shown = prog->lbl_show->text(); });
     RefreshAll();
     qunsetenv("KORLUMAX_NOTHING_TO_DO_MS");
     EXPECT_EQ(shown, "Nothing to do...");
@@ -685,8 +685,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Keys and quitting during the requests ------------------------------------------
 
 // Keys run while the refresh waits for TMDB, not only between its requests;
-// the refresh still asks for the same things in the same order as it did
-// when its requests held the screen (this list is what it asked then).
+// they change nothing of what the refresh asks for, nor of its order.
 TEST_P(MovieRefresh, KeysDuringTheRequestsLeaveTheRequestsAsTheyWere) {
     tree->File("a", "Alien.1979.720p.mkv");
     tree->File("a", "Heat.1995.480p.avi");
@@ -747,23 +746,19 @@ TEST_P(MovieRefresh, QuittingDuringARequestEndsTheRefreshWithTheRowsWrittenSoFar
     Start();
     OpenGrid();
     ASSERT_EQ(Slot(), 0);
-    bool quit = false;
+    QElapsedTimer sinceQuit;
+    const TWhen quit([&] { return tmdb.Searches().contains("Blade Runner|1982"); },
+                     [&] {
+                         SendKey(Qt::Key_Right);
+                         QCoreApplication::postEvent(frm_main,
+                                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier));
+                         sinceQuit.start();
+                     });
     QObject context;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &context, [&] {
-        if (quit || !tmdb.Searches().contains("Blade Runner|1982")) return;
-        quit = true;
-        SendKey(Qt::Key_Right);
-        QCoreApplication::postEvent(frm_main, new QKeyEvent(QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier));
-    });
-    watch.start(20);
     QTimer::singleShot(0, &context, [&] { Guarded("refresh", [&] { RefreshAll(); }); });
-    QElapsedTimer clock;
-    clock.start();
     QCoreApplication::exec();
-    watch.stop();
-    EXPECT_TRUE(quit);
-    EXPECT_LT(clock.elapsed(), 8000) << "the drip would hold the request for 15 s";
+    ASSERT_TRUE(quit.Done());
+    EXPECT_LT(sinceQuit.elapsed(), 10000) << "the drip holds the request for 15 s";
     EXPECT_EQ(Slot(), 1);
     EXPECT_TRUE(frm_main->isHidden());
     EXPECT_GT(RowId("Alien (1979)"), 0);

@@ -470,9 +470,8 @@ TEST_P(SeriesRefresh, KeysDuringTheRefreshLeaveTheRowsConsistent) {
     EXPECT_TRUE(server.Requests().empty());
 }
 
-// Keys run while the refresh waits for TMDB; it still asks for the same
-// things in the same order as it did when its requests held the screen (this
-// list is what it asked then).
+// Keys run while the refresh waits for TMDB; they change nothing of what the
+// refresh asks for, nor of its order.
 TEST_P(SeriesRefresh, KeysDuringTheRequestsLeaveTheRequestsAsTheyWere) {
     tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}, {"1/2", "That Would Be Me"}},
                         {"1/2"}});

@@ -4,9 +4,7 @@
 // failing TMDB), the ident and ended writes on both back-ends, and leaving.
 #include "tests/IdEditorFixtures.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
-#include <QTimer>
 
 namespace {
 
@@ -259,16 +257,18 @@ TEST_F(IdEditorTest, LoadMoreResultsAppendsTheFurtherPagesEntryForEntry) {
 // "Load more results..." walks through up to 499 further pages while keys
 // run. 'B' hides the list: the walk stops after the page it waits for, the
 // other pages are never asked for and nothing is added; a second 'B' leaves
-// the editor although that page was still coming.
+// the editor although that page was still coming. Page 3 waits at a gate
+// while the keys go.
 TEST_F(IdEditorTest, LeavingWhileMoreResultsLoadStopsTheLoading) {
-    tmdb.server.Route("/3/search/tv", [](const TRecordedRequest& request) {
+    TReplyGate thirdPage;
+    tmdb.server.Route("/3/search/tv", [gate = thirdPage.Key()](const TRecordedRequest& request) {
         const int page = request.Params.value("page").toInt();
         QJsonArray results;
         for (int i = 0; i < 20; ++i) {
             results.append(QJsonObject{{"id", page * 100 + i}, {"name", QString("Lost %1.%2").arg(page).arg(i)}});
         }
         TFakeReply reply = JsonReply({{"page", page}, {"total_pages", 500}, {"results", results}});
-        if (page > 1) reply.DelayMs = 100;
+        if (page == 3) reply.Gate = gate;
         return reply;
     });
     StartWithSeries({"Lost"});
@@ -276,22 +276,19 @@ TEST_F(IdEditorTest, LeavingWhileMoreResultsLoadStopsTheLoading) {
     Press({VK_DOWN, VK_RETURN});
     ASSERT_EQ(tvIds->ResultNames().size(), 21);
     tvIds->ResultsBox->setCurrentRow(20);
-    QObject context;
-    QTimer::singleShot(350, &context, [&] { BoxKey(tvIds, Qt::Key_B); });
-    QTimer::singleShot(400, &context, [&] {
-        EXPECT_FALSE(Shown(tvIds->ResultsBox));
-        Press('B');
-    });
-    QElapsedTimer clock;
-    clock.start();
+    const QStringList searchedBefore = tmdb.SerieSearches();
+    const TWhen hideList([&] { return thirdPage.Reached() > 0; }, [&] { BoxKey(tvIds, Qt::Key_B); });
+    const TWhen leave([&] { return hideList.Done() && !Shown(tvIds->ResultsBox); },
+                      [&] {
+                          Press('B');
+                          thirdPage.Open();
+                      });
     BoxKey(tvIds, Qt::Key_Return);  // "Load more results..."
-    EXPECT_LT(clock.elapsed(), 5000) << "499 pages take 50 s";
+    ASSERT_TRUE(leave.Done());
     EXPECT_FALSE(Shown(tvIds->ResultsBox));
     EXPECT_FALSE(Shown(tvIds));
     EXPECT_EQ(tvIds->ResultNames().size(), 20);
-    const QStringList pages = tmdb.SerieSearches();
-    EXPECT_GE(pages.size(), 3);
-    EXPECT_LE(pages.size(), 8) << pages.join(' ').toStdString();
+    EXPECT_EQ(tmdb.SerieSearches(), searchedBefore + QStringList({"Lost|2", "Lost|3"}));
 }
 
 TEST_F(IdEditorTest, AnUnknownSeriesOffersTheWordsOfItsFolderName) {

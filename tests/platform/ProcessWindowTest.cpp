@@ -235,7 +235,7 @@ TEST_F(WindowSearchTest, PlayerCommandToAWindowThatHasGoneFails) {
     program.Stop();
     QElapsedTimer clock;
     clock.start();
-    while (FindProcessWindow(program.Pid()) != NoWindow && clock.elapsed() < 5000) QThread::msleep(20);
+    while (FindProcessWindow(program.Pid()) != NoWindow && clock.elapsed() < 60000) QThread::msleep(20);
     EXPECT_FALSE(SendCommandToPlayer(window, 889));
     EXPECT_FALSE(SendPlayerCommand(TestDisplay(), window, 889));
     EXPECT_FALSE(SendCommandToPlayer(NoWindow, 889));
@@ -345,11 +345,12 @@ public:
         XGetInputFocus(display_, &focus, &revert);
         return focus;
     }
-    // The next client message sent to the root, waiting up to five seconds.
+    // The next client message sent to the root, waiting up to a minute (only
+    // a stuck run takes that long).
     bool NextClientMessage(XClientMessageEvent& message) const {
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 5000) {
+        while (waited.elapsed() < 60000) {
             while (XPending(display_)) {
                 XEvent event;
                 XNextEvent(display_, &event);

@@ -265,7 +265,7 @@ TEST_P(MovieListRows, StartUpBuildsTheListChecksPostersAndCounts) {
     tree->File("a", "Heat.1995.1080p.mkv");
     tree->File("a", "Ronin.1998.720p.mkv");
     db->Run({MovieRowSql(5, "Alien (1979)", "Alien (1979)"), MovieRowSql(6, "Heat (1995)", "Heat (1995)")});
-    WritePoster("Alien.1979.720p.mkv", Qt::red);   // named the old way
+    WritePoster("Alien.1979.720p.mkv", Qt::red);   // named after its file
     WritePoster("Ronin.1998.720p.mkv", Qt::blue);  // no row yet: stays for later
     WriteSettings({{"moviespath", tree->Option({"a"})}, {"moviedefsearch", "2"}});
     frm_splash = new Tfrm_splash();

@@ -12,7 +12,6 @@
 #include "tests/SeriesFixtures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
@@ -877,11 +876,8 @@ TEST_F(EpisodeStillFiles, FfmpegWritesNothingOnTheProgramsOutput) {
     ResetLog();
     TCapturedOutput output;
     handler.GetCustomEpisodeImage(video, still);
+    // The still is stored once ffmpeg has ended: all it says is said by then.
     const bool made = QTest::qWaitFor([&] { return QImageReader(still).canRead(); }, 60000);
-    // ffmpeg says the most as it ends; give it that time.
-    QElapsedTimer ending;
-    ending.start();
-    while (ending.elapsed() < 1000) QCoreApplication::processEvents();
     const QByteArray written = output.Restore();
     EXPECT_TRUE(made);
     EXPECT_TRUE(written.isEmpty()) << written.toStdString();

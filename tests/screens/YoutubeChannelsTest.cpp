@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <optional>
@@ -367,20 +366,22 @@ TEST_F(YoutubeChannels, BWhileTheVideosComeGoesBackAndTheVideosStayAway) {
                               {"title", "Late video"},
                               {"publishedAt", "2024-02-01T17:00:00Z"},
                               {"thumbnails", QJsonObject{{"standard", QJsonObject{{"url", Api.VideoPicture("late-0")}}}}}};
-    TFakeReply late = JsonReply(QJsonObject{{"items", QJsonArray{QJsonObject{{"snippet", snippet}}}}});
-    late.DelayMs = 800;
-    Api.Overrides.insert("/youtube/v3/playlistItems", late);
+    TReplyGate videosComing;
+    Api.Overrides.insert("/youtube/v3/playlistItems",
+                         videosComing.Held(JsonReply(QJsonObject{{"items", QJsonArray{QJsonObject{{"snippet", snippet}}}}})));
     OpenChannels();
     Press(VK_RIGHT);
     const TYoutubeChannelPtr opened = handler->channelSelected;
-    QObject context;
     bool wentBack = false;
-    QTimer::singleShot(300, &context, [&] {
-        SendKey(Qt::Key_Right);
-        SendKey(Qt::Key_B);
-        wentBack = !handler->Visible && grid->Visible;
-    });
+    const TWhen keys([&] { return videosComing.Reached() > 0; },
+                     [&] {
+                         SendKey(Qt::Key_Right);
+                         SendKey(Qt::Key_B);
+                         wentBack = !handler->Visible && grid->Visible;
+                         videosComing.Open();
+                     });
     Press(VK_RETURN);
+    EXPECT_TRUE(keys.Done());
     EXPECT_TRUE(wentBack);
     EXPECT_EQ(Api.Count("/youtube/v3/playlistItems"), 1);
     EXPECT_FALSE(handler->Visible);

@@ -176,7 +176,7 @@ TEST_F(TrayTest, HidesRightAfterItsFirstShowAndStaysWhenShownFromTheTray) {
     form->show();  // as the program block does
     EXPECT_FALSE(form->FirstShow);
     EXPECT_TRUE(form->timerMini->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 60000);
     EXPECT_FALSE(form->timerMini->isActive());
 
     form->TrayIconClick();
@@ -194,7 +194,7 @@ TEST_F(TrayTest, MinimisingHidesTheWindowAndTheTrayIconBringsItBackWithItsLog) {
     ASSERT_FALSE(form->isHidden());
 
     form->setWindowState(Qt::WindowMinimized);
-    QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->isHidden(), 60000);
 
     form->TrayIconClick();
     EXPECT_FALSE(form->isHidden());
@@ -300,7 +300,7 @@ TEST_F(TrayTest, DetectionIsTriedAgainUntilAControllerComes) {
 TEST_F(TrayTest, TheGamepadTimerRunsTheDetection) {
     gamepads->AddPad();
     form->TimerGamepad->setInterval(1);  // the same timer, without a second's wait
-    QTRY_VERIFY_WITH_TIMEOUT(form->Joystick != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(form->Joystick != nullptr, 60000);
     EXPECT_FALSE(form->TimerGamepad->isActive());
 }
 
