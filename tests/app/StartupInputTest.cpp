@@ -14,50 +14,70 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
 
 // A host that takes every connection and never answers: a request to it
-// waits until the client gives up. Its connections are taken on the thread
-// that runs events, so a test can act the moment a request arrives.
+// waits until the client gives up.
 class TMuteHost {
 public:
     TMuteHost() {
-        server_.listen(QHostAddress::LocalHost);
-        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                ++connections_;
-                socket->setParent(&server_);
-                if (OnConnection) OnConnection();
-            }
-        });
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 8);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { TakeConnections(); });
     }
-    QString BaseUrl() const { return QString("http://127.0.0.1:%1").arg(server_.serverPort()); }
-    int Connections() const { return connections_; }
-    // Waits until a connection has come while `stillUseful` holds; false when
-    // none came within the bound.
-    bool WaitForConnection(int boundMs, const std::function<bool()>& stillUseful) {
-        const QDeadlineTimer deadline(boundMs);
-        while (connections_ == 0 && !deadline.hasExpired() && stillUseful()) {
-            server_.waitForNewConnection(100);
-            QCoreApplication::processEvents();
-        }
-        return connections_ > 0;
+    ~TMuteHost() {
+        ::shutdown(listener_, SHUT_RDWR);  // ends the accept
+        thread_.join();
+        ::close(listener_);
+        for (int connection : connections_) ::close(connection);
     }
-    std::function<void()> OnConnection;  // runs when a connection arrives
+    QString BaseUrl() const { return QString("http://127.0.0.1:%1").arg(port_); }
+    int Connections() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return int(connections_.size());
+    }
+    // Runs on the host's thread when a connection arrives; set before one can.
+    std::function<void()> OnConnection;
 
 private:
-    QTcpServer server_;
-    int connections_ = 0;
+    void TakeConnections() {
+        for (;;) {
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                connections_.push_back(connection);
+            }
+            if (OnConnection) OnConnection();
+        }
+    }
+    int listener_ = -1;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<int> connections_;
+    std::thread thread_;
 };
 
 // A program ended during start-up leaves the event loops it cut short; the
@@ -81,6 +101,7 @@ struct QuitCase {
 void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.Name; }
 
 void Quit(TQuitRoute route) {
+    if (!frm_main) return;
     switch (route) {
     case TQuitRoute::AltF4Key:
         QTest::keyClick(frm_main->windowHandle(), Qt::Key_F4, Qt::AltModifier);
@@ -101,6 +122,7 @@ protected:
         myCon().Close();  // the program block connected to the folder's library
         FinishTheQuit();
     }
+    TempAppFolder home;
 };
 
 // Start-up waits for the update host, which takes the connection and never
@@ -108,10 +130,11 @@ protected:
 // silence: no failed update check is logged), the steps still to come are
 // left out, and the program block reports that there is no loop to run.
 TEST_P(QuitDuringStartUp, EndsTheWaitAndStartUp) {
-    TempAppFolder home;
     qputenv("KORLUMAX_NODB_MESSAGE_MS", "0");
     TMuteHost host;
-    host.OnConnection = [] { Quit(GetParam().Route); };
+    const TQuitRoute route = GetParam().Route;
+    // The user quits while start-up waits for the host's answer.
+    host.OnConnection = [route] { QMetaObject::invokeMethod(qApp, [route] { Quit(route); }, Qt::QueuedConnection); };
     home.WriteServices({{"update_host", host.BaseUrl()}});
     const bool goesOn = RunProgramBlock();
     EXPECT_FALSE(goesOn);
@@ -178,8 +201,10 @@ TEST_P(QuitTheProgramDuringStartUp, TheProcessEnds) {
     program.start(QCoreApplication::applicationDirPath() + "/Korlumax", {});
     ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
 
-    const auto running = [this] { return program.state() == QProcess::Running; };
-    ASSERT_TRUE(host.WaitForConnection(60000, running)) << "start-up asks the update host";
+    const QDeadlineTimer deadline(60000);
+    while (host.Connections() == 0 && !deadline.hasExpired() && !program.waitForFinished(100)) {
+    }
+    ASSERT_EQ(host.Connections(), 1) << "start-up asks the update host";
     const auto windows = MakeX11WindowBackend(xserver.Display());
     const TWindowHandle window = WaitForMainWindow(*windows, program.processId(), program);
     ASSERT_NE(window, NoWindow);
@@ -261,7 +286,7 @@ TEST_P(KeysDuringStartUp, TheRefreshWaitsForTheEndOfStartUp) {
             },
             Qt::QueuedConnection);
         const QDeadlineTimer deadline(60000);
-        while (!*pressed && !deadline.hasExpired()) std::this_thread::yield();
+        while (!*pressed && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return TFakeReply{200, R"({"status":"ok","message":"0"})"};
     });
     int searchesAtTheEnd = -1;
