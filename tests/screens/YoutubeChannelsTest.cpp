@@ -394,6 +394,37 @@ TEST_F(YoutubeChannels, BWhileTheVideosComeGoesBackAndTheVideosStayAway) {
     for (int slot = 0; slot < 18; ++slot) EXPECT_FALSE(Shows(VideoTile(slot).Name)) << slot;
 }
 
+// 'B' and then 'H' while the videos come: the user is home before they
+// arrive, and neither the videos nor the channels show over it afterwards.
+TEST_F(YoutubeChannels, HomeWhileTheVideosComeKeepsTheirTilesAway) {
+    Subscribe(3, 5);
+    const QJsonObject snippet{{"resourceId", QJsonObject{{"videoId", "late-0"}}},
+                              {"title", "Late video"},
+                              {"publishedAt", "2024-02-01T17:00:00Z"},
+                              {"thumbnails", QJsonObject{{"standard", QJsonObject{{"url", Api.VideoPicture("late-0")}}}}}};
+    TFakeReply late = JsonReply(QJsonObject{{"items", QJsonArray{QJsonObject{{"snippet", snippet}}}}});
+    late.DelayMs = 800;
+    Api.Overrides.insert("/youtube/v3/playlistItems", late);
+    OpenChannels();
+    QObject context;
+    bool wentHome = false;
+    QTimer::singleShot(300, &context, [&] {
+        SendKey(Qt::Key_B);
+        SendKey(Qt::Key_H);
+        wentHome = !handler->Visible && !grid->Visible;
+    });
+    Press(VK_RETURN);
+    EXPECT_TRUE(wentHome);
+    EXPECT_FALSE(handler->Visible);
+    EXPECT_FALSE(grid->Visible);
+    EXPECT_TRUE(handler->ChannelName->text().isEmpty());
+    for (int slot = 0; slot < 18; ++slot) {
+        EXPECT_FALSE(Shows(VideoTile(slot).Name) || Shows(VideoTile(slot).LblBack)) << slot;
+        EXPECT_FALSE(Shows(ChannelTile(slot).Name) || Shows(ChannelTile(slot).LblBack)) << slot;
+        EXPECT_FALSE(HasPicture(VideoTile(slot))) << slot;
+    }
+}
+
 TEST_F(YoutubeChannels, GoingBackAndForthLeavesNoControlsBehind) {
     Subscribe(3, 5);
     OpenVideosOf(1);
