@@ -131,18 +131,43 @@ std::optional<qsizetype> ContentLength(const httplib::Request& request) {
     return text.toLongLong();
 }
 
+// The names the server is reached by: this machine's loopback address and name.
+bool IsLoopbackName(const QString& host) { return host == "127.0.0.1" || host == "localhost"; }
+
 // Whether the address names the server itself: http, this machine's loopback
 // name or address, and the server's port.
 bool IsOwnSite(const std::string& address, int port) {
     const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    return url.isValid() && url.scheme() == "http" && (url.host() == "127.0.0.1" || url.host() == "localhost") &&
-           url.port(80) == port;
+    return url.isValid() && url.scheme() == "http" && IsLoopbackName(url.host()) && url.port(80) == port;
+}
+
+// Whether a Host header names the server itself: its loopback address or
+// name with its port, which only a server on port 80 is named without.
+bool IsOwnHost(const std::string& value, int port) {
+    QByteArray host = QByteArray::fromStdString(value).toLower();
+    const QByteArray portPart = ':' + QByteArray::number(port);
+    if (host.endsWith(portPart)) {
+        host.chop(portPart.size());
+    } else if (port != 80) {
+        return false;
+    }
+    return IsLoopbackName(QString::fromLatin1(host));
+}
+
+// Whether one header says the request comes from another site: a web page
+// of another site that the user's browser shows (Origin, Referer, or the
+// browser's own Sec-Fetch-Site; a typed address is "none"), or a host name of
+// another site that its owner has turned to this machine (Host).
+bool SaysOtherSite(const std::string& name, const std::string& value, int port) {
+    if (SameName(name, "Origin") || SameName(name, "Referer")) return !value.empty() && !IsOwnSite(value, port);
+    if (SameName(name, "Sec-Fetch-Site")) return value != "same-origin" && value != "none";
+    if (SameName(name, "Host")) return !IsOwnHost(value, port);
+    return false;
 }
 
 bool FromOtherSite(const httplib::Request& request, int port) {
     for (const auto& [name, value] : request.headers) {
-        if ((SameName(name, "Origin") || SameName(name, "Referer")) && !value.empty() && !IsOwnSite(value, port))
-            return true;
+        if (SaysOtherSite(name, value, port)) return true;
     }
     return false;
 }

@@ -43,9 +43,14 @@ public:
     // Every POST request, its form fields among the request's parameters and
     // the body as it came; without it POST is refused.
     TCommandGet OnCommandPost;
-    // Refuses (403, no handler called) a request whose Origin or Referer
-    // names another site than the server's own address: a web page the
-    // user's browser shows may send requests to any local port.
+    // Refuses (403, no handler called) a request that says it comes from
+    // another site: a web page the user's browser shows may send requests to
+    // any local port, and a host name of another site may be turned to this
+    // machine. Refused are an Origin or Referer of another address than the
+    // server's own, a Sec-Fetch-Site other than "same-origin" and "none" (an
+    // address typed by the user), and a Host other than 127.0.0.1 or
+    // localhost with the server's port. Local programs send none of these,
+    // or the server's own address; a request without Host (HTTP/1.0) is taken.
     bool RefuseOtherSites = false;
 
     bool Active() const { return listener_ >= 0; }

@@ -1,7 +1,9 @@
-// The bundled player's web interface: the input is sent as it stands, as a
-// client's bytes on one connection. A command is carried out only for the one
-// request the interface answers, and only with a 200 (never for a request
-// from another site); after each input the status page still answers.
+// The bundled player's web interface: the input is sent as a client's bytes
+// on one connection, the player's port written 13579 in it. A command is
+// carried out only for the one request the interface answers, only with a
+// 200, and never for a request whose head names another site in its
+// Sec-Fetch-Site or another host name in its Host; after each input the
+// status page still answers.
 #include "fuzz/fuzz_support.h"
 
 #include "player/WebInterface.h"
@@ -12,6 +14,28 @@
 namespace {
 int Port = 0;
 std::atomic<int> Commands{0};
+
+// Whether the first request head of `input` plainly says it comes from
+// another site: a browser's Sec-Fetch-Site "cross-site" or "same-site", or a
+// Host of another name than the loopback's.
+bool NamesOtherSite(const QByteArray& input) {
+    const qsizetype end = input.indexOf("\r\n\r\n");
+    if (end < 0) return false;
+    QList<QByteArray> lines = input.left(end).split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) break;
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) return false;
+        const QByteArray name = line.left(colon).trimmed().toLower();
+        const QByteArray value = line.mid(colon + 1).trimmed().toLower();
+        if (name == "sec-fetch-site" && (value == "cross-site" || value == "same-site")) return true;
+        const QByteArray hostName = value.contains(':') ? value.left(value.lastIndexOf(':')) : value;
+        if (name == "host" && hostName != "127.0.0.1" && hostName != "localhost") return true;
+    }
+    return false;
+}
 
 TPlayerStatus Playing() {
     TPlayerStatus status;
@@ -34,9 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)web;
 
     Commands = 0;
-    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArray input =
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).replace("13579", QByteArray::number(Port));
     const QByteArray answer = Exchange(Port, input, 10, true);
     FUZZ_CHECK(Commands <= 1, QString("%1 commands from one connection").arg(int(Commands)));
+    FUZZ_CHECK(Commands == 0 || !NamesOtherSite(input), "a command from another site");
     if (Commands == 1) {
         FUZZ_CHECK(answer.startsWith("HTTP/1.1 200 "), "a command with the answer " + QString::fromLatin1(answer.left(40)));
     }

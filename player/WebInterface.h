@@ -5,7 +5,8 @@
 // started with the same settings gets none), and answers on a thread of its
 // own that no slow, broken or oversized request holds up, so playing and the
 // program's status poll go on. A request that says it comes from another
-// site (a web page in the user's browser) is refused.
+// site (a web page in the user's browser, or a host name of another site
+// turned to this machine) is refused.
 #include "core/HttpServer.h"
 #include "player/StatusPage.h"
 

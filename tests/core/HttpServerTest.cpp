@@ -3,6 +3,7 @@
 // oversized or unfinished requests.
 #include "core/HttpServer.h"
 #include "core/Errors.h"
+#include "tests/BrowserRequests.h"
 #include "tests/Fixtures.h"
 
 #include <QElapsedTimer>
@@ -261,28 +262,39 @@ TEST(FormServer, TakesAFormThatComesInPieces) {
     EXPECT_EQ(command, 889);
 }
 
-// Where a request says it comes from: another site is refused before any
-// handler runs; the server's own address, or nothing said, is taken.
+// A server of the player's kind that counts the requests its handlers take.
+class PlayerKindServer : public ::testing::Test {
+protected:
+    void SetUp() override { Serve(13579); }
+    void Serve(int port) {
+        server.DefaultPort = port;
+        server.RefuseOtherSites = true;
+        server.OnCommandGet = [this](const httplib::Request&, httplib::Response& response) {
+            ++calls;
+            response.set_content("done", "text/plain");
+        };
+        server.OnCommandPost = server.OnCommandGet;
+    }
+    int calls = 0;
+    THttpServer server;
+};
+
+// Where a request says it comes from, header by header: another site (by
+// Origin, Referer or Sec-Fetch-Site) or another host name is refused before
+// any handler runs; the server's own address, or nothing said, is taken.
 struct TSiteCase {
     const char* Name;
     const char* Headers;  // %1: the server's port, %2: another port
     int Status;
 };
-class RequestSite : public ::testing::TestWithParam<TSiteCase> {};
+class RequestSite : public PlayerKindServer, public ::testing::WithParamInterface<TSiteCase> {};
 
 TEST_P(RequestSite, OtherSitesAreRefused) {
-    int calls = 0;
-    THttpServer server;
-    server.DefaultPort = 13579;
-    server.RefuseOtherSites = true;
-    server.OnCommandGet = [&calls](const httplib::Request&, httplib::Response& response) {
-        ++calls;
-        response.set_content("done", "text/plain");
-    };
-    server.OnCommandPost = server.OnCommandGet;
     const QByteArray headers = QByteArray(GetParam().Headers).replace("%1", "13579").replace("%2", "8080");
-    for (const QByteArray& request : {"GET /command.html?wm_command=889 HTTP/1.1\r\n" + headers + "\r\n",
-                                      Post(headers, "wm_command=889")}) {
+    const QByteArray form = "wm_command=889";
+    for (const QByteArray& request :
+         {"GET /command.html?wm_command=889 HTTP/1.1\r\n" + headers + "\r\n",
+          "POST /command.html HTTP/1.1\r\n" + headers + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form}) {
         EXPECT_EQ(StatusOf(AnswerRequest(server, request)), GetParam().Status) << request.toStdString();
     }
     EXPECT_EQ(calls, GetParam().Status == 200 ? 2 : 0);
@@ -304,15 +316,66 @@ INSTANTIATE_TEST_SUITE_P(
                       TSiteCase{"DefaultPortIsNotOurs", "Origin: http://127.0.0.1\r\n", 403},
                       TSiteCase{"Https", "Origin: https://127.0.0.1:%1\r\n", 403},
                       TSiteCase{"LookAlikeHost", "Origin: http://127.0.0.1.evil.example:%1\r\n", 403},
-                      TSiteCase{"OwnAddressInAPath", "Referer: http://evil.example/http://127.0.0.1:%1/\r\n", 403}),
+                      TSiteCase{"OwnAddressInAPath", "Referer: http://evil.example/http://127.0.0.1:%1/\r\n", 403},
+                      TSiteCase{"SameOriginFetch", "Sec-Fetch-Site: same-origin\r\n", 200},
+                      TSiteCase{"TypedIntoTheAddressBar", "Sec-Fetch-Site: none\r\n", 200},
+                      TSiteCase{"CrossSiteFetch", "Sec-Fetch-Site: cross-site\r\n", 403},
+                      TSiteCase{"SameSiteFetch", "Sec-Fetch-Site: same-site\r\n", 403},
+                      TSiteCase{"FetchSiteNameInOtherCase", "sec-fetch-site: cross-site\r\n", 403},
+                      TSiteCase{"UnknownFetchSite", "Sec-Fetch-Site: elsewhere\r\n", 403},
+                      TSiteCase{"OwnHost", "Host: 127.0.0.1:%1\r\n", 200},
+                      TSiteCase{"OwnHostByName", "Host: LocalHost:%1\r\n", 200},
+                      TSiteCase{"OwnHostOwnOrigin", "Host: 127.0.0.1:%1\r\nOrigin: http://localhost:%1\r\n", 200},
+                      TSiteCase{"HostWithoutPort", "Host: 127.0.0.1\r\n", 403},
+                      TSiteCase{"HostOfOtherLocalPort", "Host: 127.0.0.1:%2\r\n", 403},
+                      TSiteCase{"HostOfOtherName", "Host: rebind.example:%1\r\n", 403},
+                      TSiteCase{"HostInOtherCase", "hOsT: rebind.example:%1\r\n", 403},
+                      TSiteCase{"HostEndingInOwnName", "Host: rebind.localhost:%1\r\n", 403},
+                      TSiteCase{"HostStartingWithOwnAddress", "Host: 127.0.0.1.rebind.example:%1\r\n", 403},
+                      TSiteCase{"HostWithUserPart", "Host: rebind.example@127.0.0.1:%1\r\n", 403},
+                      TSiteCase{"HostPortEndingInOwnPort", "Host: 127.0.0.1:1%1\r\n", 403},
+                      TSiteCase{"EmptyHost", "Host: \r\n", 403},
+                      TSiteCase{"OwnAndOtherHost", "Host: 127.0.0.1:%1\r\nHost: rebind.example:%1\r\n", 403}),
     CaseName());
 
+// A server on port 80 is named without a port, as browsers and curl do.
+TEST_F(PlayerKindServer, HostOfAServerOnPort80MayLeaveOutThePort) {
+    Serve(80);
+    for (const char* host : {"127.0.0.1", "localhost", "127.0.0.1:80"}) {
+        EXPECT_EQ(StatusOf(AnswerRequest(server, QByteArray("GET /command.html HTTP/1.1\r\nHost: ") + host + "\r\n\r\n")), 200)
+            << host;
+    }
+    EXPECT_EQ(StatusOf(AnswerRequest(server, "GET /command.html HTTP/1.1\r\nHost: 127.0.0.1:13579\r\n\r\n")), 403);
+}
+
+// Whole requests as browsers and local programs send them (tests/BrowserRequests.h).
+class BrowserRequest : public PlayerKindServer, public ::testing::WithParamInterface<TBrowserRequestCase> {};
+
+TEST_P(BrowserRequest, OnlyTheUsersOwnAndLocalProgramsAreTaken) {
+    const TBrowserRequestCase& request = GetParam();
+    const QByteArray answer = AnswerRequest(server, WireRequest(request, 13579, 8080));
+    EXPECT_EQ(StatusOf(answer), request.Taken ? 200 : 403) << answer.toStdString();
+    EXPECT_EQ(calls, request.Taken ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, BrowserRequest, ::testing::ValuesIn(BrowserRequestCases()), CaseName());
+
 // The sign-in server takes no note of where a request comes from: the
-// browser comes to it from Google's page.
+// browser comes to it from Google's page, a top-level navigation of another site.
 TEST(RequestSiteOfTheSignInServer, IsNotAsked) {
     THttpServer server;
     server.OnCommandGet = [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); };
     EXPECT_EQ(StatusOf(AnswerRequest(server, "GET /?code=c HTTP/1.1\r\nReferer: https://accounts.google.com/\r\n\r\n")),
+              200);
+    EXPECT_EQ(StatusOf(AnswerRequest(server, "GET /?state=s&code=c&scope=x HTTP/1.1\r\n"
+                                             "Host: 127.0.0.1:8080\r\n"
+                                             "Upgrade-Insecure-Requests: 1\r\n"
+                                             "Accept: text/html,application/xhtml+xml,*/*;q=0.8\r\n"
+                                             "Sec-Fetch-Site: cross-site\r\n"
+                                             "Sec-Fetch-Mode: navigate\r\n"
+                                             "Sec-Fetch-User: ?1\r\n"
+                                             "Sec-Fetch-Dest: document\r\n"
+                                             "Referer: https://accounts.google.com/\r\n\r\n")),
               200);
 }
 

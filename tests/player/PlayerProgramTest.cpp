@@ -4,6 +4,7 @@
 // copy of the player in a folder of its own, with its own mpc-hc.ini.
 #include "platform/PlayerCommand.h"
 #include "platform/WindowSearch.h"
+#include "tests/BrowserRequests.h"
 #include "tests/Fixtures.h"
 #include "tests/X11Fixtures.h"
 
@@ -601,34 +602,33 @@ TEST_F(PlayerProgram, StatusPageIsAnsweredAtOnceUnderDrippingAndIdleConnections)
     dripper.join();
 }
 
-// A page of another site that the user's browser shows may send requests to
-// the player; those that say where they come from are refused and do
-// nothing. The program's own requests say nothing, and the player's own
-// address is no other site.
-struct CrossSiteCase {
-    const char* Name;
-    const char* Header;  // "Origin: ..." or "Referer: ..."; %1 is the player's port
-    int Answer;  // the HTTP status
-};
+// What a page of another site can make the user's browser send to the
+// player (an image, a no-cors fetch, a form, a host name rebound to this
+// machine) is refused and does nothing: no pause, no status page. What the
+// user's browser sends at the player's own address, and what local programs
+// send, is taken. The cases are tests/BrowserRequests.h; the rules in full are
+// the server's (tests/core/HttpServerTest.cpp).
+class PlayerCrossSite : public PlayerProgram, public ::testing::WithParamInterface<TBrowserRequestCase> {};
 
-class PlayerCrossSite : public PlayerProgram, public ::testing::WithParamInterface<CrossSiteCase> {};
-
-TEST_P(PlayerCrossSite, PauseCommandIsTakenOnlyFromThePlayersOwnSite) {
+TEST_P(PlayerCrossSite, OnlyTheUsersOwnAndLocalProgramsDriveOrReadThePlayer) {
     TPlayerRun run(TPlayerRun::WebIni(port));
     ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
-    const QByteArray header = QByteArray(GetParam().Header).replace("%1", QByteArray::number(port));
-    const QByteArray body = "wm_command=889";
+    const QByteArray request = WireRequest(GetParam(), port, FreePort());
+    const bool reads = request.startsWith("GET /variables.html ");
     TClientSocket client(port);
-    ASSERT_TRUE(client.Send("POST /command.html HTTP/1.1\r\nHost: 127.0.0.1\r\n" + header +
-                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                            QByteArray::number(body.size()) + "\r\n\r\n" + body));
+    ASSERT_TRUE(client.Send(request));
     const QByteArray answer = client.ReadUntilClosed();
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 " + QByteArray::number(GetParam().Answer))) << answer.toStdString();
-    const QString expectedState = GetParam().Answer == 200 ? "1" : "2";
-    if (expectedState == "1") {
-        EXPECT_TRUE(WaitUntil([&] { return web->Values()["state"] == "1"; }, 5000));
+    EXPECT_TRUE(answer.startsWith(GetParam().Taken ? "HTTP/1.1 200 " : "HTTP/1.1 403 ")) << answer.toStdString();
+    EXPECT_EQ(answer.contains(QFileInfo(TestClip()).fileName().toUtf8()), reads && GetParam().Taken) << answer.toStdString();
+    if (reads) {
+        EXPECT_EQ(web->Values()["state"], "2");
+    } else if (GetParam().Taken) {
+        EXPECT_TRUE(WaitUntil([&] { return web->Values()["state"] == "1"; }, 10000));
     } else {
-        QThread::msleep(500);
+        // Commands are carried out in the order they come: once a later
+        // plain one (volume down) has acted, a pause would have too.
+        EXPECT_EQ(web->CommandByQuery(908), 200);
+        ASSERT_TRUE(WaitUntil([&] { return web->Number("volumelevel") < 100; }, 10000));
         EXPECT_EQ(web->Values()["state"], "2");
     }
     // A plain request, as the program sends it, is still taken.
@@ -636,13 +636,7 @@ TEST_P(PlayerCrossSite, PauseCommandIsTakenOnlyFromThePlayersOwnSite) {
     EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PlayerProgram, PlayerCrossSite,
-    // The rules in full are the server's (tests/core/HttpServerTest.cpp).
-    ::testing::Values(CrossSiteCase{"OtherOrigin", "Origin: http://evil.example", 403},
-                      CrossSiteCase{"OtherReferer", "Referer: http://evil.example/player.html", 403},
-                      CrossSiteCase{"OwnOrigin", "Origin: http://127.0.0.1:%1", 200}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(PlayerProgram, PlayerCrossSite, ::testing::ValuesIn(BrowserRequestCases()), CaseName());
 
 // A second player started with the same mpc-hc.ini finds the port taken: it
 // plays on without a web interface and says so once; every request still
