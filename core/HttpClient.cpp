@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <atomic>
+#include <cerrno>
 #include <curl/curl.h>
 #include <exception>
 #include <mutex>
@@ -119,12 +120,109 @@ QString Origin(const QUrl& url) {
     return QString("%1://%2:%3").arg(url.scheme(), url.host()).arg(url.port(DefaultPort(url)));
 }
 
-QString FailureText(CURLcode code, const char* detail, const TBodySink& sink) {
-    if (sink.Overflowed || code == CURLE_FILESIZE_EXCEEDED) {
-        return QString("Reply larger than %1 bytes").arg(sink.Limit);
+// A limit as the failure's text gives it: "15 s", "0.2 s".
+QString Seconds(qint64 ms) { return QString::number(double(ms) / 1000.0) + " s"; }
+
+// The phrase of a status whose status line came without one (HTTP/2 sends none).
+QString StandardPhrase(long status) {
+    switch (status) {
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 408: return "Request Timeout";
+        case 410: return "Gone";
+        case 422: return "Unprocessable Entity";
+        case 429: return "Too Many Requests";
+        case 500: return "Internal Server Error";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        default: return {};
     }
-    const QString text = detail[0] ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code));
-    return RedactSecrets(text);
+}
+
+// An error status with the server's phrase: "HTTP 404 Not Found".
+QString StatusFailure(long status, const QByteArray& statusLine) {
+    // "HTTP/1.1 404 Not Found": the phrase follows the protocol and the code.
+    QString phrase = QString::fromLatin1(statusLine).section(' ', 2).trimmed();
+    if (phrase.isEmpty()) phrase = StandardPhrase(status);
+    return QString("HTTP %1 %2").arg(status).arg(phrase).trimmed();
+}
+
+// What a whole-request limit cut short: nothing came yet, or the reply was under way.
+QString WholeRequestFailure(const THttpRequest& request, bool answered) {
+    return (answered ? "reply not complete within " : "no answer within ") + Seconds(request.TimeoutMs);
+}
+
+// Which of the limits the request set ended the transfer. curl reports all
+// of them as one time-out; what the transfer got that far tells them apart.
+QString TimeoutFailure(CURL* curl, const THttpRequest& request, qint64 timeLeftMs) {
+    long requestBytes = 0;  // the request goes out once the connection stands
+    curl_easy_getinfo(curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+    long headerBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &headerBytes);
+    curl_off_t bodyBytes = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &bodyBytes);
+    curl_off_t spentUs = 0;
+    curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &spentUs);
+    // curl ends the transfer when its time is used up; a few ms of rounding.
+    const bool wholeTimeUsed = timeLeftMs > 0 && spentUs / 1000 + 10 >= timeLeftMs;
+    if (requestBytes == 0) {
+        if (request.ConnectTimeoutMs > 0 && !(wholeTimeUsed && timeLeftMs < request.ConnectTimeoutMs)) {
+            return "no connection within " + Seconds(request.ConnectTimeoutMs);
+        }
+        if (request.TimeoutMs > 0) return "no connection within " + Seconds(request.TimeoutMs);
+        return "no connection in time";
+    }
+    const bool answered = headerBytes > 0 || bodyBytes > 0;
+    if (wholeTimeUsed || request.StallTimeoutSec <= 0) return WholeRequestFailure(request, answered);
+    const qint64 stallMs = qint64(request.StallTimeoutSec) * 1000;
+    if (!answered) return "no answer within " + Seconds(stallMs);
+    return QString("stalled below %1 bytes/s for %2").arg(THttpRequest::StallBytesPerSec).arg(Seconds(stallMs));
+}
+
+// Why the connection failed, from the system's error number.
+QString ConnectFailure(CURL* curl, const QString& detail) {
+    long error = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &error);
+    switch (error) {
+        case ECONNREFUSED: return "connection refused";
+        case ENETUNREACH: return "network unreachable";
+        case EHOSTUNREACH: return "host unreachable";
+        default: return "no connection: " + detail;
+    }
+}
+
+// Why a transfer failed, in a few words that a log line ends with. curl's
+// own text (the request's secrets taken out) is the fallback.
+QString FailureText(CURLcode code, CURL* curl, const char* detail, const TBodySink& sink, const QUrl& url,
+                    const THttpRequest& request, qint64 timeLeftMs) {
+    if (sink.Overflowed || code == CURLE_FILESIZE_EXCEEDED) {
+        return QString("reply larger than %1 bytes").arg(sink.Limit);
+    }
+    const QString text =
+        RedactSecrets(detail[0] ? QString::fromUtf8(detail) : QString::fromUtf8(curl_easy_strerror(code)));
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return TimeoutFailure(curl, request, timeLeftMs);
+        case CURLE_COULDNT_CONNECT: return ConnectFailure(curl, text);
+        case CURLE_COULDNT_RESOLVE_HOST: return "host " + url.host() + " not found";
+        case CURLE_GOT_NOTHING: return "connection closed without a reply";
+        case CURLE_PARTIAL_FILE: return "connection closed before the reply was complete";
+        case CURLE_RECV_ERROR: return "connection lost: " + text;
+        case CURLE_PEER_FAILED_VERIFICATION: return "certificate not trusted: " + text;
+        case CURLE_SSL_CONNECT_ERROR: return "TLS handshake failed: " + text;
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_USE_SSL_FAILED: return "TLS failed: " + text;
+        case CURLE_UNSUPPORTED_PROTOCOL: return "unsupported scheme " + url.scheme();
+        default: return text;
+    }
 }
 
 // One request-response of a transfer (a redirect is a step of its own).
@@ -254,18 +352,14 @@ THttpReply THttpClient::TShared::Perform(const QString& url, const QByteArray* p
         qint64 timeLeftMs = 0;  // 0: no limit
         if (request.TimeoutMs > 0) {
             timeLeftMs = request.TimeoutMs - clock.elapsed();
-            if (timeLeftMs <= 0) throw EHttpError("Timeout was reached", 0);
+            if (timeLeftMs <= 0) throw EHttpError(WholeRequestFailure(request, true), 0);
         }
         TStep step = Transfer(current, body, request, SameOrigin(origin, QUrl(current)), timeLeftMs, cancel);
         if (step.RedirectUrl.isEmpty()) {
-            if (step.Status >= 400) {
-                const QString text = step.StatusLine.isEmpty() ? QString("HTTP/1.1 %1").arg(step.Status)
-                                                               : QString::fromLatin1(step.StatusLine);
-                throw EHttpError(text, static_cast<int>(step.Status));
-            }
+            if (step.Status >= 400) throw EHttpError(StatusFailure(step.Status, step.StatusLine), int(step.Status));
             return THttpReply{static_cast<int>(step.Status), step.Body, step.ContentType};
         }
-        if (redirects == MaxRedirects) throw EHttpError(QString("More than %1 redirects").arg(MaxRedirects), 0);
+        if (redirects == MaxRedirects) throw EHttpError(QString("more than %1 redirects").arg(MaxRedirects), 0);
         // As browsers do: a form posted to a moved page is not posted again.
         if (step.Status == 303 || ((step.Status == 301 || step.Status == 302) && body)) body = nullptr;
         // A 307 or 308 would post it again: only to the host it was meant for.
@@ -349,7 +443,7 @@ TStep THttpClient::TShared::Transfer(const QString& url, const QByteArray* postB
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     // A cancelled transfer's handle is dropped with its half-used connection.
-    if (!code) throw EHttpError("The request was cancelled", 0);
+    if (!code) throw EHttpError("request cancelled", 0);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &step.Status);
     char* contentType = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
@@ -357,9 +451,11 @@ TStep THttpClient::TShared::Transfer(const QString& url, const QByteArray* postB
     char* location = nullptr;
     if (IsRedirect(step.Status)) curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location);
     if (location) step.RedirectUrl = QString::fromUtf8(location);
+    QString failure;
+    if (*code != CURLE_OK) failure = FailureText(*code, curl, detail, sink, QUrl(url), request, timeLeftMs);
     // The strings curl handed out live in the handle: read before it is given back.
     GiveBack(std::move(slot));
-    if (*code != CURLE_OK) throw EHttpError(FailureText(*code, detail, sink), 0);
+    if (*code != CURLE_OK) throw EHttpError(failure, 0);
     return step;
 }
 

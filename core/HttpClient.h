@@ -9,8 +9,10 @@
 //
 // A header or limit given with one request applies to that request only.
 // Every failure (no connection, a limit reached, TLS, an HTTP error status)
-// raises EHttpError; its text never holds the request's secrets. A wait that
-// the program's end cuts short raises TProgramClosing (see Errors.h).
+// raises EHttpError. Its text says why in a few words, for the end of a log
+// line ("no answer within 15 s", "connection refused", "HTTP 404 Not Found"),
+// and never holds the request's secrets. A wait that the program's end cuts
+// short raises TProgramClosing (see Errors.h).
 //
 // Every request is bounded: the connection, the whole request, a stalled
 // transfer and the size of the reply each have a limit, so a host that never

@@ -12,11 +12,6 @@
 #include <cmath>
 
 namespace {
-// The TMDB log lines end with the TLS functions the HTTP client could not load.
-// libcurl is linked against OpenSSL when the program is built, so no function
-// can be missing at run time and the list is always empty.
-const QString TlsLoadFailures;
-
 // One query key with its value as it goes on the wire.
 struct TQueryItem {
     QString Key;
@@ -185,8 +180,8 @@ TJsonObjectPtr SearchSeriesPage(const QString& query, const QString& page) {
     if (year > 0) items.append({"year", QString::number(year)});
     try {
         return ReplyObject(Fetch(ApiUrl("/3/search/tv", items)));
-    } catch (const std::exception&) {
-        logging("Error getting series ID: " + query + ", failed: " + TlsLoadFailures);
+    } catch (const std::exception& e) {
+        logging("Error getting series ID: " + query + ", failed: " + ExceptionMessage(e));
         return nullptr;
     }
 }
@@ -217,8 +212,8 @@ TJsonObjectPtr GetSerieJSON(const QString& id) {
     try {
         return ReplyObject(
             Fetch(ApiUrl("/3/tv/" + Encoded(id), {{"api_key", ApiKeyValue()}, {"language", "en-US"}})));
-    } catch (const std::exception&) {
-        logging("Error getting serie Object: " + id + ", failed: " + TlsLoadFailures);
+    } catch (const std::exception& e) {
+        logging("Error getting serie Object: " + id + ", failed: " + ExceptionMessage(e));
         return nullptr;
     }
 }
@@ -270,8 +265,8 @@ TJsonObjectPtr GetMovieJSON(const QString& id) {
     try {
         return ReplyObject(
             Fetch(ApiUrl("/3/movie/" + Encoded(id), {{"api_key", ApiKeyValue()}, {"language", "en-US"}})));
-    } catch (const std::exception&) {
-        logging("Error getting movie object: " + id + ", failed: " + TlsLoadFailures);
+    } catch (const std::exception& e) {
+        logging("Error getting movie object: " + id + ", failed: " + ExceptionMessage(e));
         return nullptr;
     }
 }
@@ -287,10 +282,10 @@ bool FetchMovieSearch(const QString& query, const QString& year, bool english, Q
     QByteArray body;
     try {
         body = Fetch(ApiUrl("/3/search/movie", params));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The line shows the query as it goes to TMDB, blanks as "+".
         logging("Error getting movie search: " + QString(query).replace(' ', '+') + " + " + year + ", failed: " +
-                TlsLoadFailures);
+                ExceptionMessage(e));
         return false;
     }
     return ParseObject(body, reply);
@@ -315,8 +310,8 @@ TJsonObjectPtr GetMovieCredits(const QString& id) {
     if (!IsGivenText(id)) return nullptr;
     try {
         return ReplyObject(Fetch(ApiUrl("/3/movie/" + Encoded(id) + "/credits", {{"api_key", ApiKeyValue()}})));
-    } catch (const std::exception&) {
-        logging("Error getting cast of MDB: " + id + ", error: " + TlsLoadFailures);
+    } catch (const std::exception& e) {
+        logging("Error getting cast of MDB: " + id + ", error: " + ExceptionMessage(e));
         return nullptr;
     }
 }
@@ -326,8 +321,8 @@ TJsonObjectPtr FindMovieByImdbId(const QString& imdbId) {
     QByteArray body;
     try {
         body = Fetch(FindUrl(imdbId));
-    } catch (const std::exception&) {
-        logging("Error getting movieDB-ID for: " + imdbId + " failed: " + TlsLoadFailures);
+    } catch (const std::exception& e) {
+        logging("Error getting movieDB-ID for: " + imdbId + " failed: " + ExceptionMessage(e));
         return nullptr;
     }
     QJsonObject reply;
@@ -340,8 +335,8 @@ QString GetMoviePosterUrlByImdbId(const QString& imdbId) {
     QByteArray body;
     try {
         body = Fetch(FindUrl(imdbId));
-    } catch (const std::exception&) {
-        logging("Error getting movie picture from ID: " + imdbId + ", failed: " + TlsLoadFailures);
+    } catch (const std::exception& e) {
+        logging("Error getting movie picture from ID: " + imdbId + ", failed: " + ExceptionMessage(e));
         return {};
     }
     QJsonObject reply;

@@ -3,8 +3,9 @@
 // request through IdHTTP() and returns its answer; on the user-interface
 // thread messages run while it waits (keys, timers: no caller holds a raw
 // pointer to a model object across a call). It catches the failure of its
-// own request, logs one line and answers with its empty result (nullptr, 0
-// or empty text). Only ParseReleaseDate and GetReleaseDateByImdbId raise (and
+// own request, logs one line that says why the request failed (the failure's
+// text, "failed: HTTP 401 Unauthorized") and answers with its empty result
+// (nullptr, 0 or empty text). Only ParseReleaseDate and GetReleaseDateByImdbId raise (and
 // TProgramClosing ends a wait when the program quits).
 //
 // Reply members are read as text (JsonText): a string gives its characters, a

@@ -254,10 +254,10 @@ INSTANTIATE_TEST_SUITE_P(
         FollowsFailureCase{"UnknownLogin", TFakeReply{200, R"({"_total":0,"users":[]})"}, std::nullopt,
                            {"error: no Twitch user id for the login \"dallas\""}},
         FollowsFailureCase{"UserLookupFails", TFakeReply{500, R"({"error":"Internal Server Error"})"}, std::nullopt,
-                           {"error getting twitch ID: HTTP/1.1 500*", "error: no Twitch user id for the login \"dallas\""}},
+                           {"error getting twitch ID: HTTP 500 Internal Server Error", "error: no Twitch user id for the login \"dallas\""}},
         FollowsFailureCase{"FollowsRefused", std::nullopt,
                            TFakeReply{422, R"({"error":"Unprocessable Entity","status":422,"message":"User does not exist"})"},
-                           {"error: HTTP/1.1 422*"}},
+                           {"error: HTTP 422 Unprocessable Entity"}},
         FollowsFailureCase{"FollowsNoJson", std::nullopt, TFakeReply{200, "<html>busy</html>", "text/html"},
                            {"error: The reply is no JSON object"}},
         FollowsFailureCase{"FollowsWithoutList", std::nullopt, TFakeReply{200, R"({"_total":0})"},
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LiveStateFailures,
     ::testing::Values(
         LiveStateFailureCase{"ServiceUnavailable", TFakeReply{503, R"({"error":"Service Unavailable"})"},
-                             "error:HTTP/1.1 503 Service Unavailable"},
+                             "error:HTTP 503 Service Unavailable"},
         LiveStateFailureCase{"EmptyReply", TFakeReply{200, ""}, "error:The reply is no JSON object"},
         LiveStateFailureCase{"NoStreamMember", TFakeReply{200, R"({"_links":{}})"}, "error:Value 'stream' not found"}),
     CaseName());

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -90,19 +92,6 @@ private:
     int port_ = 0;
 };
 
-TEST(HttpClient, ServerThatNeverAnswersFailsTheRequest) {
-    TSilentServer server;
-    THttpClient client;
-    THttpRequest request;
-    request.StallTimeoutSec = 1;
-    try {
-        client.Get(server.Url(), request);
-        FAIL() << "no error";
-    } catch (const EHttpError& e) {
-        EXPECT_EQ(e.StatusCode, 0);
-    }
-}
-
 // --- Hostile and broken hosts: every request ends within bounds ---------------------
 
 // A host that never completes the connection: the kernel would wait minutes.
@@ -118,7 +107,7 @@ TEST(HttpClient, HostThatNeverConnectsFailsAtTheConnectTimeOut) {
         FAIL() << "no error";
     } catch (const EHttpError& e) {
         EXPECT_EQ(e.StatusCode, 0);
-        EXPECT_TRUE(e.Message.contains("Timeout", Qt::CaseInsensitive)) << e.Message.toStdString();
+        EXPECT_EQ(e.Message, "no connection within 10 s");
     }
     EXPECT_LT(timer.elapsed(), 2 * THttpRequest::DefaultConnectTimeoutMs);
 }
@@ -154,6 +143,91 @@ TEST(HttpClient, SlowReplyFailsWhenItStaysBelowTheStallRate) {
     EXPECT_LT(timer.elapsed(), 30000);
 }
 
+// --- Why a request failed -------------------------------------------------------------
+
+// The hosts a request may fail on.
+struct TFailingHosts {
+    FakeWebServer Web;
+    TSilentServer Silent;
+    THangingHost Hanging;
+    int ClosedPort = FreePort();
+
+    TFailingHosts() {
+        TFakeReply drip{200, "{\"", "application/json"};
+        drip.RepeatEveryMs = 1000;  // two bytes a second
+        Web.Route("/drip", drip);
+        TFakeReply steady{200, "0123456789", "application/json"};
+        steady.RepeatEveryMs = 50;  // 200 bytes a second, without end
+        Web.Route("/steady", steady);
+        Web.Route("/large", TFakeReply{200, QByteArray(1001, 'x'), "application/octet-stream"});
+        Web.Route("/error", TFakeReply{500, "oops", "text/plain"});
+    }
+};
+
+struct TFailureCase {
+    const char* Name;
+    std::function<QString(const TFailingHosts&)> Url;
+    std::function<void(THttpRequest&)> Limits;
+    const char* Reason;
+    int Status = 0;
+};
+class FailureReason : public ::testing::TestWithParam<TFailureCase> {};
+
+// A failure says why in a few words, with the limit that ended the request.
+TEST_P(FailureReason, TheMessageNamesWhyTheRequestFailed) {
+    const TFailureCase& c = GetParam();
+    TFailingHosts hosts;
+    THttpRequest request;
+    c.Limits(request);
+    try {
+        THttpClient().Get(c.Url(hosts), request);
+        FAIL() << "no error";
+    } catch (const EHttpError& e) {
+        EXPECT_EQ(e.Message, c.Reason);
+        EXPECT_EQ(e.StatusCode, c.Status);
+    }
+}
+
+QString WebPath(const TFailingHosts& hosts, const char* path) { return hosts.Web.BaseUrl() + path; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, FailureReason,
+    ::testing::Values(
+        TFailureCase{"NeverAnswers", [](const TFailingHosts& h) { return h.Silent.Url(); },
+                     [](THttpRequest& r) {
+                         r.StallTimeoutSec = 1;
+                         r.TimeoutMs = 0;
+                     },
+                     "no answer within 1 s"},
+        TFailureCase{"NeverAnswersWithinTheWholeRequestLimit", [](const TFailingHosts& h) { return h.Silent.Url(); },
+                     [](THttpRequest& r) { r.TimeoutMs = 500; }, "no answer within 0.5 s"},
+        TFailureCase{"DripsBelowTheStallRate", [](const TFailingHosts& h) { return WebPath(h, "/drip"); },
+                     [](THttpRequest& r) {
+                         r.StallTimeoutSec = 1;
+                         r.TimeoutMs = 0;
+                     },
+                     "stalled below 64 bytes/s for 1 s"},
+        TFailureCase{"TooSlowForTheWholeRequestLimit", [](const TFailingHosts& h) { return WebPath(h, "/steady"); },
+                     [](THttpRequest& r) { r.TimeoutMs = 1000; }, "reply not complete within 1 s"},
+        TFailureCase{"NeverConnects", [](const TFailingHosts& h) { return h.Hanging.BaseUrl() + "/x"; },
+                     [](THttpRequest& r) {
+                         r.ConnectTimeoutMs = 1000;
+                         r.TimeoutMs = 0;
+                     },
+                     "no connection within 1 s"},
+        TFailureCase{"Refused",
+                     [](const TFailingHosts& h) { return QString("http://127.0.0.1:%1/x").arg(h.ClosedPort); },
+                     [](THttpRequest&) {}, "connection refused"},
+        TFailureCase{"TooLarge", [](const TFailingHosts& h) { return WebPath(h, "/large"); },
+                     [](THttpRequest& r) { r.MaxReplyBytes = 1000; }, "reply larger than 1000 bytes"},
+        TFailureCase{"NotFound", [](const TFailingHosts& h) { return WebPath(h, "/missing?api_key=secretkey"); },
+                     [](THttpRequest&) {}, "HTTP 404 Not Found", 404},
+        TFailureCase{"ServerError", [](const TFailingHosts& h) { return WebPath(h, "/error"); },
+                     [](THttpRequest&) {}, "HTTP 500 Internal Server Error", 500},
+        TFailureCase{"NoHttpScheme", [](const TFailingHosts&) { return QString("file:///etc/passwd"); },
+                     [](THttpRequest&) {}, "unsupported scheme file"}),
+    CaseName());
+
 // The reply body is held to the size its kind may have.
 struct TSizeCase {
     const char* Name;
@@ -179,7 +253,7 @@ TEST_P(ReplySize, LargerThanTheLimitFailsWithOneMessage) {
     } catch (const EHttpError& e) {
         EXPECT_FALSE(c.Fits) << e.Message.toStdString();
         EXPECT_EQ(e.StatusCode, 0);
-        EXPECT_EQ(e.Message, QString("Reply larger than %1 bytes").arg(request.MaxReplyBytes));
+        EXPECT_EQ(e.Message, QString("reply larger than %1 bytes").arg(request.MaxReplyBytes));
     }
     // The client is good for the next request.
     server.Route("/next", TFakeReply{200, "{}"});
@@ -355,35 +429,6 @@ INSTANTIATE_TEST_SUITE_P(
                         true, false}),
     CaseName());
 
-TEST(HttpClient, RefusedConnectionRaisesWithoutStatus) {
-    int port;
-    {
-        FakeWebServer closed;
-        port = closed.Port();
-    }
-    THttpClient client;
-    try {
-        client.Get(QString("http://127.0.0.1:%1/x").arg(port));
-        FAIL() << "no error";
-    } catch (const EHttpError& e) {
-        EXPECT_EQ(e.StatusCode, 0);
-        EXPECT_FALSE(e.Message.isEmpty());
-    }
-}
-
-TEST(HttpClient, ErrorStatusRaisesWithStatusLine) {
-    FakeWebServer server;
-    THttpClient client;
-    try {
-        client.Get(server.BaseUrl() + "/3/tv/1?api_key=secretkey");
-        FAIL() << "no error";
-    } catch (const EHttpError& e) {
-        EXPECT_EQ(e.StatusCode, 404);
-        EXPECT_TRUE(e.Message.contains("404")) << e.Message.toStdString();
-        EXPECT_FALSE(e.Message.contains("secretkey"));
-    }
-}
-
 TEST(HttpClient, CookiesKeptOnlyOnceAllowed) {
     FakeWebServer server;
     TFakeReply setter{200, "ok", "text/plain"};
@@ -415,11 +460,6 @@ TEST(HttpClient, PostSendsBody) {
     const auto request = server.Requests().at(0);
     EXPECT_EQ(request.Method, "POST");
     EXPECT_EQ(request.Body, "code=1&grant_type=authorization_code");
-}
-
-TEST(HttpClient, OnlyHttpSchemes) {
-    THttpClient client;
-    EXPECT_THROW(client.Get("file:///etc/passwd"), EHttpError);
 }
 
 // An HTTPS server on 127.0.0.1 whose certificate no authority signed
@@ -465,7 +505,7 @@ TEST(HttpClient, UntrustedCertificateFailsTheRequest) {
         FAIL() << "the request went through: " << reply.Body.left(200).toStdString();
     } catch (const EHttpError& e) {
         EXPECT_EQ(e.StatusCode, 0);
-        EXPECT_TRUE(e.Message.contains("certificate", Qt::CaseInsensitive)) << e.Message.toStdString();
+        EXPECT_TRUE(e.Message.startsWith("certificate not trusted: ")) << e.Message.toStdString();
     }
 }
 }  // namespace
@@ -504,7 +544,7 @@ TEST(HttpClient, GetAsyncReturnsAtOnceAndDeliversOnTheCallingThread) {
     IdHTTP().GetAsync(server.BaseUrl() + "/missing", {}, &receiver, [&](const THttpOutcome& result) { outcome = result; });
     ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(outcome->Ok);
-    EXPECT_TRUE(outcome->Error.contains("404")) << outcome->Error.toStdString();
+    EXPECT_EQ(outcome->Error, "HTTP 404 Not Found");
 
     bool called = false;
     {
@@ -584,44 +624,119 @@ INSTANTIATE_TEST_SUITE_P(Hosts, RequestOnAStuckHost,
                          ::testing::Values(TStuckHostCase{"Dripping", true}, TStuckHostCase{"NeverAnswering", false}),
                          CaseName());
 
+namespace {
+// A reply the server holds back until the test lets it go. The test sees
+// when the request has come and when the server has given its reply.
+class THeldReply {
+public:
+    explicit THeldReply(const QByteArray& body) : state_(std::make_shared<TState>()) { state_->Body = body; }
+    ~THeldReply() { Release(); }
+    THeldReply(const THeldReply&) = delete;
+    THeldReply& operator=(const THeldReply&) = delete;
+
+    FakeWebServer::Handler Handler() const {
+        return [state = state_](const TRecordedRequest&) {
+            std::unique_lock lock(state->Mutex);
+            state->Arrived = true;
+            state->Changed.wait(lock, [&] { return state->Released; });
+            state->Answered = true;
+            return TFakeReply{200, state->Body, "text/plain"};
+        };
+    }
+    bool Arrived() const {
+        std::lock_guard lock(state_->Mutex);
+        return state_->Arrived;
+    }
+    bool Answered() const {
+        std::lock_guard lock(state_->Mutex);
+        return state_->Answered;
+    }
+    void Release() {
+        std::lock_guard lock(state_->Mutex);
+        state_->Released = true;
+        state_->Changed.notify_all();
+    }
+
+private:
+    struct TState {
+        std::mutex Mutex;
+        std::condition_variable Changed;
+        QByteArray Body;
+        bool Arrived = false;
+        bool Released = false;
+        bool Answered = false;
+    };
+    std::shared_ptr<TState> state_;  // shared with the handler on the server's thread
+};
+
+// The body, or the failure's text in its place.
+QByteArray BodyOrFailure(const QString& url) {
+    try {
+        return IdHTTP().GetText(url);
+    } catch (const EHttpError& e) {
+        return "failed: " + e.Message.toUtf8();
+    }
+}
+
 // A key handled during a request may start a request of its own. Each wait
 // has its own connection and gets its own reply, whichever transfer ends
-// first; the outer wait returns once the inner one has (they nest), and the
-// two transfers run side by side.
+// first; the outer wait returns once the inner one has (they nest). The two
+// transfers run side by side: the server holds both requests at once before
+// it answers either, so transfers run one after the other would never get
+// the inner request there, and the outer one would end at its stall limit.
 struct TNestingCase {
     const char* Name;
-    int OuterMs;
-    int InnerMs;  // the inner request starts 100 ms into the outer one
+    bool OuterAnsweredFirst;  // else the inner reply has come back before the outer one goes out
 };
 class NestedWaits : public ::testing::TestWithParam<TNestingCase> {};
+
+}  // namespace
 
 TEST_P(NestedWaits, EachGetsItsOwnReply) {
     const TNestingCase& c = GetParam();
     FakeWebServer server;
-    server.Route("/outer", TFakeReply{200, "outer reply", "text/plain", c.OuterMs});
-    server.Route("/inner", TFakeReply{200, "inner reply", "text/plain", c.InnerMs});
+    THeldReply outer("outer reply");
+    THeldReply inner("inner reply");
+    server.Route("/outer", outer.Handler());
+    server.Route("/inner", inner.Handler());
     QStringList returned;
     QByteArray innerBody;
     QObject context;
-    QTimer::singleShot(100, &context, [&] {
-        innerBody = IdHTTP().GetText(server.BaseUrl() + "/inner");
+    // Once the outer request waits at the server, a timer (as a key would)
+    // makes the inner request.
+    QTimer starter;
+    starter.setInterval(10);
+    QObject::connect(&starter, &QTimer::timeout, &context, [&] {
+        if (!outer.Arrived()) return;
+        starter.stop();
+        innerBody = BodyOrFailure(server.BaseUrl() + "/inner");
         returned << "inner";
     });
-    QElapsedTimer clock;
-    clock.start();
-    const QByteArray outerBody = IdHTTP().GetText(server.BaseUrl() + "/outer");
+    // Lets the replies go once both requests are at the server, in the order of the case.
+    QTimer conductor;
+    conductor.setInterval(10);
+    QObject::connect(&conductor, &QTimer::timeout, &context, [&] {
+        if (!outer.Arrived() || !inner.Arrived()) return;
+        if (c.OuterAnsweredFirst) {
+            outer.Release();
+            if (outer.Answered()) inner.Release();
+        } else {
+            inner.Release();
+            if (returned.contains("inner")) outer.Release();
+        }
+    });
+    starter.start();
+    conductor.start();
+    const QByteArray outerBody = BodyOrFailure(server.BaseUrl() + "/outer");
     returned << "outer";
-    const qint64 elapsed = clock.elapsed();
     EXPECT_EQ(outerBody, "outer reply");
     EXPECT_EQ(innerBody, "inner reply");
     EXPECT_EQ(returned, (QStringList{"inner", "outer"}));
-    EXPECT_GE(elapsed, std::max(c.OuterMs, 100 + c.InnerMs));
-    EXPECT_LT(elapsed, c.OuterMs + c.InnerMs + 100) << "the transfers ran one after the other";
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, NestedWaits,
-                         ::testing::Values(TNestingCase{"InnerFinishesFirst", 1500, 300},
-                                           TNestingCase{"OuterFinishesFirst", 400, 1400}),
+                         ::testing::Values(TNestingCase{"InnerAnsweredFirst", false},
+                                           TNestingCase{"OuterAnsweredFirst", true}),
                          CaseName());
 
 // A server that keeps connections open and tells each request the client

@@ -248,7 +248,7 @@ TEST_P(TmdbEpisodeAnswers, FoundNotFoundOrFailed) {
     // The log lines stay as they were.
     if (GetParam().Reply.Status >= 400) {
         ASSERT_EQ(LogLines().size(), 1);
-        EXPECT_TRUE(LogLines().first().startsWith("Error getting epi info for 4607 season: 1 episode:2 :: HTTP/1.1 "));
+        EXPECT_TRUE(LogLines().first().startsWith("Error getting epi info for 4607 season: 1 episode:2 :: HTTP "));
     } else {
         EXPECT_TRUE(LogLines().isEmpty());
     }
@@ -372,7 +372,7 @@ TEST_F(TmdbClient, SearchSeriesStopsAtFailingPage) {
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->size(), 1);
     EXPECT_EQ(server.Requests().size(), 3u);
-    EXPECT_EQ(LogLines(), QStringList{"Error getting series ID: Lost, failed: "});
+    EXPECT_EQ(LogLines(), QStringList{"Error getting series ID: Lost, failed: HTTP 500 Internal Server Error"});
 }
 
 // "total_pages" comes from the reply: a count past what TMDB serves does not
@@ -468,7 +468,11 @@ TEST_F(TmdbClient, MalformedReleaseDateRaises) {
 struct FailureCase {
     const char* Name;
     std::function<bool()> CallGivesEmpty;
-    const char* LogLine;  // "BASE" stands for the server's base URL
+    // "BASE" stands for the server's base URL, "REASON" for why the request failed.
+    const char* LogLine;
+    QString Line(const QString& base, const QString& reason) const {
+        return QString(LogLine).replace("BASE", base).replace("REASON", reason);
+    }
 };
 
 class TmdbFailures : public TmdbClient, public ::testing::WithParamInterface<FailureCase> {};
@@ -476,10 +480,10 @@ class TmdbFailures : public TmdbClient, public ::testing::WithParamInterface<Fai
 TEST_P(TmdbFailures, NotFoundLogsItsLine) {
     // Nothing is routed: every request answers 404 as TMDB does for unknown ids.
     EXPECT_TRUE(GetParam().CallGivesEmpty());
-    EXPECT_EQ(LogLines(), QStringList{QString(GetParam().LogLine).replace("BASE", server.BaseUrl())});
+    EXPECT_EQ(LogLines(), QStringList{GetParam().Line(server.BaseUrl(), "HTTP 404 Not Found")});
 }
 
-TEST_P(TmdbFailures, ServerErrorsWrongKeyAndNoServerLogTheSameLine) {
+TEST_P(TmdbFailures, ServerErrorsWrongKeyAndNoServerLogTheLineWithTheirReason) {
     server.RoutePrefix("/3/", [](const TRecordedRequest& r) {
         if (r.Params.value("api_key") != ApiKey) return TFakeReply{401, R"({"status_code":7})"};
         return TFakeReply{500, "<html>Internal error</html>", "text/html"};
@@ -494,46 +498,42 @@ TEST_P(TmdbFailures, ServerErrorsWrongKeyAndNoServerLogTheSameLine) {
     }
     home.WriteServices({{"tmdb_api", QString("http://127.0.0.1:%1").arg(closedPort)}, {"tmdb_key", ApiKey}});
     EXPECT_TRUE(GetParam().CallGivesEmpty());
-    // The routines that log the failure's message end differently per failure.
-    const QString full = QString(GetParam().LogLine).replace("BASE", server.BaseUrl());
-    const qsizetype message = full.indexOf("HTTP/1.1 404 Not Found");
-    const QStringList lines = LogLines();
-    ASSERT_EQ(lines.size(), 3);
-    for (const QString& line : lines) {
-        if (message < 0) EXPECT_EQ(line, full);
-        EXPECT_TRUE(line.startsWith(full.left(message))) << line.toStdString();
-        EXPECT_FALSE(line.contains(ApiKey)) << line.toStdString();
-    }
+    const QString base = server.BaseUrl();
+    const QString closedBase = QString("http://127.0.0.1:%1").arg(closedPort);
+    EXPECT_EQ(LogLines(), (QStringList{GetParam().Line(base, "HTTP 500 Internal Server Error"),
+                                       GetParam().Line(base, "HTTP 401 Unauthorized"),
+                                       GetParam().Line(closedBase, "connection refused")}));
+    for (const QString& line : LogLines()) EXPECT_FALSE(line.contains(ApiKey)) << line.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TmdbFailures,
     ::testing::Values(
         FailureCase{"SearchSeriesId", [] { return SearchSeriesId("Lost") == 0; },
-                    "Error on request:\r\nHTTP/1.1 404 Not Found"},
+                    "Error on request:\r\nREASON"},
         FailureCase{"SearchSeriesPage", [] { return SearchSeriesPage("Harbour 2004", "1") == nullptr; },
-                    "Error getting series ID: Harbour 2004, failed: "},
+                    "Error getting series ID: Harbour 2004, failed: REASON"},
         FailureCase{"GetSerieJSON", [] { return GetSerieJSON("4607") == nullptr; },
-                    "Error getting serie Object: 4607, failed: "},
+                    "Error getting serie Object: 4607, failed: REASON"},
         FailureCase{"GetEpisodeInfo", [] { return GetEpisodeInfo("4607", "1", "99") == nullptr; },
-                    "Error getting epi info for 4607 season: 1 episode:99 :: HTTP/1.1 404 Not Found :: URL: "
+                    "Error getting epi info for 4607 season: 1 episode:99 :: REASON :: URL: "
                     "BASE/3/tv/4607/season/1/episode/99?api_key=&language=en-US"},
         FailureCase{"GetMovieJSON", [] { return GetMovieJSON("603") == nullptr; },
-                    "Error getting movie object: 603, failed: "},
+                    "Error getting movie object: 603, failed: REASON"},
         FailureCase{"SearchMovie", [] { return SearchMovie("The Matrix", "1999") == nullptr; },
-                    "Error getting movie search: The+Matrix + 1999, failed: "},
+                    "Error getting movie search: The+Matrix + 1999, failed: REASON"},
         FailureCase{"SearchMovies", [] { return SearchMovies("The Matrix", "1999") == nullptr; },
-                    "Error getting movie search: The+Matrix + 1999, failed: "},
+                    "Error getting movie search: The+Matrix + 1999, failed: REASON"},
         FailureCase{"GetMovieCredits", [] { return GetMovieCredits("603") == nullptr; },
-                    "Error getting cast of MDB: 603, error: "},
+                    "Error getting cast of MDB: 603, error: REASON"},
         FailureCase{"FindMovieByImdbId", [] { return FindMovieByImdbId("tt0133093") == nullptr; },
-                    "Error getting movieDB-ID for: tt0133093 failed: "},
+                    "Error getting movieDB-ID for: tt0133093 failed: REASON"},
         FailureCase{"GetMoviePosterUrlByImdbId", [] { return GetMoviePosterUrlByImdbId("tt0133093").isEmpty(); },
-                    "Error getting movie picture from ID: tt0133093, failed: "},
+                    "Error getting movie picture from ID: tt0133093, failed: REASON"},
         FailureCase{"GetMovieDbIdByImdbId", [] { return GetMovieDbIdByImdbId("tt0133093").isEmpty(); },
-                    "Error getting movieDB-ID for: tt0133093 failed: "},
+                    "Error getting movieDB-ID for: tt0133093 failed: REASON"},
         FailureCase{"GetReleaseDateByImdbId", [] { return !GetReleaseDateByImdbId("tt0133093").isValid(); },
-                    "Error getting movieDB-ID for: tt0133093 failed: "}),
+                    "Error getting movieDB-ID for: tt0133093 failed: REASON"}),
     CaseName());
 
 TEST_F(TmdbClient, ApiKeyNeverReachesTheLogFile) {

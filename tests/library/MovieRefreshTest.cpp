@@ -502,8 +502,9 @@ TEST_P(MovieRefresh, KeysDuringCtrlUDoNotBreakIt) {
 
 // Arrival waits for information (its row has the placeholder title) and has
 // a poster; Blade Runner, next in the list, has no row. A reply for Arrival
-// goes wrong: the refresh logs the line for it, changes no more of its row
-// than the reply gave, and goes on with Blade Runner.
+// goes wrong: the refresh logs the line for it (a failed request's line ends
+// with why it failed), changes no more of its row than the reply gave, and
+// goes on with Blade Runner.
 struct BadCase {
     const char* Name;
     const char* StoredImdb;                       // Arrival's row
@@ -615,7 +616,15 @@ TEST_P(MovieRefreshBadInput, TheRefreshGoesOnAndTheRowLosesNothing) {
     EXPECT_FALSE(RefreshRunning());
 }
 
-const QString SearchFailed = "Error getting movie search: Arrival + 2016, failed: ";
+// The lines of failed requests end with why the request failed.
+QString SearchFailed(const QString& reason) { return "Error getting movie search: Arrival + 2016, failed: " + reason; }
+QString NextSearchFailed(const QString& reason) {
+    return "Error getting movie search: Blade+Runner + 1982, failed: " + reason;
+}
+const QString Unauthorized = "HTTP 401 Unauthorized";
+const QString NotFound = "HTTP 404 Not Found";
+const QString ServerError = "HTTP 500 Internal Server Error";
+const QString TooLarge = QString("reply larger than %1 bytes").arg(THttpRequest::DefaultMaxReplyBytes);
 // The line of a movie whose reply gives no release date that reads.
 QString MovieData(const char* date) {
     return "Error getting moviedata for: " + ArrivalFile + ": '" + date + "' is not a valid date";
@@ -624,10 +633,12 @@ QString MovieData(const char* date) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MovieRefreshBadInput,
     ::testing::Values(
-        BadCase{"SearchUnauthorized", "", [](TFakeMovie& m) { m.SearchReply = InvalidKeyReply(); }, {SearchFailed}, {}},
-        BadCase{"SearchNotFound", "", [](TFakeMovie& m) { m.SearchReply = TFakeReply{404, "{}"}; }, {SearchFailed}, {}},
+        BadCase{"SearchUnauthorized", "", [](TFakeMovie& m) { m.SearchReply = InvalidKeyReply(); },
+                {SearchFailed(Unauthorized)}, {}},
+        BadCase{"SearchNotFound", "", [](TFakeMovie& m) { m.SearchReply = TFakeReply{404, "{}"}; },
+                {SearchFailed(NotFound)}, {}},
         BadCase{"SearchServerError", "", [](TFakeMovie& m) { m.SearchReply = TFakeReply{500, "oops", "text/plain"}; },
-                {SearchFailed}, {}},
+                {SearchFailed(ServerError)}, {}},
         BadCase{"SearchHtml", "", [](TFakeMovie& m) { m.SearchReply = Html(); }, {}, {}},
         BadCase{"SearchNoResults", "",
                 [](TFakeMovie& m) { m.SearchReply = JsonReply({{"page", 1}, {"results", QJsonArray()}}); }, {}, {}},
@@ -635,7 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
                 [](TFakeMovie& m) { m.SearchReply = JsonReply({{"page", 1}, {"results", QJsonValue::Null}}); }, {}, {}},
         BadCase{"SearchSlow", "", [](TFakeMovie& m) { m.DelayMs = 300; }, {}, AllUpdated},
         BadCase{"MovieNotFound", "", [](TFakeMovie& m) { m.MovieReply = TFakeReply{404, "{}"}; },
-                {"Error getting movie object: 329865, failed: "}, {}},
+                {"Error getting movie object: 329865, failed: " + NotFound}, {}},
         BadCase{"MovieHtml", "", [](TFakeMovie& m) { m.MovieReply = Html(); }, {MovieData("")}, {}},
         BadCase{"MalformedReleaseDate", "", [](TFakeMovie& m) { m.MoviePatch.insert("release_date", "2016-13-45"); },
                 {MovieData("2016-13-45")}, {}},
@@ -646,7 +657,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"MissingReleaseDate", "", [](TFakeMovie& m) { m.MovieRemoved << "release_date"; }, {MovieData("")},
                 {}},
         BadCase{"CreditsFail", "", [](TFakeMovie& m) { m.CreditsReply = TFakeReply{500, "oops", "text/plain"}; },
-                {"Error getting cast of MDB: 329865, error: "}, {}},
+                {"Error getting cast of MDB: 329865, error: " + ServerError}, {}},
         BadCase{"CreditsHtml", "", [](TFakeMovie& m) { m.CreditsReply = Html(); }, {}, AllBut({"Cast", "Director"})},
         BadCase{"NullMembers", "",
                 [](TFakeMovie& m) {
@@ -666,20 +677,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"StoredImdbFindsNothing", "tt2543164",
                 [](TFakeMovie& m) { m.FindReply = JsonReply({{"movie_results", QJsonArray()}}); }, {}, {}},
         BadCase{"StoredImdbFindFails", "tt2543164", [](TFakeMovie& m) { m.FindReply = TFakeReply{500, "oops"}; },
-                {"Error getting movieDB-ID for: tt2543164 failed: "}, {}},
+                {"Error getting movieDB-ID for: tt2543164 failed: " + ServerError}, {}},
         BadCase{"StoredImdbNullSearchesTheTitle", "null", nullptr, {}, AllUpdated},
         BadCase{"WrongKey", "", nullptr,
-                {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "}, {}, false,
+                {SearchFailed(Unauthorized), NextSearchFailed(Unauthorized)}, {}, false,
                 "ffffffffffffffffffffffffffffffff"},
-        BadCase{"ApiDown", "", nullptr, {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "},
-                {}, false, nullptr, true},
-        BadCase{"ApiHangs", "", nullptr, {SearchFailed, "Error getting movie search: Blade+Runner + 1982, failed: "},
-                {}, false, nullptr, false, true},
-        BadCase{"SearchEndless", "", [](TFakeMovie& m) { m.SearchReply = EndlessReply(); }, {SearchFailed}, {}},
+        BadCase{"ApiDown", "", nullptr,
+                {SearchFailed("connection refused"), NextSearchFailed("connection refused")}, {}, false, nullptr,
+                true},
+        BadCase{"ApiHangs", "", nullptr,
+                {SearchFailed("no connection within 10 s"), NextSearchFailed("no connection within 10 s")}, {},
+                false, nullptr, false, true},
+        BadCase{"SearchEndless", "", [](TFakeMovie& m) { m.SearchReply = EndlessReply(); }, {SearchFailed(TooLarge)},
+                {}},
         BadCase{"MovieEndless", "", [](TFakeMovie& m) { m.MovieReply = EndlessReply(); },
-                {"Error getting movie object: 329865, failed: "}, {}},
+                {"Error getting movie object: 329865, failed: " + TooLarge}, {}},
         BadCase{"CreditsDrip", "", [](TFakeMovie& m) { m.CreditsReply = DripReply(); },
-                {"Error getting cast of MDB: 329865, error: "}, {}}),
+                {"Error getting cast of MDB: 329865, error: stalled below 64 bytes/s for 15 s"}, {}}),
     CaseName());
 
 // --- Keys and quitting during the requests ------------------------------------------

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"JsonArray", 200, R"(["status","message"])", false, "Error reading update data."},
         UpdateCase{"NoStatus", 200, R"({"message":"1"})", false, "Error reading update data."},
         UpdateCase{"NoMessage", 200, R"({"status":"ok"})", false, "Error reading update data."},
-        UpdateCase{"ServerError", 500, "oops", false, "Error checking for update: HTTP/1.1 500*"}),
+        UpdateCase{"ServerError", 500, "oops", false, "Error checking for update: HTTP 500 Internal Server Error"}),
     CaseName());
 
 TEST_F(WebServiceTest, NoUpdateHostMeansNoCheck) {
@@ -110,7 +110,7 @@ TEST_F(WebServiceTest, UnreachableUpdateHostGivesUpAfterTheConnectTimeOut) {
     // system's own limit (minutes) or the longer one of other requests.
     EXPECT_GE(timer.elapsed(), 2900);
     EXPECT_LT(timer.elapsed(), 9000);
-    ExpectLog("Error checking for update: *");
+    ExpectLog("Error checking for update: no connection within 3 s");
 }
 
 // --- Twitch user look-up -------------------------------------------------------
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         TwitchCase{"NoUsers", 200, R"({"error":"Bad Request"})", "", "error getting twitch ID: *"},
         TwitchCase{"UserWithoutId", 200, R"({"users":[{"name":"dallas"}]})", "", "error getting twitch ID: *"},
         TwitchCase{"BadRequest", 400, R"({"error":"Bad Request","status":400})", "",
-                   "error getting twitch ID: HTTP/1.1 400*"}),
+                   "error getting twitch ID: HTTP 400 Bad Request"}),
     CaseName());
 
 TEST_F(WebServiceTest, LoginGoesPercentEncodedAsOneValue) {
