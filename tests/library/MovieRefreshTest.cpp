@@ -353,11 +353,14 @@ TEST_P(MovieRefresh, NothingToDoWithoutFolders) {
     Tfr_options::LoadMediaLists();
     ASSERT_TRUE(MovieFolderList.isEmpty());
     ASSERT_TRUE(SeriesFolderList.isEmpty());
-    QString shown;
-    const TWhen boxShows([&] { return !prog->isHidden(); }, [&] { shown = prog->lbl_show->text(); });
+    // The message shows while the refresh waits with it.
+    bool shown = false;
+    const TWhen told([&] { return prog->lbl_show->text() == "Nothing to do..."; },
+                     [&] { shown = !prog->isHidden(); });
     RefreshAll();
     qunsetenv("KORLUMAX_NOTHING_TO_DO_MS");
-    EXPECT_EQ(shown, "Nothing to do...");
+    EXPECT_TRUE(told.Done());
+    EXPECT_TRUE(shown);
     EXPECT_EQ(tmdb.RequestCount(), 0);
     EXPECT_TRUE(prog->isHidden());
 }

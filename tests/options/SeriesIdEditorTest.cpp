@@ -276,7 +276,6 @@ TEST_F(IdEditorTest, LeavingWhileMoreResultsLoadStopsTheLoading) {
     Press({VK_DOWN, VK_RETURN});
     ASSERT_EQ(tvIds->ResultNames().size(), 21);
     tvIds->ResultsBox->setCurrentRow(20);
-    const QStringList searchedBefore = tmdb.SerieSearches();
     const TWhen hideList([&] { return thirdPage.Reached() > 0; }, [&] { BoxKey(tvIds, Qt::Key_B); });
     const TWhen leave([&] { return hideList.Done() && !Shown(tvIds->ResultsBox); },
                       [&] {
@@ -288,7 +287,7 @@ TEST_F(IdEditorTest, LeavingWhileMoreResultsLoadStopsTheLoading) {
     EXPECT_FALSE(Shown(tvIds->ResultsBox));
     EXPECT_FALSE(Shown(tvIds));
     EXPECT_EQ(tvIds->ResultNames().size(), 20);
-    EXPECT_EQ(tmdb.SerieSearches(), searchedBefore + QStringList({"Lost|2", "Lost|3"}));
+    EXPECT_EQ(tmdb.SerieSearches(), (QStringList{"Lost|1", "Lost|1", "Lost|2", "Lost|3"}));
 }
 
 TEST_F(IdEditorTest, AnUnknownSeriesOffersTheWordsOfItsFolderName) {
