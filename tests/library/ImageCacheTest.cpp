@@ -368,6 +368,8 @@ struct TCachedFileCase {
     bool Cached;
 };
 
+void PrintTo(const TCachedFileCase& c, std::ostream* os) { *os << c.Name; }
+
 class CachedPictureFile : public ::testing::TestWithParam<TCachedFileCase> {};
 
 TEST_P(CachedPictureFile, CountsAsCachedOnlyWhenWhole) {
@@ -455,6 +457,7 @@ TEST(PictureFiles, AFlushThatFailsIsAFailedWrite) {
         LogPictureFailure(e, "not this line");
     }
     ::close(reader);
+    ASSERT_TRUE(QFileInfo(picture).isFile()) << "the pipe took the picture's place";
     EXPECT_EQ(FileBytes(picture), MakeJpeg(64, 36));
     EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"episodes/12.jpg"});
     EXPECT_EQ(LogLines(), QStringList{"Cannot write " + temp + ": Invalid argument"});
