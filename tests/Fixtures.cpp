@@ -237,11 +237,13 @@ struct TGateState {
         std::unique_lock lock(mutex);
         ++reached;
         opened.wait(lock, [this] { return open; });
+        ++passed;
     }
     std::mutex mutex;
     std::condition_variable opened;
     bool open = false;
     int reached = 0;
+    int passed = 0;
 };
 
 FakeWebServer::FakeWebServer() : server_(std::make_unique<httplib::Server>()) {
@@ -307,17 +309,18 @@ void FakeWebServer::ClearRequests() {
 void FakeWebServer::Hold(const QString& prefix) {
     QMutexLocker lock(&mutex_);
     holdPrefix_ = prefix;
+    holdGate_ = std::make_unique<TReplyGate>();
 }
 
 void FakeWebServer::Release() {
     QMutexLocker lock(&mutex_);
     holdPrefix_.clear();
-    released_.wakeAll();
+    holdGate_.reset();
 }
 
 int FakeWebServer::Held() const {
     QMutexLocker lock(&mutex_);
-    return held_;
+    return holdGate_ ? holdGate_->Reached() - holdGate_->Passed() : 0;
 }
 
 void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) {
@@ -336,15 +339,16 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
     }
     recorded.Body = QByteArray::fromStdString(req.body);
 
-    Handler handler;
+    std::shared_ptr<TGateState> hold;
     {
         QMutexLocker lock(&mutex_);
         requests_.push_back(recorded);
-        if (!holdPrefix_.isEmpty() && recorded.Path.startsWith(holdPrefix_)) {
-            ++held_;
-            while (!holdPrefix_.isEmpty()) released_.wait(&mutex_);
-            --held_;
-        }
+        if (holdGate_ && recorded.Path.startsWith(holdPrefix_)) hold = holdGate_->Key();
+    }
+    if (hold) hold->Pass();
+    Handler handler;
+    {
+        QMutexLocker lock(&mutex_);
         handler = routes_.value(recorded.Path);
         if (!handler) {
             for (auto it = prefixes_.begin(); it != prefixes_.end(); ++it) {
@@ -396,6 +400,11 @@ void TReplyGate::Open() const {
 int TReplyGate::Reached() const {
     const std::lock_guard lock(state_->mutex);
     return state_->reached;
+}
+
+int TReplyGate::Passed() const {
+    const std::lock_guard lock(state_->mutex);
+    return state_->passed;
 }
 
 TWhen::TWhen(std::function<bool()> state, std::function<void()> action, int limitMs)

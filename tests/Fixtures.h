@@ -9,7 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QWaitCondition>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -167,6 +166,8 @@ public:
     void Open() const;
     // How many replies came to the gate (waiting there, or let through).
     int Reached() const;
+    // How many replies the gate has let through.
+    int Passed() const;
 
 private:
     std::shared_ptr<TGateState> state_;
@@ -224,8 +225,7 @@ public:
 private:
     void Answer(const httplib::Request& req, httplib::Response& res);
     QString holdPrefix_;
-    int held_ = 0;
-    QWaitCondition released_;
+    std::unique_ptr<TReplyGate> holdGate_;  // the gate of the held requests; none while nothing is held
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;

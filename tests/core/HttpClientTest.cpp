@@ -16,8 +16,6 @@
 #include <QTemporaryDir>
 #include <arpa/inet.h>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -625,50 +623,6 @@ INSTANTIATE_TEST_SUITE_P(Hosts, RequestOnAStuckHost,
                          CaseName());
 
 namespace {
-// A reply the server holds back until the test lets it go. The test sees
-// when the request has come and when the server has given its reply.
-class THeldReply {
-public:
-    explicit THeldReply(const QByteArray& body) : state_(std::make_shared<TState>()) { state_->Body = body; }
-    ~THeldReply() { Release(); }
-    THeldReply(const THeldReply&) = delete;
-    THeldReply& operator=(const THeldReply&) = delete;
-
-    FakeWebServer::Handler Handler() const {
-        return [state = state_](const TRecordedRequest&) {
-            std::unique_lock lock(state->Mutex);
-            state->Arrived = true;
-            state->Changed.wait(lock, [&] { return state->Released; });
-            state->Answered = true;
-            return TFakeReply{200, state->Body, "text/plain"};
-        };
-    }
-    bool Arrived() const {
-        std::lock_guard lock(state_->Mutex);
-        return state_->Arrived;
-    }
-    bool Answered() const {
-        std::lock_guard lock(state_->Mutex);
-        return state_->Answered;
-    }
-    void Release() {
-        std::lock_guard lock(state_->Mutex);
-        state_->Released = true;
-        state_->Changed.notify_all();
-    }
-
-private:
-    struct TState {
-        std::mutex Mutex;
-        std::condition_variable Changed;
-        QByteArray Body;
-        bool Arrived = false;
-        bool Released = false;
-        bool Answered = false;
-    };
-    std::shared_ptr<TState> state_;  // shared with the handler on the server's thread
-};
-
 // The body, or the failure's text in its place.
 QByteArray BodyOrFailure(const QString& url) {
     try {
@@ -695,10 +649,11 @@ class NestedWaits : public ::testing::TestWithParam<TNestingCase> {};
 TEST_P(NestedWaits, EachGetsItsOwnReply) {
     const TNestingCase& c = GetParam();
     FakeWebServer server;
-    THeldReply outer("outer reply");
-    THeldReply inner("inner reply");
-    server.Route("/outer", outer.Handler());
-    server.Route("/inner", inner.Handler());
+    TReplyGate outer;
+    TReplyGate inner;
+    server.Route("/outer", [&outer](const TRecordedRequest&) { return outer.Held({200, "outer reply", "text/plain"}); });
+    server.Route("/inner", [&inner](const TRecordedRequest&) { return inner.Held({200, "inner reply", "text/plain"}); });
+    const auto arrived = [](const TReplyGate& gate) { return gate.Reached() > 0; };
     QStringList returned;
     QByteArray innerBody;
     QObject context;
@@ -707,7 +662,7 @@ TEST_P(NestedWaits, EachGetsItsOwnReply) {
     QTimer starter;
     starter.setInterval(10);
     QObject::connect(&starter, &QTimer::timeout, &context, [&] {
-        if (!outer.Arrived()) return;
+        if (!arrived(outer)) return;
         starter.stop();
         innerBody = BodyOrFailure(server.BaseUrl() + "/inner");
         returned << "inner";
@@ -716,13 +671,13 @@ TEST_P(NestedWaits, EachGetsItsOwnReply) {
     QTimer conductor;
     conductor.setInterval(10);
     QObject::connect(&conductor, &QTimer::timeout, &context, [&] {
-        if (!outer.Arrived() || !inner.Arrived()) return;
+        if (!arrived(outer) || !arrived(inner)) return;
         if (c.OuterAnsweredFirst) {
-            outer.Release();
-            if (outer.Answered()) inner.Release();
+            outer.Open();
+            if (outer.Passed() > 0) inner.Open();
         } else {
-            inner.Release();
-            if (returned.contains("inner")) outer.Release();
+            inner.Open();
+            if (returned.contains("inner")) outer.Open();
         }
     });
     starter.start();
