@@ -262,10 +262,7 @@ void PressRefresh(TRefreshRoute route) {
 // has finished); it runs once start-up has ended.
 TEST_P(KeysDuringStartUp, TheRefreshWaitsForTheEndOfStartUp) {
     FakeTmdb tmdb;
-    TFakeMovie heat;
-    heat.Id = 949;
-    heat.Title = "Heat";
-    heat.ReleaseDate = "1995-12-15";
+    TFakeMovie heat{.Id = 949, .Title = "Heat", .ReleaseDate = "1995-12-15"};
     tmdb.Add(heat);
     ClassicTree tree(home.Path() + "media");
     tree.File("Films/Heat.1995.720p.mkv");

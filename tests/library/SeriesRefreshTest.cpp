@@ -38,6 +38,16 @@ protected:
 
 TEST_P(SeriesRefreshCases, Case) { std::get<1>(GetParam()).Run(*this); }
 
+// A series known to TMDB and in the library with its banner, first season and
+// first episode, each with a picture to fetch.
+void AndorWithItsFirstEpisode(SeriesLibrary& lib) {
+    lib.tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}}, {}});
+    lib.Serie(1, "Andor", 83867, "/andor.jpg");
+    lib.Season(10, 1, "Season 01", "/s1.jpg");
+    lib.Episode(100, 10, "01. Kassa");
+    lib.tree->File("Andor/Season 01/Andor.S01E01.mkv");
+}
+
 const TRefreshCase RefreshCases[] = {
     {"FullyCachedSeriesMakesNoRequest",
      [](SeriesLibrary& lib) {
@@ -58,11 +68,7 @@ const TRefreshCase RefreshCases[] = {
     // Pictures a full disk left empty, or broken, count as missing.
     {"EmptyOrBrokenPicturesAreFetchedAgain",
      [](SeriesLibrary& lib) {
-         lib.tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}}, {}});
-         lib.Serie(1, "Andor", 83867, "/andor.jpg");
-         lib.Season(10, 1, "Season 01", "/s1.jpg");
-         lib.Episode(100, 10, "01. Kassa");
-         lib.tree->File("Andor/Season 01/Andor.S01E01.mkv");
+         AndorWithItsFirstEpisode(lib);
          lib.home->WriteFile("banners/Andor.jpg", "");
          lib.home->WriteFile("seasons/Andor-Season 01.jpg", "<html>busy</html>");
          lib.home->WriteFile("episodes/100.jpg", "");
@@ -79,11 +85,7 @@ const TRefreshCase RefreshCases[] = {
     // disk) count as missing and are fetched whole.
     {"PicturesCutShortAreFetchedWhole",
      [](SeriesLibrary& lib) {
-         lib.tmdb->Add("Andor", {83867, "/andor.jpg", {{"1", "/s1.jpg"}}, {{"1/1", "Kassa"}}, {}});
-         lib.Serie(1, "Andor", 83867, "/andor.jpg");
-         lib.Season(10, 1, "Season 01", "/s1.jpg");
-         lib.Episode(100, 10, "01. Kassa");
-         lib.tree->File("Andor/Season 01/Andor.S01E01.mkv");
+         AndorWithItsFirstEpisode(lib);
          const std::pair<TImageKind, QString> pictures[] = {{TImageKind::SeriesBanner, "Andor"},
                                                             {TImageKind::SeasonPoster, "Andor-Season 01"},
                                                             {TImageKind::EpisodeStill, "100"}};

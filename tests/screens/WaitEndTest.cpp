@@ -36,11 +36,7 @@ protected:
         for (const char* serie : {"Andor", "Severance"}) {
             tree->File(QString("TV/%1/%1.S01E01.mkv").arg(serie));
         }
-        TFakeMovie alien;
-        alien.Id = 348;
-        alien.Title = "Alien";
-        alien.ReleaseDate = "1979-05-25";
-        alien.Imdb = "tt0078748";
+        TFakeMovie alien{.Id = 348, .Title = "Alien", .ReleaseDate = "1979-05-25", .Imdb = "tt0078748"};
         tmdb.Add(alien);
         TFakeSerie andor;
         andor.Id = 83867;
