@@ -239,6 +239,18 @@ protected:
         return count;
     }
 
+    // From the Movies page: the page of the film with this name, whichever
+    // place of the row it has (the row's order follows the library's load).
+    void OpenFilmPage(const QString& name) {
+        for (const Qt::Key step : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) {
+            Key(step);
+            Key(Qt::Key_Return);
+            if (!fr_movieLayout->isHidden() && PageMovie && PageMovie->imdbName == name) return;
+            if (!fr_movieLayout->isHidden()) PressPageButton("back");
+        }
+        FAIL() << "no page of " << name.toStdString();
+    }
+
     // The movie page's button with this word highlighted, then Enter.
     void PressPageButton(const QString& hint) {
         for (int i = 0; i < 8 && PageButtons.value(PageButtonIndex) && PageButtons[PageButtonIndex]->Hint != hint; ++i)
@@ -406,9 +418,7 @@ TEST_P(BundledPlayerRoad, AFilmStartedWhileAnotherPlaysEndsTheFirstPlayer) {
     ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
 
     SelectMenu("Movies");
-    Key(Qt::Key_Right);
-    Key(Qt::Key_Return);
-    ASSERT_EQ(PageMovie->imdbName, "Alien (1979)");
+    ASSERT_NO_FATAL_FAILURE(OpenFilmPage("Alien (1979)"));
     PressPageButton("play");
     const TPlayerRun alien = WaitForPlayer();
     ASSERT_NE(alien.Window, NoWindow) << "the player did not start";
@@ -416,10 +426,7 @@ TEST_P(BundledPlayerRoad, AFilmStartedWhileAnotherPlaysEndsTheFirstPlayer) {
         << "stored: " << StoredMoviePosition(1);
 
     PressPageButton("back");
-    Key(Qt::Key_Right);
-    Key(Qt::Key_Return);
-    ASSERT_FALSE(fr_movieLayout->isHidden());
-    ASSERT_EQ(PageMovie->imdbName, "Heat (1995)");
+    ASSERT_NO_FATAL_FAILURE(OpenFilmPage("Heat (1995)"));
     const TPlayerState alienLast = player.Status();
     ASSERT_TRUE(alienLast.Answered);
     PressPageButton("play");

@@ -383,6 +383,8 @@ TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {
     const QString folder = "/media/films/Tom & Jerry; \"$(x)\"";
     EXPECT_TRUE(main.PlayTitle("/opt/players/mpc-hc64.exe", TPlayedTitle::OfFile(folder, "Tom & Jerry <1>.mkv")));
     main.PlayTitle("/usr/bin/mpv", TPlayedTitle::OfFile("/media/films/", "Alien.mkv"), 0);
+    // That player has ended: the same title starts again.
+    main.Tracker.PlayerEnded(main.Tracker.Playback());
     main.PlayTitle("/usr/bin/mpv", TPlayedTitle::OfFile("/media/films", "Alien.mkv"), 5400123);
     ASSERT_EQ(world.Launches.size(), 3u);
     EXPECT_EQ(world.Launches[0].Program, "/opt/players/mpc-hc64.exe");
