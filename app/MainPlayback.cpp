@@ -45,7 +45,9 @@ void Tfrm_main::SetProgramName(const QString& PrLocation) {
     PlayerExeName = PrLocation.mid(slash + 1);
 }
 
-bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& title, std::optional<qint64> startPositionMs) {
+bool Tfrm_main::PlayTitle(const QString& program, const TPlayedTitle& asked, std::optional<qint64> startPositionMs) {
+    TPlayedTitle title = asked;
+    title.Program = program;
     // A player whose window is up has started (a launch of its title again
     // is then a new one).
     if (Tracker.Playing() && playerPid_ > 0 && FindMainWindowOfProcess(playerPid_) != NoWindow)

@@ -85,7 +85,9 @@ bool SameTitle(const TPlayedTitle& a, const TPlayedTitle& b) {
 
 TLaunchStep TPlaybackTracker::StepForLaunch(const TPlayedTitle& title, bool playerTakesCommands) const {
     if (!playing_) return TLaunchStep::Start;
-    if (SameTitle(title, title_) && PlayerStarting()) return TLaunchStep::Ignore;
+    // Play pressed twice: one player. The other program asked for on purpose
+    // (Ctrl+Enter) is a launch of its own.
+    if (SameTitle(title, title_) && title.Program == title_.Program && PlayerStarting()) return TLaunchStep::Ignore;
     return playerTakesCommands ? TLaunchStep::EndPlayerFirst : TLaunchStep::StartAndFollow;
 }
 

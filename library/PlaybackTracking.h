@@ -40,6 +40,7 @@ struct TPlayedTitle {
     QString FileName;     // the file as launched, without folder
     TMoviePtr Movie;      // a film: the movie of the list
     TEpisodePtr Episode;  // an episode
+    QString Program;      // the player program it was launched with
 
     static TPlayedTitle OfFilm(const TMoviePtr& movie, const QString& folder, const QString& fileName);
     static TPlayedTitle OfEpisode(const TEpisodePtr& episode, const QString& folder);

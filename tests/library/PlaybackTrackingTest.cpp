@@ -116,6 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
         TLaunchStepCase{"PlayerEnded", true, false, false, false, true, true, TLaunchStep::Start}),
     CaseName());
 
+// Ctrl+Enter right after Enter asks for the other program on purpose: that is
+// a launch of its own, not a second press of the same one.
+TEST(LaunchStep, TheOtherProgramForTheSameTitleIsALaunchOfItsOwn) {
+    TPlaybackTracker tracker;
+    TPlayedTitle alien = TPlayedTitle::OfFile("/media/films", "Alien.mkv");
+    alien.Program = "/usr/bin/korlumax-player";
+    tracker.BeginPlayback(alien);
+    TPlayedTitle again = alien;
+    EXPECT_EQ(tracker.StepForLaunch(again, true), TLaunchStep::Ignore);
+    again.Program = "/usr/bin/vlc";
+    EXPECT_EQ(tracker.StepForLaunch(again, true), TLaunchStep::EndPlayerFirst);
+    EXPECT_EQ(tracker.StepForLaunch(again, false), TLaunchStep::StartAndFollow);
+}
+
 // --- With the library database -------------------------------------------------------------
 
 // The marks the tracker hands to the screens, by name.

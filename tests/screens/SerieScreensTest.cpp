@@ -546,8 +546,7 @@ TEST_F(PlayEpisodeTest, EnterStartsTheMediaProgramOnTheSelectedEpisode) {
     EXPECT_EQ(frm_main->Tracker.Title().FileName, "Show.S02E02.mkv");
     EXPECT_EQ(frm_main->Tracker.PollDelay(), 0);
     EXPECT_TRUE(frm_main->Timer->isActive());
-    // Once that player has ended, Ctrl+Enter: the alternative program.
-    frm_main->Tracker.PlayerEnded(frm_main->Tracker.Playback());
+    // Ctrl+Enter right after: the alternative program starts too.
     Press(VK_RETURN, ssCtrl);
     ASSERT_EQ(Launches.size(), 2u);
     EXPECT_EQ(Launches[1].Program, "/usr/bin/vlc");
