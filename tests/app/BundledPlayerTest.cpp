@@ -239,6 +239,18 @@ protected:
         return count;
     }
 
+    // The program with the bundled player and resume on (and `settings`); the
+    // player's web interface on this test's own port, as start-up switched it
+    // on at MPC-HC's.
+    void StartWithTheBundledPlayer(QMap<QString, QString> settings = {}) {
+        ASSERT_TRUE(player.Make(playerFolder.path()));
+        home->WriteServices({{"player_status", player.StatusUrl()}});
+        settings.insert("mediaprogram", player.Program());
+        settings.insert("useresume", "1");
+        Start(settings);
+        ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    }
+
     // From the Movies page: the page of the film with this name, whichever
     // place of the row it has (the row's order follows the library's load).
     void OpenFilmPage(const QString& name) {
@@ -261,6 +273,7 @@ protected:
 
     TPrivateXServer server;
     TPlayerCopy player;
+    QTemporaryDir playerFolder;
     QString bundledFolder;
     QByteArray oldDisplay, oldMpvOptions;
     QList<qint64> started;  // the players' processes seen
@@ -270,14 +283,9 @@ protected:
 // Play from the movie page, stop after a few seconds, Resume from there, and
 // the film counts as watched once its last seconds play.
 TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
-    QTemporaryDir playerFolder;
-    ASSERT_TRUE(player.Make(playerFolder.path()));
     Movie(1, "Alien", 1979);
     ASSERT_TRUE(MakeClip(media->Path("Films/Alien.1979.1080p.mkv"), ClipSeconds));
-    home->WriteServices({{"player_status", player.StatusUrl()}});
-    Start({{"mediaprogram", player.Program()}, {"useresume", "1"}});
-    // Start-up switched the web interface on at MPC-HC's port; this test has its own.
-    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBundledPlayer());
 
     SelectMenu("Movies");
     Key(Qt::Key_Right);  // into the movies page
@@ -328,13 +336,9 @@ TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
 // its position stored, resumed with "/start" from the list, played to its
 // end, and then played again from the beginning.
 TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
-    QTemporaryDir playerFolder;
-    ASSERT_TRUE(player.Make(playerFolder.path()));
     const QString fileName = "Sea & Sky 'live'.mkv";
     ASSERT_TRUE(MakeClip(media->Path("Clips/" + fileName), ClipSeconds));
-    home->WriteServices({{"player_status", player.StatusUrl()}});
-    Start({{"layout", "classic"}, {"mediaprogram", player.Program()}, {"useresume", "1"}});
-    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBundledPlayer({{"layout", "classic"}}));
 
     SelectHome("Clips");
     Key(Qt::Key_Return);
@@ -378,13 +382,9 @@ TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
 // Enter Enter on Play (a double press on the remote) starts one player, and
 // that player's positions are stored until the film is played through.
 TEST_P(BundledPlayerRoad, ADoublePressOnPlayStartsOnePlayerTrackedToItsEnd) {
-    QTemporaryDir playerFolder;
-    ASSERT_TRUE(player.Make(playerFolder.path()));
     Movie(1, "Alien", 1979);
     ASSERT_TRUE(MakeClip(media->Path("Films/Alien.1979.1080p.mkv"), ClipSeconds));
-    home->WriteServices({{"player_status", player.StatusUrl()}});
-    Start({{"mediaprogram", player.Program()}, {"useresume", "1"}});
-    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBundledPlayer());
 
     SelectMenu("Movies");
     Key(Qt::Key_Right);
@@ -407,15 +407,11 @@ TEST_P(BundledPlayerRoad, ADoublePressOnPlayStartsOnePlayerTrackedToItsEnd) {
 // A's last position stored under A, then one player plays B, whose
 // positions are stored under B.
 TEST_P(BundledPlayerRoad, AFilmStartedWhileAnotherPlaysEndsTheFirstPlayer) {
-    QTemporaryDir playerFolder;
-    ASSERT_TRUE(player.Make(playerFolder.path()));
     Movie(1, "Alien", 1979);
     Movie(2, "Heat", 1995);
     ASSERT_TRUE(MakeClip(media->Path("Films/Alien.1979.1080p.mkv"), 60));
     ASSERT_TRUE(MakeClip(media->Path("Films/Heat.1995.1080p.mkv"), 60));
-    home->WriteServices({{"player_status", player.StatusUrl()}});
-    Start({{"mediaprogram", player.Program()}, {"useresume", "1"}});
-    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheBundledPlayer());
 
     SelectMenu("Movies");
     ASSERT_NO_FATAL_FAILURE(OpenFilmPage("Alien (1979)"));
