@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 #include "core/Messages.h"
 #include "tests/Fixtures.h"
+#include "tests/MuteHost.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -68,28 +69,6 @@ TEST(HttpClient, TimeoutAppliesToOneRequestOnly) {
     EXPECT_EQ(client.Get(server.BaseUrl() + "/slow").Body, "late");
 }
 
-// A server that accepts the connection and never answers.
-class TSilentServer {
-public:
-    TSilentServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(fd_, 4);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~TSilentServer() { ::close(fd_); }
-    QString Url() const { return QString("http://127.0.0.1:%1/status").arg(port_); }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
 // --- Hostile and broken hosts: every request ends within bounds ---------------------
 
 // A host that never completes the connection: the kernel would wait minutes.
@@ -146,7 +125,7 @@ TEST(HttpClient, SlowReplyFailsWhenItStaysBelowTheStallRate) {
 // The hosts a request may fail on.
 struct TFailingHosts {
     FakeWebServer Web;
-    TSilentServer Silent;
+    TMuteHost Silent;
     THangingHost Hanging;
     int ClosedPort = FreePort();
 
@@ -594,7 +573,7 @@ TEST_P(RequestOnAStuckHost, KeysAndPaintingGoOnDuringTheWait) {
     TFakeReply drip{200, "{\"", "application/json"};
     drip.RepeatEveryMs = 1000;
     dripping.Route("/3/search/movie", drip);
-    TSilentServer silent;
+    TMuteHost silent;
     const QString url = GetParam().Drips ? dripping.BaseUrl() + "/3/search/movie" : silent.Url();
 
     QElapsedTimer clock;
@@ -742,7 +721,7 @@ TEST(HttpClientWait, ConnectionsAreKeptForTheNextRequests) {
 // request), later requests of the closing program are not sent, and once the
 // event loop has returned requests work again.
 TEST(HttpClientWait, QuittingEndsTheWaitAtOnce) {
-    TSilentServer silent;
+    TMuteHost silent;
     FakeWebServer server;
     server.Route("/after", TFakeReply{200, "after", "text/plain"});
     bool waitEnded = false;
