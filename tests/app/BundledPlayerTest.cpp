@@ -305,7 +305,10 @@ TEST_P(BundledPlayerRoad, MoviePagePlayStopResumeAndWatchedMark) {
     const qint64 stopped = StoredMoviePosition(1);
     EXPECT_LT(stopped, ResumableSeconds * 1000);
     EXPECT_EQ(db->Rows("SELECT PlayLength FROM movies WHERE Id = 1")[0][0].toLongLong() / 1000, ClipSeconds);
-    QTest::qWait(1500);  // a poll without a player stores nothing
+    // A tick once the player has ended stores nothing.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !frm_main->Tracker.Playing() && !frm_main->StatusPollPending(); }, 15000));
+    frm_main->TimerActiveTimer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !frm_main->StatusPollPending(); }, 15000));
     EXPECT_EQ(StoredMoviePosition(1), stopped);
 
     // Opened again, the page offers Resume from there.

@@ -396,7 +396,17 @@ TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {
     EXPECT_EQ(PlayerExeName, "mpv");
 }
 
-// Every launch arms a fresh countdown for the title it launched.
+// How long a launch takes and what is left of the watched countdown right
+// after it.
+struct TLaunchTimes {
+    qint64 LaunchMs;
+    int RemainingMs;
+};
+
+// Every launch arms a fresh countdown for the title it launched. A launch made
+// once most of the running countdown is over leaves nearly a whole countdown
+// to run: what was left plus the launch's own time (which bounds the time
+// since a fresh start) is far above what the old countdown had left.
 TEST_F(Playback, EveryLaunchArmsAFreshCountdown) {
     EXPECT_FALSE(main.Timer->isActive());
     ASSERT_TRUE(world.PlayFile("One.mkv"));
@@ -404,12 +414,17 @@ TEST_F(Playback, EveryLaunchArmsAFreshCountdown) {
     EXPECT_EQ(main.Timer->interval(), 90000);
     EXPECT_TRUE(main.Timer->isSingleShot());
     main.Timer->stop();
-    main.Tracker.CountdownMs = 500;
+    main.Tracker.CountdownMs = 1000;
     world.PlayFile("Two.mkv");
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Timer->remainingTime() < 250; }, 10000));
+    QElapsedTimer launch;
+    launch.start();
     world.PlayFile("Three.mkv");
-    QTest::qWait(300);  // past the end of the second launch's countdown
-    EXPECT_TRUE(main.Timer->isActive());
+    const TLaunchTimes three{launch.elapsed(), main.Timer->remainingTime()};
+    ASSERT_TRUE(main.Timer->isActive());
+    // A coarse timer may be armed up to 5 % early.
+    EXPECT_GE(three.RemainingMs + three.LaunchMs, 900) << "left " << three.RemainingMs << " ms after a launch of "
+                                                       << three.LaunchMs << " ms";
     EXPECT_EQ(main.Tracker.Title().FileName, "Three.mkv");
     // A launch that does not start leaves no countdown and no title playing.
     world.NextLaunch = TLaunchResult{false, 0, "file not found", "ENOENT"};
@@ -419,24 +434,24 @@ TEST_F(Playback, EveryLaunchArmsAFreshCountdown) {
 }
 
 // Played as a user would, with the countdown shortened a hundredfold: film A
-// is stopped early and film B starts 80 "seconds" after A: B is not marked
-// 10 "seconds" later, but 90 after its own start.
+// is stopped early and film B starts once most of A's countdown has run: B
+// is marked a whole countdown after its own start, not when A's would have
+// ended, and only once.
 TEST_F(Playback, TheCountdownMarksTheTitleLaunchedLast) {
     main.Tracker.CountdownMs = 900;
     world.Running.insert("mpc-hc64", 4000);  // B plays on in the same program
-    QElapsedTimer clock;
-    clock.start();
     world.PlayFilm(Movie("Alien (1979)", 1), "Alien.mkv");
-    QTest::qWait(800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.Timer->remainingTime() < 200; }, 10000));
+    ASSERT_TRUE(world.Screens.Calls.isEmpty());
+    QElapsedTimer sinceB;
+    sinceB.start();
     world.PlayFilm(Movie("Heat (1995)", 2), "Heat.mkv");
-    const qint64 bStarted = clock.elapsed();
-    QTest::qWait(int(1000 - bStarted));
-    EXPECT_TRUE(world.Screens.Calls.isEmpty()) << world.Screens.Calls.join(", ").toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.Screens.Calls.isEmpty(); }, 5000));
-    EXPECT_GE(clock.elapsed() - bStarted, 800);  // a coarse timer may come a little early
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world.Screens.Calls.isEmpty(); }, 10000));
+    // A's countdown would have ended within 200 ms of B's launch; a coarse
+    // timer may come up to 5 % early.
+    EXPECT_GE(sinceB.elapsed(), 855);
     EXPECT_EQ(world.Screens.Calls, QStringList{"SetMovieWatched Heat (1995)"});
-    QTest::qWait(100);
-    EXPECT_EQ(world.Screens.Calls.size(), 1);
+    EXPECT_FALSE(main.Timer->isActive()) << "a second countdown runs";
 }
 
 // A double press: the same title launched again while its player is still
@@ -1000,33 +1015,34 @@ TEST_F(Playback, PollFailingAtThePlayersEndIsNotLogged) {
 }
 
 // A player whose status page never answers holds nothing up: the tick that
-// asks returns at once, a timer due meanwhile fires on time, the ticks in
-// between start no second request, and the poll gives up on its own.
+// asks returns while the poll still waits, timers and ticks run meanwhile,
+// the ticks in between start no second request, and the poll gives up on
+// its own.
 TEST_F(Playback, SilentStatusPageHoldsNoTimer) {
     world.PlayerRuns();
     world.Polling();
-    TFakeReply silent{200, StatusPage(Playing("a.mkv", 1000, 2000)), "text/html"};
-    silent.DelayMs = 4 * MPCStatusTimeoutMs;
-    world.Server.Route("/variables.html", silent);
+    TReplyGate never;  // opened only when the test ends
+    world.Server.Route("/variables.html", never.Held({200, StatusPage(Playing("a.mkv", 1000, 2000)), "text/html"}));
     const qsizetype before = LogLines().size();
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 firedAt = -1;
-    QTimer::singleShot(50, [&] { firedAt = clock.elapsed(); });
+    bool firedWhileWaiting = false;
+    bool fired = false;
+    QTimer::singleShot(0, [&] {
+        fired = true;
+        firedWhileWaiting = main.StatusPollPending();
+    });
     main.TimerActiveTimer();
-    const qint64 tickTook = clock.elapsed();
     ASSERT_TRUE(main.StatusPollPending());
-    for (int tick = 0; tick < 3; ++tick) {
-        QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 10000));
+    EXPECT_TRUE(firedWhileWaiting);
+    for (int tick = 0; tick < 3 && main.StatusPollPending(); ++tick) {
+        QCoreApplication::processEvents();
         main.TimerActiveTimer();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.StatusPollPending(); }, 5000));
-    // Generous bounds: a poll that held the window would take its whole time-out.
-    EXPECT_LT(tickTook, MPCStatusTimeoutMs / 5);
-    ASSERT_GE(firedAt, 50);
-    EXPECT_LT(firedAt, 50 + MPCStatusTimeoutMs / 5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return world.Polls() == 1; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !main.StatusPollPending(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return never.Reached() > 0; }, 10000));
+    EXPECT_EQ(never.Reached(), 1);
+    EXPECT_EQ(never.Passed(), 0);
     main.TimerActiveTimer();
     EXPECT_EQ(LogLines().mid(before), QStringList{"Error connecting to MPC-HC!"});
 }

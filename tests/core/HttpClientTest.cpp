@@ -10,12 +10,14 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 #include <optional>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -501,17 +503,19 @@ bool RunEventsUntil(const std::function<bool()>& done, int ms = 10000) {
 // reply or as the failure's text, and not at all once its receiver is gone.
 TEST(HttpClient, GetAsyncReturnsAtOnceAndDeliversOnTheCallingThread) {
     FakeWebServer server;
-    server.Route("/slow", TFakeReply{200, "late", "text/plain", 300});
+    TReplyGate replyGoes;
+    server.Route("/slow", replyGoes.Held(TFakeReply{200, "late", "text/plain"}));
     QObject receiver;
     std::optional<THttpOutcome> outcome;
     Qt::HANDLE deliveredOn = nullptr;
-    QElapsedTimer clock;
-    clock.start();
     IdHTTP().GetAsync(server.BaseUrl() + "/slow", {}, &receiver, [&](const THttpOutcome& result) {
         outcome = result;
         deliveredOn = QThread::currentThreadId();
     });
-    EXPECT_LT(clock.elapsed(), 200);
+    // Returned before the reply was sent.
+    EXPECT_EQ(replyGoes.Passed(), 0);
+    EXPECT_FALSE(outcome.has_value());
+    replyGoes.Open();
     ASSERT_TRUE(RunEventsUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(outcome->Ok);
     EXPECT_EQ(outcome->Reply.Body, "late");
@@ -540,18 +544,22 @@ class TKeyAndPaintProbe : public QWidget {
 public:
     explicit TKeyAndPaintProbe(const QElapsedTimer& clock) : clock_(clock) { resize(200, 100); }
     qint64 KeyAt = -1;
-    qint64 PaintedAfterKeyAt = -1;
     int Paints = 0;
+    // Set by the test while its request waits.
+    const bool* Waiting = nullptr;
+    bool KeyWhileWaiting = false;
+    bool PaintedAfterKeyWhileWaiting = false;
 
 protected:
     void keyPressEvent(QKeyEvent*) override {
         KeyAt = clock_.elapsed();
+        KeyWhileWaiting = Waiting && *Waiting;
         update();
     }
     void paintEvent(QPaintEvent*) override {
         ++Paints;
         QPainter(this).fillRect(rect(), KeyAt < 0 ? Qt::black : Qt::white);
-        if (KeyAt >= 0 && PaintedAfterKeyAt < 0) PaintedAfterKeyAt = clock_.elapsed();
+        if (KeyAt >= 0 && Waiting && *Waiting) PaintedAfterKeyWhileWaiting = true;
     }
 
 private:
@@ -581,20 +589,23 @@ TEST_P(RequestOnAStuckHost, KeysAndPaintingGoOnDuringTheWait) {
     TKeyAndPaintProbe probe(clock);
     probe.show();
     ASSERT_TRUE(RunEventsUntil([&] { return probe.Paints > 0; }));
-    QTimer::singleShot(300, &probe, [&] {
-        QCoreApplication::postEvent(&probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
-    });
+    bool waiting = false;
+    TWhen connected([&] { return waiting && (GetParam().Drips ? dripping.RequestCount("/3/search/movie") : silent.Connections()) > 0; },
+                    [&] { QCoreApplication::postEvent(&probe, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier)); });
+    probe.Waiting = &waiting;
     THttpRequest request;
     request.StallTimeoutSec = 3;
     request.TimeoutMs = 0;
     clock.restart();
+    waiting = true;
     EXPECT_THROW(IdHTTP().Get(url, request), EHttpError);
-    const qint64 ended = clock.elapsed();
-    EXPECT_GE(ended, 2500);
+    waiting = false;
+    // Ended by the stall limit, not sooner.
+    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_TRUE(connected.Done()) << "the request never reached the host";
     ASSERT_GE(probe.KeyAt, 0) << "the key waited for the request";
-    EXPECT_LT(probe.KeyAt, 1000);
-    ASSERT_GE(probe.PaintedAfterKeyAt, 0) << "nothing painted during the request";
-    EXPECT_LT(probe.PaintedAfterKeyAt, 1100);
+    EXPECT_TRUE(probe.KeyWhileWaiting);
+    EXPECT_TRUE(probe.PaintedAfterKeyWhileWaiting) << "nothing painted during the request";
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, RequestOnAStuckHost,
@@ -679,9 +690,14 @@ class TKeepAliveServer {
 public:
     TKeepAliveServer() {
         server_.set_tcp_nodelay(true);
-        server_.Get(R"(/(\w+))", [](const httplib::Request& request, httplib::Response& response) {
-            const int delay = request.has_param("delay") ? std::stoi(request.get_param_value("delay")) : 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        server_.Get(R"(/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/inner") innerCame_ = true;
+            if (request.path == "/outer") {
+                outerCame_ = true;
+                // The outer reply waits until the inner request has come.
+                QDeadlineTimer limit(20000);
+                while (!innerCame_ && !limit.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
             response.set_content(std::to_string(request.remote_port), "text/plain");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -693,11 +709,14 @@ public:
         thread_.join();
     }
     QString Url(const QString& path) const { return QString("http://127.0.0.1:%1/%2").arg(port_).arg(path); }
+    bool OuterCame() const { return outerCame_; }
 
 private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
+    std::atomic<bool> innerCame_{false};
+    std::atomic<bool> outerCame_{false};
 };
 
 // Requests one after the other go over one connection; a request made while
@@ -708,12 +727,12 @@ TEST(HttpClientWait, ConnectionsAreKeptForTheNextRequests) {
     const QByteArray first = client.GetText(server.Url("a"));
     EXPECT_EQ(client.GetText(server.Url("b")), first);
     QByteArray inner;
-    QObject context;
-    QTimer::singleShot(50, &context, [&] { inner = client.GetText(server.Url("inner")); });
-    EXPECT_EQ(client.GetText(server.Url("outer?delay=300")), first);
+    const TWhen outerWaits([&] { return server.OuterCame(); }, [&] { inner = client.GetText(server.Url("inner")); });
+    EXPECT_EQ(client.GetText(server.Url("outer")), first);
     EXPECT_FALSE(inner.isEmpty());
     EXPECT_NE(inner, first);
-    EXPECT_EQ(client.GetText(server.Url("c")), first);
+    const QByteArray later = client.GetText(server.Url("c"));
+    EXPECT_TRUE(later == first || later == inner) << "a new connection for a later request";
 }
 
 // Quitting the program ends a wait at once: the waiting work ends with
@@ -739,11 +758,13 @@ TEST(HttpClientWait, QuittingEndsTheWaitAtOnce) {
             laterRequestEnded = true;
         }
     });
-    QTimer::singleShot(300, &context, [] { QCoreApplication::quit(); });
+    TWhen connected([&] { return silent.Connections() > 0; }, [] { QCoreApplication::quit(); });
     QElapsedTimer clock;
     clock.start();
     QCoreApplication::exec();
-    EXPECT_LT(clock.elapsed(), 3000);
+    // Ended by the quit, well before the request's own limits.
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(connected.Done());
     EXPECT_TRUE(waitEnded);
     EXPECT_TRUE(laterRequestEnded);
     EXPECT_EQ(server.RequestCount("/after"), 0);

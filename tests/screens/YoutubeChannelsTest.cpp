@@ -403,17 +403,19 @@ TEST_F(YoutubeChannels, HomeWhileTheVideosComeKeepsTheirTilesAway) {
                               {"publishedAt", "2024-02-01T17:00:00Z"},
                               {"thumbnails", QJsonObject{{"standard", QJsonObject{{"url", Api.VideoPicture("late-0")}}}}}};
     TFakeReply late = JsonReply(QJsonObject{{"items", QJsonArray{QJsonObject{{"snippet", snippet}}}}});
-    late.DelayMs = 800;
-    Api.Overrides.insert("/youtube/v3/playlistItems", late);
+    TReplyGate videosCome;
+    Api.Overrides.insert("/youtube/v3/playlistItems", videosCome.Held(late));
     OpenChannels();
-    QObject context;
     bool wentHome = false;
-    QTimer::singleShot(300, &context, [&] {
-        SendKey(Qt::Key_B);
-        SendKey(Qt::Key_H);
-        wentHome = !handler->Visible && !grid->Visible;
-    });
+    const TWhen asked([&] { return videosCome.Reached() > 0; },
+                      [&] {
+                          SendKey(Qt::Key_B);
+                          SendKey(Qt::Key_H);
+                          wentHome = !handler->Visible && !grid->Visible;
+                          videosCome.Open();
+                      });
     Press(VK_RETURN);
+    EXPECT_TRUE(asked.Done());
     EXPECT_TRUE(wentHome);
     EXPECT_FALSE(handler->Visible);
     EXPECT_FALSE(grid->Visible);
