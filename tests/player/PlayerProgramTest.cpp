@@ -392,7 +392,6 @@ TEST_F(PlayerProgram, ThePictureFillsThePlayersOwnWindowWithoutAGpu) {
     const TWindowHandle window = PlayerWindowOf(run);
     ASSERT_NE(window, NoWindow);
     ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; })) << run.Errors().toStdString();
-    QThread::msleep(1000);
 
     QStringList windows;
     for (const TWindowInfo& info : WindowBackend()->TopLevelWindows()) {
@@ -406,8 +405,10 @@ TEST_F(PlayerProgram, ThePictureFillsThePlayersOwnWindowWithoutAGpu) {
     ASSERT_TRUE(x.get());
     const int width = DisplayWidth(x.get(), DefaultScreen(x.get()));
     const int height = DisplayHeight(x.get(), DefaultScreen(x.get()));
-    EXPECT_GT(ColoursIn(x.get(), width / 4, 0, width / 2, height / 5), 4);
-    EXPECT_GT(ColoursIn(x.get(), width / 4, height * 4 / 5, width / 2, height / 5), 4);
+    const auto topColours = [&] { return ColoursIn(x.get(), width / 4, 0, width / 2, height / 5); };
+    const auto bottomColours = [&] { return ColoursIn(x.get(), width / 4, height * 4 / 5, width / 2, height / 5); };
+    EXPECT_TRUE(WaitUntil([&] { return topColours() > 4 && bottomColours() > 4; }, 20000))
+        << "top " << topColours() << " colours, bottom " << bottomColours();
     EXPECT_TRUE(run.Running());
 }
 
