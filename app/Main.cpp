@@ -83,7 +83,7 @@ int NoDatabaseMessageMs() {
     return ok ? ms : 3000;
 }
 
-// Set while start-up runs (see Tfrm_main::StartingUp).
+// Set while start-up runs (see Tfrm_main::AfterStartUp).
 bool startUpRunning = false;
 
 bool IsQuitKey(TKey key, TShiftState shift) { return key == VK_F4 && shift == TShiftState(ssAlt); }
@@ -543,8 +543,6 @@ void Tfrm_main::StartUpStep(const char* where, const std::function<void()>& work
     if (!terminating_) Guarded(where, work);
 }
 
-bool Tfrm_main::StartingUp() { return startUpRunning; }
-
 void Tfrm_main::AfterStartUp(std::function<void()> action) {
     if (!startUpRunning) {
         action();
@@ -771,7 +769,6 @@ void Tfrm_main::ApplyTheme() {
 bool RunProgramBlock() {
     InitKorlumaxResources();
     InstallFontSubstitutes();
-    startUpRunning = true;
     frm_splash = new Tfrm_splash();
     frm_splash->show();
     frm_splash->repaint();

@@ -45,12 +45,11 @@ public:
     // Start-up, in the order the program block runs them.
     void FormCreate();
     void FormShow();
-    // Whether start-up runs: from the making of the program's forms to the end
-    // of FormShow. Meanwhile keys and the gamepad's keys are held (Alt+F4
-    // apart, which ends the program at once) and clicks on our windows are
-    // dropped: nothing can be played or refreshed before start-up has made
-    // ready what that needs. The held keys are handled in order once it ends.
-    static bool StartingUp();
+    // Start-up runs from the making of the program's forms to the end of
+    // FormShow. Meanwhile keys and the gamepad's keys are held (Alt+F4 apart,
+    // which ends the program at once) and clicks on our windows are dropped:
+    // nothing can be played or refreshed before start-up has made ready what
+    // that needs. The held keys are handled in order once it ends.
     // Runs `action` now, or, while start-up runs, once it has ended (in order
     // with the keys held meanwhile).
     void AfterStartUp(std::function<void()> action);

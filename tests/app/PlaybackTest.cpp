@@ -396,13 +396,6 @@ TEST_F(Playback, LaunchPassesTheFileAndSwitchesAsSeparateArguments) {
     EXPECT_EQ(PlayerExeName, "mpv");
 }
 
-// How long a launch takes and what is left of the watched countdown right
-// after it.
-struct TLaunchTimes {
-    qint64 LaunchMs;
-    int RemainingMs;
-};
-
 // Every launch arms a fresh countdown for the title it launched. A launch made
 // once most of the running countdown is over leaves nearly a whole countdown
 // to run: what was left plus the launch's own time (which bounds the time
@@ -420,11 +413,11 @@ TEST_F(Playback, EveryLaunchArmsAFreshCountdown) {
     QElapsedTimer launch;
     launch.start();
     world.PlayFile("Three.mkv");
-    const TLaunchTimes three{launch.elapsed(), main.Timer->remainingTime()};
+    const qint64 launchMs = launch.elapsed();
+    const int leftMs = main.Timer->remainingTime();
     ASSERT_TRUE(main.Timer->isActive());
     // A coarse timer may be armed up to 5 % early.
-    EXPECT_GE(three.RemainingMs + three.LaunchMs, 900) << "left " << three.RemainingMs << " ms after a launch of "
-                                                       << three.LaunchMs << " ms";
+    EXPECT_GE(leftMs + launchMs, 900) << "left " << leftMs << " ms after a launch of " << launchMs << " ms";
     EXPECT_EQ(main.Tracker.Title().FileName, "Three.mkv");
     // A launch that does not start leaves no countdown and no title playing.
     world.NextLaunch = TLaunchResult{false, 0, "file not found", "ENOENT"};
