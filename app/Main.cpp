@@ -4,6 +4,7 @@
 #include "screens/Confirm.h"
 #include "screens/Controls.h"
 #include "screens/Debug.h"
+#include "screens/DesignStage.h"
 #include "screens/FileSorting.h"
 #include "app/GamePad.h"
 #include "screens/NavigationHandler.h"
@@ -585,7 +586,7 @@ void Tfrm_main::HandleHeldInput() {
     std::vector<THeldInput> held = std::move(heldInput_);
     heldInput_.clear();
     if (terminating_) return;
-    QObject* keyTarget = windowHandle() ? static_cast<QObject*>(windowHandle()) : this;
+    QObject* keyTarget = KeyWindowOf(this) ? static_cast<QObject*>(KeyWindowOf(this)) : this;
     for (THeldInput& input : held) {
         if (input.Key) {
             QCoreApplication::postEvent(keyTarget, input.Key.release());
@@ -770,17 +771,30 @@ bool RunProgramBlock() {
     InitKorlumaxResources();
     InstallFontSubstitutes();
     frm_splash = new Tfrm_splash();
+    StageWindow(frm_splash);
     frm_splash->show();
     frm_splash->repaint();
     LetMessagesRun();
     QCoreApplication::setApplicationName("Korlumax");
     CreateProgramForms();
     if (!frm_main->Terminating()) {
-        frm_main->showFullScreen();
+        ShowWindowFullScreen(frm_main);
+        // The splash shows start-up's steps over the main window until they are done.
+        KeepSplashInFront();
         frm_main->FormShow();
     }
     startUpRunning = false;
     return !frm_main->Terminating();
+}
+
+void KeepSplashInFront() {
+    if (!frm_splash || frm_splash->isHidden() || !frm_main) return;
+    QWidget* splash = ShownWindow(frm_splash);
+    QWidget* main = ShownWindow(frm_main);
+    if (splash->testAttribute(Qt::WA_WState_Created) && main->testAttribute(Qt::WA_WState_Created)) {
+        SetWindowOwner(TWindowHandle(splash->winId()), TWindowHandle(main->winId()));
+    }
+    RaiseWindow(frm_splash);
 }
 
 void CreateProgramForms() {
@@ -791,6 +805,9 @@ void CreateProgramForms() {
     prog = new Tprog();
     frm_movieInfo = new Tfrm_movieInfo();
     frm_confirm = new Tfrm_confirm();
+    for (QWidget* window : std::initializer_list<QWidget*>{frm_main, frm_debug, prog, frm_movieInfo, frm_confirm}) {
+        StageWindow(window);
+    }
 }
 
 void DestroyProgramForms() {
@@ -854,15 +871,25 @@ bool Tfrm_main::DispatcherTookEnter() {
 // start at the window, so a new key is never taken for one still bubbling.
 bool Tfrm_main::IsKeyDeliveredBefore(QObject* receiver, const QEvent* event) {
     TKeyInFlight* key = KeyBeingDelivered();
-    if (!key || key->Event != event || !key->Receiver) return false;
+    if (!key || key->Event != event) return false;
     bool repeated = false;
-    if (const auto* previous = qobject_cast<const QWidget*>(key->Receiver.data())) {
+    if (key->ThroughStage) {
+        // A stage hands the key on to the design window's controls itself,
+        // and to each parent again while none takes it: it is the same key
+        // until a window gets a key again.
+        repeated = !receiver->isWindowType();
+    } else if (!key->Receiver) {
+        return false;
+    } else if (const auto* previous = qobject_cast<const QWidget*>(key->Receiver.data())) {
         repeated = !previous->isWindow() && previous->parentWidget() == receiver;
     } else if (const auto* window = qobject_cast<const QWindow*>(key->Receiver.data())) {
         const auto* widget = qobject_cast<const QWidget*>(receiver);
         repeated = widget && widget->window()->windowHandle() == window;
     }
-    if (repeated) key->Receiver = receiver;
+    if (repeated) {
+        key->Receiver = receiver;
+        if (IsStageStep(receiver)) key->ThroughStage = true;
+    }
     return repeated;
 }
 

@@ -247,6 +247,7 @@ private:
         QPointer<QObject> Receiver;
         int Depth = 0;  // MessageLoopDepth() when it arrived
         bool DispatcherTookEnter = false;
+        bool ThroughStage = false;  // passed a stage on its way to the design window
     };
     // One entry per key still on its way, the latest on top: a key that
     // arrives while a handler lets messages run has its own entry and leaves
@@ -283,3 +284,9 @@ void CreateProgramForms();
 
 // Frees the forms of the program block (tests start the program more than once).
 void DestroyProgramForms();
+
+// While start-up shows its steps, the splash stays above the main window:
+// raised over it (the order of windows without a window manager), and tied to
+// it as its transient window, which window managers keep above their parent
+// even when the parent fills the screen. Nothing once the splash is hidden.
+void KeepSplashInFront();

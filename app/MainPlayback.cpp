@@ -228,6 +228,8 @@ void Tfrm_main::BringOwnWindowForward() {
     SetWindowStayOnTop(main, true);
     SetForegroundWindow(FrontWindow);
     SetWindowStayOnTop(main, false);
+    // Start-up's steps stay in sight over the main window.
+    KeepSplashInFront();
 }
 
 // --- The tracking's marks on the screens ------------------------------------------

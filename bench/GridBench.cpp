@@ -3,6 +3,12 @@
 // list, and the process's peak memory afterwards. Targets: median per key
 // under one 60 Hz frame (16 ms), peak RSS under 400 MB.
 //
+// The walks run on the main window as designed (1920x1080), then again on a
+// TV of 1280x720, where the window is drawn scaled down on its stage: a key
+// there must not cost more than at 1920x1080. (Run the program under
+// QT_SCALE_FACTOR=0.6667 for the cost of Qt's own scaling, which lays every
+// control out again at the smaller size.)
+//
 // Made once in /tmp/korlumax-movie-grid-bench, which is also the program
 // folder of the run: the posters in movies/ (262x393 JPEGs, the size the
 // image cache stores), a movie folder media/ of 10,000 empty movie files, and
@@ -12,6 +18,7 @@
 #include "screens/NavigationHandler.h"
 #include "library/Database.h"
 #include "library/MoviesDatabase.h"
+#include "screens/DesignStage.h"
 #include "screens/MovieHandler.h"
 
 #include <QCoreApplication>
@@ -179,6 +186,12 @@ void EnsureMainWindow() {
     std::fflush(stdout);
 }
 
+// Keys come to the window the desktop shows, as the platform's keys do.
+QObject* KeyTarget() {
+    QWindow* window = KeyWindowOf(frm_main);
+    return window ? static_cast<QObject*>(window) : frm_main;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -211,7 +224,7 @@ void WalkWithKey(benchmark::State& state, Qt::Key qtKey, const char* name) {
             QElapsedTimer timer;
             timer.start();
             QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier);
-            QCoreApplication::sendEvent(frm_main, &press);
+            QCoreApplication::sendEvent(KeyTarget(), &press);
             dispatchTimes.push_back(timer.nsecsElapsed() / 1e6);
             QCoreApplication::processEvents();
             times.push_back(timer.nsecsElapsed() / 1e6);
@@ -237,10 +250,31 @@ void WalkWithKey(benchmark::State& state, Qt::Key qtKey, const char* name) {
     }
 }
 
+// From here on the main window shows on a stage for a TV of 1280x720.
+void ShowOn720pStage() {
+    EnsureMainWindow();
+    if (!frm_main || IsStaged(frm_main)) return;
+    frm_main->hide();
+    SetDesignStageScale(StageScaleForScreen(1280, 720));
+    StageWindow(frm_main);
+    frm_main->show();
+    QCoreApplication::processEvents();
+}
+
 void BM_GridRight(benchmark::State& state) { WalkWithKey(state, Qt::Key_Right, "Right"); }
 void BM_GridPageDown(benchmark::State& state) { WalkWithKey(state, Qt::Key_PageDown, "PageDown"); }
+void BM_GridRight720p(benchmark::State& state) {
+    ShowOn720pStage();
+    WalkWithKey(state, Qt::Key_Right, "Right at 1280x720");
+}
+void BM_GridPageDown720p(benchmark::State& state) {
+    ShowOn720pStage();
+    WalkWithKey(state, Qt::Key_PageDown, "PageDown at 1280x720");
+}
 
 BENCHMARK(BM_GridRight)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridPageDown)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridRight720p)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridPageDown720p)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -315,6 +315,14 @@ public:
         XSync(display, False);
     }
 
+    void SetOwner(TWindowHandle window, TWindowHandle owner) override {
+        TXConnection connection(name_);
+        Display* display = connection.get();
+        if (!display) return;
+        XSetTransientForHint(display, Window(window), Window(owner));
+        XSync(display, False);
+    }
+
     void Close(TWindowHandle window) override {
         TXConnection connection(name_);
         Display* display = connection.get();
@@ -414,10 +422,13 @@ TWindowHandle FindMpcWindow() {
 
 TWindowHandle FindWindowByTitle(const QString& title) {
     if (title.isEmpty()) return NoWindow;
+    TWindowHandle hidden = NoWindow;
     for (const TWindowInfo& window : WindowBackend()->TopLevelWindows()) {
-        if (window.Title.compare(title, Qt::CaseInsensitive) == 0) return window.Handle;
+        if (window.Title.compare(title, Qt::CaseInsensitive) != 0) continue;
+        if (window.Visible) return window.Handle;
+        if (hidden == NoWindow) hidden = window.Handle;
     }
-    return NoWindow;
+    return hidden;
 }
 
 TWindowHandle GetForegroundWindow() { return WindowBackend()->ActiveWindow(); }
@@ -432,4 +443,8 @@ void SetWindowStayOnTop(TWindowHandle window, bool onTop) {
 
 void AskWindowToClose(TWindowHandle window) {
     if (window != NoWindow) WindowBackend()->Close(window);
+}
+
+void SetWindowOwner(TWindowHandle window, TWindowHandle owner) {
+    if (window != NoWindow && owner != NoWindow) WindowBackend()->SetOwner(window, owner);
 }

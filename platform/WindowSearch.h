@@ -37,6 +37,9 @@ public:
     // Asks the window to close, as its own close button would; the program
     // may still refuse. Never ends the program by force.
     virtual void Close(TWindowHandle window) {}
+    // Makes `window` a window owned by `owner` (its transient window), which
+    // window managers keep above its owner.
+    virtual void SetOwner(TWindowHandle window, TWindowHandle owner) {}
     // Sends one of the player's command ids to korlumax-player's window as a
     // client message (platform/PlayerCommand.h); false when it was not sent.
     virtual bool SendPlayerCommand(TWindowHandle window, int commandId) { return false; }
@@ -74,7 +77,8 @@ TWindowHandle FindWindowByClassName(const QString& className);
 // executable), a shown main window of "mpc-hc.exe" or "mpc-hc64.exe".
 TWindowHandle FindMpcWindow();
 
-// The first top-level window with this title (case ignored), shown or not.
+// The top-level window with this title (case ignored): the first shown one,
+// else the first one.
 TWindowHandle FindWindowByTitle(const QString& title);
 
 // The active window of the backend in use.
@@ -85,3 +89,7 @@ void SetForegroundWindow(TWindowHandle window);
 void SetWindowStayOnTop(TWindowHandle window, bool onTop);
 // Asks a window to close (nothing for NoWindow).
 void AskWindowToClose(TWindowHandle window);
+
+// Keeps `window` above `owner` as its owned window, also when the owner fills
+// the screen (window managers stack an owned window above its owner).
+void SetWindowOwner(TWindowHandle window, TWindowHandle owner);

@@ -1,6 +1,7 @@
 #include "screens/Confirm.h"
 
 #include "screens/AppTheme.h"
+#include "screens/DesignStage.h"
 #include "screens/ScreenHost.h"
 #include "screens/NavigationHandler.h"
 #include "core/Logging.h"
@@ -14,8 +15,6 @@
 
 #include <QFile>
 #include <QFontMetrics>
-#include <QGuiApplication>
-#include <QScreen>
 
 Tfrm_confirm* frm_confirm = nullptr;
 TConfirmMode ConfirmMode = cmInfo;
@@ -108,14 +107,14 @@ void Tfrm_confirm::ConnectScreens() {
             SetConfirmMode(cmUpdateBanner);
             move(left, top);
             show();
-            if (ScreenHostInst) ScreenHostInst->activateWindow();
+            ActivateDesignWindow(ScreenHostInst);
         };
     }
     if (NavigationHandlerInst) {
         NavigationHandlerInst->ConfirmSerieImages = [this] {
             SetConfirmMode(cmSerieImages);
             show();
-            if (ScreenHostInst) ScreenHostInst->activateWindow();
+            ActivateDesignWindow(ScreenHostInst);
         };
     }
 }
@@ -176,9 +175,9 @@ void Tfrm_confirm::ShowNotice(const QString& headline, const QString& name) {
     const QFontMetrics metrics(lbl_question->font());
     lbl_question->setText(headline + CrLf + metrics.elidedText(name, Qt::ElideMiddle, lbl_question->width()));
     show();
-    raise();
+    RaiseWindow(this);
     // The keys stay with the main window's screens, as with the box's questions.
-    if (ScreenHostInst) ScreenHostInst->activateWindow();
+    ActivateDesignWindow(ScreenHostInst);
     noticeTimer_->start(NoticeMs);
 }
 
@@ -231,9 +230,7 @@ void Tfrm_confirm::FormShow() {
     SetFontColor(lbl_question, dark ? BoxColor : clWhite);
     for (QLabel* caption : {lbl_yes, lbl_no_ok, lbl_back}) SetFontColor(caption, ButtonCaptionColor);
     Highlight(ConfirmMode == cmInfo || ConfirmMode == cmError ? TButton::NoOk : TButton::Yes);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    move(DesignScreenRect().center() - rect().center());
     lbl_alerticon->setFont(IconFont("Font Awesome 5 Free Solid", 85));
     // The question may have been set by whoever asks.
     for (QLabel* label : std::initializer_list<QLabel*>{lbl_alerticon, lbl_question, lbl_yes, lbl_no_ok, lbl_back}) {

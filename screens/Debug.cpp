@@ -1,6 +1,7 @@
 #include "screens/Debug.h"
 
 #include "screens/Controls.h"
+#include "screens/DesignStage.h"
 #include "core/Logging.h"
 
 #include <QPlainTextEdit>
@@ -30,5 +31,5 @@ Tfrm_debug::~Tfrm_debug() {
 void ShowDebugWindow() {
     if (!frm_debug) return;
     frm_debug->show();
-    frm_debug->raise();
+    RaiseWindow(frm_debug);
 }

@@ -1,6 +1,7 @@
 #include "screens/MovieInfo.h"
 
 #include "screens/AppTheme.h"
+#include "screens/DesignStage.h"
 #include "screens/ScreenHost.h"
 #include "screens/NavigationHandler.h"
 #include "options/OptionsMenu.h"
@@ -153,7 +154,7 @@ void Tfrm_movieInfo::ShowMovie(const TMoviePtr& movie, const QRect& banner) {
     ShowFormats();
     ShowSound();
     show();
-    raise();
+    RaiseWindow(this);
 }
 
 // The title at size 25 at most, smaller when it is wider than the room of the widest title.

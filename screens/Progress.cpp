@@ -1,13 +1,12 @@
 #include "screens/Progress.h"
 
 #include "screens/Controls.h"
+#include "screens/DesignStage.h"
 #include "screens/ScreenHost.h"
 #include "core/Messages.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 
 Tprog* prog = nullptr;
 
@@ -67,14 +66,14 @@ void Tprog::PlaceOverBottomBar() {
     QRect window;
     if (ScreenHostInst) {
         window = ScreenHostInst->geometry();
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        window = screen->geometry();
+    } else {
+        window = DesignScreenRect();
     }
     if (window.isEmpty()) return;
     int centre = window.center().x();
     if (ScreenHostInst && ScreenHostInst->pnl_info) {
         if (const QWidget* news = ScreenHostInst->pnl_info->findChild<QWidget*>("lbl_update")) {
-            centre = news->mapToGlobal(news->rect().center()).x();
+            centre = DesignMapToGlobal(news, news->rect().center()).x();
         }
     }
     move(centre - width() / 2, window.bottom() + 1 - height());

@@ -1,12 +1,11 @@
 #include "screens/SplashScreen.h"
 
 #include "screens/Controls.h"
+#include "screens/DesignStage.h"
 #include "screens/Progress.h"
 #include "core/Messages.h"
 
-#include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 #include <QSvgRenderer>
 #include <QPainter>
 
@@ -15,6 +14,7 @@ Tfrm_splash* frm_splash = nullptr;
 Tfrm_splash::Tfrm_splash(QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen) {
     setObjectName("frm_splash");
+    setWindowTitle("frm_splash");
     setFixedSize(489, 347);
     SetBackColor(this, clWhite);
 
@@ -46,9 +46,7 @@ Tfrm_splash::Tfrm_splash(QWidget* parent)
     progress->setTextVisible(false);
     progress->setRange(0, 0);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->geometry().center() - rect().center());
-    }
+    move(DesignScreenRect().center() - rect().center());
 }
 
 void Tfrm_splash::SetupProgress(const QString& lblString, int MaxPos) {

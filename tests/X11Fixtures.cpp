@@ -42,14 +42,28 @@ void TTestProgram::Stop() {
     }
 }
 
+void StartProgramOnDisplay(QProcess& program, const QString& display, const QString& home) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("KORLUMAX_HOME", home);
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("KORLUMAX_NODB_MESSAGE_MS", "0");
+    env.remove("QT_SCALE_FACTOR");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QCoreApplication::applicationDirPath() + "/Korlumax", {});
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+}
+
 TPrivateXServer::~TPrivateXServer() {
     server_.terminate();
     if (!server_.waitForFinished(5000)) server_.kill();
     server_.waitForFinished();
 }
 
-bool TPrivateXServer::Start() {
-    server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+bool TPrivateXServer::Start(QSize size) {
+    const QString screen = QString("%1x%2x24").arg(size.width()).arg(size.height());
+    server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", screen});
     if (!server_.waitForStarted(10000)) return false;
     QByteArray line;
     while (!line.endsWith('\n') && server_.waitForReadyRead(10000)) line += server_.readAllStandardOutput();

@@ -5,6 +5,7 @@
 #include "tests/Fixtures.h"
 
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -58,12 +59,17 @@ private:
     _XDisplay* display_;
 };
 
+// Starts the program itself (Korlumax, beside the tests) on the X server
+// `display` with its program folder `home`, unscaled by Qt. Use with
+// ASSERT_NO_FATAL_FAILURE.
+void StartProgramOnDisplay(QProcess& program, const QString& display, const QString& home);
+
 // An X server of the test's own, for tests that change the root window or the focus.
 class TPrivateXServer {
 public:
     ~TPrivateXServer();
-    // Starts Xvfb on a free display; false when it cannot.
-    bool Start();
+    // Starts Xvfb on a free display with a screen of `size`; false when it cannot.
+    bool Start(QSize size = QSize(640, 480));
     QString Display() const { return display_; }
 
 private:

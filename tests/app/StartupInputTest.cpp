@@ -142,16 +142,7 @@ TEST_P(QuitTheProgramDuringStartUp, TheProcessEnds) {
     TempAppFolder home;
     TMuteHost host;
     home.WriteServices({{"update_host", host.BaseUrl()}});
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("KORLUMAX_HOME", home.Path());
-    env.insert("DISPLAY", xserver.Display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("KORLUMAX_NODB_MESSAGE_MS", "0");
-    env.remove("QT_SCALE_FACTOR");
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QCoreApplication::applicationDirPath() + "/Korlumax", {});
-    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartProgramOnDisplay(program, xserver.Display(), home.Path()));
 
     const QDeadlineTimer deadline(60000);
     while (host.Connections() == 0 && !deadline.hasExpired() && !program.waitForFinished(100)) {
