@@ -26,6 +26,25 @@ inline QByteArray WireRequest(const TBrowserRequestCase& request, int port, int 
     return head + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form;
 }
 
+// Chromium's request for a page that speculation rules name, as it sent it;
+// `purpose` is its Sec-Purpose.
+#define SPECULATION_REQUEST(purpose) \
+    "GET /command.html?wm_command=889 HTTP/1.1\n" \
+    "Host: 127.0.0.1:%1\n" \
+    "Connection: keep-alive\n" \
+    "Upgrade-Insecure-Requests: 1\n" \
+    "Sec-Purpose: " purpose "\n" \
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/jxl,image/avif,image/webp,image/apng,*/*;q=0.8\n" \
+    "sec-ch-ua: \"Not:A-Brand\";v=\"8\", \"Chromium\";v=\"156\"\n" \
+    "sec-ch-ua-platform: \"Linux\"\n" \
+    "sec-ch-ua-mobile: ?0\n" \
+    "Sec-Fetch-Site: none\n" \
+    "Sec-Fetch-Mode: navigate\n" \
+    "Sec-Fetch-Dest: document\n" \
+    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.0.0 Safari/537.36\n" \
+    "Accept-Encoding: gzip, deflate, br\n" \
+    "Accept-Language: en-US,en;q=0.9\n"
+
 // Each asks the player to pause (command 889) unless it reads the status page.
 inline const std::vector<TBrowserRequestCase>& BrowserRequestCases() {
     static const std::vector<TBrowserRequestCase> cases = {
@@ -107,42 +126,10 @@ inline const std::vector<TBrowserRequestCase>& BrowserRequestCases() {
          "Connection: keep-alive\n",
          false},
         // A page of another site asks the browser to prefetch or prerender a
-        // command, or the status page (speculation rules), as Chromium sends it:
-        // as if typed ("none"), before any click.
-        {"SpeculationRulesPrefetch",
-         "GET /command.html?wm_command=889 HTTP/1.1\n"
-         "Host: 127.0.0.1:%1\n"
-         "Connection: keep-alive\n"
-         "Upgrade-Insecure-Requests: 1\n"
-         "Sec-Purpose: prefetch\n"
-         "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/jxl,image/avif,image/webp,image/apng,*/*;q=0.8\n"
-         "sec-ch-ua: \"Not:A-Brand\";v=\"8\", \"Chromium\";v=\"156\"\n"
-         "sec-ch-ua-platform: \"Linux\"\n"
-         "sec-ch-ua-mobile: ?0\n"
-         "Sec-Fetch-Site: none\n"
-         "Sec-Fetch-Mode: navigate\n"
-         "Sec-Fetch-Dest: document\n"
-         "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.0.0 Safari/537.36\n"
-         "Accept-Encoding: gzip, deflate, br\n"
-         "Accept-Language: en-US,en;q=0.9\n",
-         false},
-        {"SpeculationRulesPrerender",
-         "GET /command.html?wm_command=889 HTTP/1.1\n"
-         "Host: 127.0.0.1:%1\n"
-         "Connection: keep-alive\n"
-         "Upgrade-Insecure-Requests: 1\n"
-         "Sec-Purpose: prefetch;prerender\n"
-         "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/jxl,image/avif,image/webp,image/apng,*/*;q=0.8\n"
-         "sec-ch-ua: \"Not:A-Brand\";v=\"8\", \"Chromium\";v=\"156\"\n"
-         "sec-ch-ua-platform: \"Linux\"\n"
-         "sec-ch-ua-mobile: ?0\n"
-         "Sec-Fetch-Site: none\n"
-         "Sec-Fetch-Mode: navigate\n"
-         "Sec-Fetch-Dest: document\n"
-         "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.0.0 Safari/537.36\n"
-         "Accept-Encoding: gzip, deflate, br\n"
-         "Accept-Language: en-US,en;q=0.9\n",
-         false},
+        // command, or the status page (speculation rules): Chromium sends it as
+        // if typed ("none"), before any click.
+        {"SpeculationRulesPrefetch", SPECULATION_REQUEST("prefetch"), false},
+        {"SpeculationRulesPrerender", SPECULATION_REQUEST("prefetch;prerender"), false},
         {"SpeculationRulesPrefetchReadsStatus",
          "GET /variables.html HTTP/1.1\n"
          "Host: 127.0.0.1:%1\n"

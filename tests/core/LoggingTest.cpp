@@ -111,7 +111,7 @@ TEST(Logging, MemoryKeepsTheNewestLinesAndTheFileKeepsAll) {
     for (qsizetype i = 0; i < total; ++i) logging(QString("line %1").arg(i));
 
     const QStringList kept = LogLines();
-    ASSERT_EQ(kept.size(), LogLinesKept);
+    EXPECT_EQ(kept.size(), LogLinesKept);
     EXPECT_EQ(kept.first(), "line 25");
     EXPECT_EQ(kept.last(), QString("line %1").arg(total - 1));
 
