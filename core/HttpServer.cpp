@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QUrl>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -50,6 +51,7 @@ const char* ReasonPhrase(int status) {
     case 413: return "Content Too Large";
     case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
     default: return "Answer";
     }
 }
@@ -154,22 +156,58 @@ bool IsOwnHost(const std::string& value, int port) {
     return IsLoopbackName(QString::fromLatin1(host));
 }
 
-// Whether one header says the request comes from another site: a web page
-// of another site that the user's browser shows (Origin, Referer, or the
-// browser's own Sec-Fetch-Site; a typed address is "none"), or a host name of
-// another site that its owner has turned to this machine (Host).
-bool SaysOtherSite(const std::string& name, const std::string& value, int port) {
-    if (SameName(name, "Origin") || SameName(name, "Referer")) return !value.empty() && !IsOwnSite(value, port);
-    if (SameName(name, "Sec-Fetch-Site")) return value != "same-origin" && value != "none";
-    if (SameName(name, "Host")) return !IsOwnHost(value, port);
+// Whether the request's Host names another than the server: a host name of
+// another site that its owner has turned to this machine.
+bool NamesOtherHost(const httplib::Request& request, int port) {
+    for (const auto& [name, value] : request.headers) {
+        if (SameName(name, "Host") && !IsOwnHost(value, port)) return true;
+    }
     return false;
 }
 
-bool FromOtherSite(const httplib::Request& request, int port) {
+// Whether one header says the request comes from a web page of another site
+// that the user's browser shows (Origin, Referer, or the browser's own
+// Sec-Fetch-Site; a typed address is "none"), or that the browser sends it
+// on a page's word ahead of any click (Sec-Purpose: a prefetch or prerender).
+bool SaysOtherSite(const std::string& name, const std::string& value, int port) {
+    if (SameName(name, "Origin") || SameName(name, "Referer")) return !value.empty() && !IsOwnSite(value, port);
+    if (SameName(name, "Sec-Fetch-Site")) return value != "same-origin" && value != "none";
+    return SameName(name, "Sec-Purpose");
+}
+
+bool IsFetchMetadata(const std::string& name) {
+    return QByteArray::fromStdString(name).toLower().startsWith("sec-fetch-");
+}
+
+// Whether a browser sent the request (its Sec-Fetch- headers say so) from
+// anywhere but a page of the server's own.
+bool BrowserSentFromElsewhere(const httplib::Request& request) {
+    bool fromBrowser = false;
+    bool sameOrigin = false;
+    for (const auto& [name, value] : request.headers) {
+        if (!IsFetchMetadata(name)) continue;
+        fromBrowser = true;
+        if (SameName(name, "Sec-Fetch-Site")) {
+            if (value != "same-origin") return true;
+            sameOrigin = true;
+        }
+    }
+    return fromBrowser && !sameOrigin;
+}
+
+bool IsCommand(const httplib::Request& request, const THttpServer& server) {
+    return std::find(server.CommandPaths.begin(), server.CommandPaths.end(), request.path) != server.CommandPaths.end();
+}
+
+// Whether the server's rules refuse the request for where it comes from.
+bool FromElsewhere(const httplib::Request& request, const THttpServer& server) {
+    const int port = server.DefaultPort;
+    if ((server.RefuseOtherHosts || server.RefuseOtherSites) && NamesOtherHost(request, port)) return true;
+    if (!server.RefuseOtherSites) return false;
     for (const auto& [name, value] : request.headers) {
         if (SaysOtherSite(name, value, port)) return true;
     }
-    return false;
+    return IsCommand(request, server) && BrowserSentFromElsewhere(request);
 }
 
 bool IsForm(const httplib::Request& request) {
@@ -182,7 +220,7 @@ TRequestStart StartRequest(const QByteArray& head, const THttpServer& server) {
     httplib::Request& request = start.Request;
     if (!ReadHead(head, request)) {
         start.Refusal = PlainAnswer(400, "Bad request.");
-    } else if (server.RefuseOtherSites && FromOtherSite(request, server.DefaultPort)) {
+    } else if (FromElsewhere(request, server)) {
         start.Refusal = PlainAnswer(403, "Requests from other sites are refused.");
     } else if (request.method != "POST" || !server.OnCommandPost) {
         if (HasBody(request)) {

@@ -13,7 +13,9 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 struct Request;
@@ -43,15 +45,27 @@ public:
     // Every POST request, its form fields among the request's parameters and
     // the body as it came; without it POST is refused.
     TCommandGet OnCommandPost;
-    // Refuses (403, no handler called) a request that says it comes from
-    // another site: a web page the user's browser shows may send requests to
-    // any local port, and a host name of another site may be turned to this
-    // machine. Refused are an Origin or Referer of another address than the
+    // Refuses (403, no handler called) a request whose Host names another
+    // than the server: a host name of another site may be turned to this
+    // machine (DNS rebinding), and a page of it then reads and sends as if it
+    // were the server's own. Taken is 127.0.0.1 or localhost with the
+    // server's port; a request without Host (HTTP/1.0) is taken too.
+    bool RefuseOtherHosts = false;
+    // Refuses besides (403, no handler called) a request that says it comes
+    // from another site: a web page the user's browser shows may send
+    // requests to any local port. Refused are another host (as
+    // RefuseOtherHosts), an Origin or Referer of another address than the
     // server's own, a Sec-Fetch-Site other than "same-origin" and "none" (an
-    // address typed by the user), and a Host other than 127.0.0.1 or
-    // localhost with the server's port. Local programs send none of these,
-    // or the server's own address; a request without Host (HTTP/1.0) is taken.
+    // address typed by the user), and any Sec-Purpose (a prefetch or
+    // prerender that a page asks the browser for, sent as "none" too). Local
+    // programs send none of these, or the server's own address.
     bool RefuseOtherSites = false;
+    // With RefuseOtherSites, the paths whose requests change something (the
+    // commands). A browser's request for one (it carries Sec-Fetch- headers)
+    // is taken only from a page of the server's own (Sec-Fetch-Site
+    // "same-origin"): a link opened from another program, and the redirect
+    // of another site that it follows, come as "none" like a typed address.
+    std::vector<std::string> CommandPaths;
 
     bool Active() const { return listener_ >= 0; }
     // Switches the server on or off (on the user-interface thread). Switching

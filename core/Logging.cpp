@@ -53,6 +53,12 @@ QString FirstWriteFailure(LogState& s) {
     return "Error writing " + s.filePath + ": " + s.file.errorString();
 }
 
+// Adds a line to the ones kept in memory, the oldest dropped past the bound.
+void KeepLine(LogState& s, const QString& line) {
+    if (s.lines.size() >= LogLinesKept) s.lines.removeFirst();
+    s.lines.append(line);
+}
+
 void DeliverToSink(const QString& line) {
     std::function<void(const QString&)> sink;
     {
@@ -80,9 +86,9 @@ void logging(const QString& rawLine) {
         QString failure;
         {
             QMutexLocker lock(&s.mutex);
-            s.lines.append(line);
+            KeepLine(s, line);
             if (!WriteLine(s, line)) failure = FirstWriteFailure(s);
-            if (!failure.isEmpty()) s.lines.append(failure);
+            if (!failure.isEmpty()) KeepLine(s, failure);
         }
         Deliver(line);
         if (!failure.isEmpty()) {

@@ -15,7 +15,13 @@ void logging(const QString& line);
 // reason: a full disk fails every picture of a refresh, and one line says it.
 void LogWriteFailure(const QString& file, const QString& reason);
 
-// Every line logged in this run, in order (a copy, safe from any thread).
+// How many of the run's lines are kept in memory (LogLines, the debug
+// window): past it the oldest go first, so that nothing that logs over and
+// over grows the program's memory. log.txt keeps every line of the run.
+inline constexpr qsizetype LogLinesKept = 10000;
+
+// The last LogLinesKept lines logged in this run, in order (a copy, safe from
+// any thread).
 QStringList LogLines();
 
 // Where the debug window receives lines; set by the debug window, cleared

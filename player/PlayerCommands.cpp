@@ -10,7 +10,10 @@ constexpr const char* VolumeStep = "5";
 
 std::optional<TPlayerCommand> PlayerCommandFor(int commandId) {
     using namespace PlayerCommandId;
-    static const std::map<int, std::vector<std::string>> commands{
+    using TArgs = std::vector<std::string>;
+    static const std::map<int, TArgs> commands{
+        {Play, {"set", "pause", "no"}},
+        {Pause, {"set", "pause", "yes"}},
         {PlayPause, {"cycle", "pause"}},
         {JumpBackwardSmall, {"seek", std::string("-") + JumpSeconds, "relative+exact"}},
         {JumpForwardSmall, {"seek", JumpSeconds, "relative+exact"}},
@@ -25,8 +28,13 @@ std::optional<TPlayerCommand> PlayerCommandFor(int commandId) {
         {PrevSubtitle, {"cycle", "sub", "down"}},
         {DisplayStats, {"script-binding", "stats/display-stats-toggle"}},
     };
-    if (commandId == Exit) return TPlayerCommand{true, {}};
+    if (commandId == Exit) return TPlayerCommand{true, std::nullopt, {}};
+    // As MPC-HC stops: back to the start, paused there.
+    if (commandId == Stop) {
+        return TPlayerCommand{false, true, {{"set", "pause", "yes"}, {"seek", "0", "absolute+exact"}}};
+    }
     const auto found = commands.find(commandId);
     if (found == commands.end()) return std::nullopt;
-    return TPlayerCommand{false, found->second};
+    const bool playOrPause = commandId == Play || commandId == Pause || commandId == PlayPause;
+    return TPlayerCommand{false, playOrPause ? std::optional<bool>(false) : std::nullopt, {found->second}};
 }

@@ -9,7 +9,10 @@
 
 namespace PlayerCommandId {
 constexpr int Exit = PlayerExitCommand;
+constexpr int Play = 887;
+constexpr int Pause = 888;
 constexpr int PlayPause = 889;
+constexpr int Stop = 890;
 constexpr int JumpBackwardSmall = 899;
 constexpr int JumpForwardSmall = 900;
 constexpr int AudioDelayPlus10ms = 905;
@@ -25,8 +28,11 @@ constexpr int DisplayStats = 32784;
 }  // namespace PlayerCommandId
 
 struct TPlayerCommand {
-    bool Exit = false;                 // ends the player
-    std::vector<std::string> MpvArgs;  // otherwise: the mpv command
+    bool Exit = false;  // ends the player
+    // Stop sets the stopped state (paused at the start, reported as
+    // stopped); play and pause end it. Other commands leave it.
+    std::optional<bool> Stopped;
+    std::vector<std::vector<std::string>> MpvCommands;  // otherwise: the mpv commands, in order
 };
 
 // Nothing for an id the player does not know.

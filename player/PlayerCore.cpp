@@ -98,17 +98,30 @@ TPlayerStatus TPlayerCore::Status() const {
     return status_;
 }
 
-void TPlayerCore::Execute(int commandId) {
+bool TPlayerCore::Execute(int commandId) {
     const std::optional<TPlayerCommand> command = PlayerCommandFor(commandId);
-    if (!command || !mpv_) return;
+    if (!command || !mpv_) return false;
     if (command->Exit) {
         QMetaObject::invokeMethod(this, [this] { Finish(0, QString()); }, Qt::QueuedConnection);
-        return;
+        return true;
     }
-    std::vector<const char*> args;
-    for (const std::string& arg : command->MpvArgs) args.push_back(arg.c_str());
-    args.push_back(nullptr);
-    mpv_command_async(mpv_, 0, args.data());
+    if (command->Stopped) {
+        std::lock_guard lock(statusLock_);
+        stopped_ = *command->Stopped;
+        UpdatePlayState();
+    }
+    for (const std::vector<std::string>& mpvCommand : command->MpvCommands) {
+        std::vector<const char*> args;
+        for (const std::string& arg : mpvCommand) args.push_back(arg.c_str());
+        args.push_back(nullptr);
+        mpv_command_async(mpv_, 0, args.data());
+    }
+    return true;
+}
+
+void TPlayerCore::UpdatePlayState() {
+    if (!started_) return;
+    status_.State = stopped_ ? TPlayState::Stopped : paused_ ? TPlayState::Paused : TPlayState::Playing;
 }
 
 void TPlayerCore::HandleEvents() {
@@ -132,7 +145,7 @@ void TPlayerCore::HandleEvent(const mpv_event& event) {
             std::lock_guard lock(statusLock_);
             if (known) status_.PositionMs = Milliseconds(position);
             started_ = true;
-            status_.State = paused_ ? TPlayState::Paused : TPlayState::Playing;
+            UpdatePlayState();
             break;
         }
         case MPV_EVENT_PROPERTY_CHANGE: {
@@ -144,7 +157,7 @@ void TPlayerCore::HandleEvent(const mpv_event& event) {
                 case Duration: status_.DurationMs = Milliseconds(*static_cast<double*>(property->data)); break;
                 case Pause:
                     paused_ = *static_cast<int*>(property->data) != 0;
-                    if (started_) status_.State = paused_ ? TPlayState::Paused : TPlayState::Playing;
+                    UpdatePlayState();
                     break;
                 case Volume: status_.Volume = int(*static_cast<double*>(property->data) + 0.5); break;
                 case Mute: status_.Muted = *static_cast<int*>(property->data) != 0; break;

@@ -28,8 +28,9 @@ public:
     void Shutdown();
 
     TPlayerStatus Status() const;
-    // Carries out a command by its MPC-HC id; an unknown id does nothing.
-    void Execute(int commandId);
+    // Carries out a command by its MPC-HC id; false (nothing done) for an id
+    // the player does not carry out, and once mpv has ended.
+    bool Execute(int commandId);
 
 signals:
     // Playing is over: the file ended (`exitCode` 0), the exit command came
@@ -42,6 +43,8 @@ private slots:
 private:
     void HandleEvent(const mpv_event& event);
     void Finish(int exitCode, const QString& message);
+    // The state the page reports once playing has started; under statusLock_.
+    void UpdatePlayState();
 
     mpv_handle* mpv_ = nullptr;
     QString file_;
@@ -50,5 +53,6 @@ private:
     bool loaded_ = false;  // the file is open and playing or paused
     bool started_ = false;  // the first frame after the start position is due
     bool paused_ = false;
+    bool stopped_ = false;  // the stop command came and no play or pause since
     bool finished_ = false;
 };

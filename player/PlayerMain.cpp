@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<TWebInterface> web;
     const TWebSettings settings = ReadWebSettings(QDir(QCoreApplication::applicationDirPath()).filePath("mpc-hc.ini"));
     if (settings.Enabled) {
-        web = std::make_unique<TWebInterface>([&core] { return core.Status(); }, [&core](int id) { core.Execute(id); },
+        web = std::make_unique<TWebInterface>([&core] { return core.Status(); },
+                                              [&core](int id) { return core.Execute(id); },
                                               QStringLiteral(KORLUMAX_VERSION));
         if (!web->Start(settings.Port, error)) {
             PrintError(error);

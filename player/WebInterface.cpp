@@ -15,6 +15,8 @@ std::optional<int> CommandIdOf(const httplib::Request& request) {
 const char* CommandPage = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
                           "<title>MPC-HC WebServer - Command</title>\n</head>\n<body></body>\n</html>\n";
 const char* PageType = "text/html; charset=utf-8";
+const char* TextType = "text/plain; charset=utf-8";
+const char* CommandPath = "/command.html";
 }  // namespace
 
 TWebInterface::TWebInterface(TStatusSource status, TCommandSink command, QString version)
@@ -25,17 +27,30 @@ TWebInterface::TWebInterface(TStatusSource status, TCommandSink command, QString
     server_.OnCommandGet = answer;
     server_.OnCommandPost = answer;
     server_.RefuseOtherSites = true;
+    server_.CommandPaths = {CommandPath};
 }
 
 void TWebInterface::Answer(const httplib::Request& request, httplib::Response& response) {
-    if (request.path == "/command.html") {
-        if (const std::optional<int> id = CommandIdOf(request)) command_(*id);
-        response.set_content(CommandPage, PageType);
+    if (request.path == CommandPath) {
+        AnswerCommand(request, response);
     } else if (request.path == "/variables.html" && request.method == "GET") {
         response.set_content(StatusPage(status_(), version_), PageType);
     } else {
         response.status = 404;
-        response.set_content("Not found.", "text/plain; charset=utf-8");
+        response.set_content("Not found.", TextType);
+    }
+}
+
+void TWebInterface::AnswerCommand(const httplib::Request& request, httplib::Response& response) {
+    const std::optional<int> id = CommandIdOf(request);
+    if (!id) {
+        response.status = 400;
+        response.set_content("No command: wm_command must be a command id.", TextType);
+    } else if (!command_(*id)) {
+        response.status = 501;
+        response.set_content("The player does not carry out command " + std::to_string(*id) + ".", TextType);
+    } else {
+        response.set_content(CommandPage, PageType);
     }
 }
 

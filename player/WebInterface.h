@@ -6,7 +6,9 @@
 // own that no slow, broken or oversized request holds up, so playing and the
 // program's status poll go on. A request that says it comes from another
 // site (a web page in the user's browser, or a host name of another site
-// turned to this machine) is refused.
+// turned to this machine) is refused, and so is a prefetch or prerender; a
+// browser's command is taken only from a page of the player's own. A command
+// the player does not carry out is answered with an error status.
 #include "core/HttpServer.h"
 #include "player/StatusPage.h"
 
@@ -16,7 +18,8 @@
 class TWebInterface {
 public:
     using TStatusSource = std::function<TPlayerStatus()>;
-    using TCommandSink = std::function<void(int commandId)>;
+    // False when the player does not carry the command out.
+    using TCommandSink = std::function<bool(int commandId)>;
 
     TWebInterface(TStatusSource status, TCommandSink command, QString version);
     TWebInterface(const TWebInterface&) = delete;
@@ -28,6 +31,7 @@ public:
 
 private:
     void Answer(const httplib::Request& request, httplib::Response& response);
+    void AnswerCommand(const httplib::Request& request, httplib::Response& response);
 
     TStatusSource status_;
     TCommandSink command_;

@@ -17,6 +17,8 @@ Tfrm_debug::Tfrm_debug(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowS
     Memo1->setReadOnly(true);
     Memo1->setFont(DesignFont("Tahoma", 17));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // As many lines as the log keeps in memory; the oldest go first.
+    Memo1->setMaximumBlockCount(int(LogLinesKept));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->addWidget(Memo1);

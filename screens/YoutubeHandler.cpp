@@ -117,7 +117,11 @@ private:
 TYoutubeHandler::TYoutubeHandler()
     : VisChannels(std::make_shared<TNavigationItemList>()),
       VisVideos(std::make_shared<TNavigationItemList>()),
-      codeReceiver_(std::make_unique<QObject>()) {}
+      codeReceiver_(std::make_unique<QObject>()),
+      signInTimer_(std::make_unique<QTimer>()) {
+    signInTimer_->setSingleShot(true);
+    QObject::connect(signInTimer_.get(), &QTimer::timeout, codeReceiver_.get(), [this] { SignInTimedOut(); });
+}
 
 TYoutubeHandler::~TYoutubeHandler() {
     for (const TNavigationItemListPtr& tiles : {VisChannels, VisVideos}) {
@@ -213,7 +217,29 @@ void TYoutubeHandler::SignIn() {
     // Without the server the browser would bring the code to whatever else
     // listens on the port.
     if (!StartHttpServer()) return;
-    OpenBrowserForAuthentication();
+    if (!OpenBrowserForAuthentication()) {
+        EndSignIn();
+        return;
+    }
+    signInTimer_->start(SignInTimeLimitMs);
+}
+
+void TYoutubeHandler::EndSignIn() {
+    signInTimer_->stop();
+    {
+        QMutexLocker lock(&stateMutex_);
+        expectedState_.clear();
+    }
+    StopHttpServer();
+}
+
+void TYoutubeHandler::SignInTimedOut() {
+    {
+        QMutexLocker lock(&stateMutex_);
+        if (expectedState_.isEmpty()) return;  // its redirect came meanwhile
+    }
+    logging("YouTube sign-in timed out: no redirect from Google came; the sign-in server has stopped");
+    EndSignIn();
 }
 
 QString TYoutubeHandler::RedirectUri() { return QString("http://%1:%2/").arg(THttpServer::BindAddress).arg(RedirectPort()); }
@@ -242,9 +268,10 @@ QString TYoutubeHandler::AuthorizationUrl() {
     return ServiceSetting("google_auth") + "/o/oauth2/v2/auth?" + QString::fromLatin1(EncodeFields(query));
 }
 
-void TYoutubeHandler::OpenBrowserForAuthentication() {
+bool TYoutubeHandler::OpenBrowserForAuthentication() {
     const TLaunchResult result = OpenWithDesktop(AuthorizationUrl());
     if (!result.Started) logging("Cannot open the browser for the YouTube sign-in: " + result.Error);
+    return result.Started;
 }
 
 bool TYoutubeHandler::StartHttpServer() {
@@ -255,6 +282,13 @@ bool TYoutubeHandler::StartHttpServer() {
     try {
         server.SetActive(false);
         server.DefaultPort = port;
+        // The browser that follows Google's redirect names the server by the
+        // redirect address: 127.0.0.1 and the port.
+        server.RefuseOtherHosts = true;
+        {
+            QMutexLocker lock(&stateMutex_);
+            refusalLogged_ = false;
+        }
         server.SetActive(true);
         return true;
     } catch (const std::exception& e) {
@@ -274,32 +308,44 @@ void TYoutubeHandler::ServerCommandGet(const httplib::Request& ARequestInfo, htt
         return;
     }
     const QString code = QString::fromStdString(ARequestInfo.get_param_value("code"));
+    const QString state = QString::fromStdString(ARequestInfo.get_param_value("state"));
+    bool accepted = false;
+    bool tellRefusal = false;
+    {
+        // A state is good for one redirect: a redirect sent again is refused.
+        QMutexLocker lock(&stateMutex_);
+        accepted = !expectedState_.isEmpty() && state == expectedState_;
+        if (accepted) expectedState_.clear();
+        tellRefusal = !accepted && !code.isEmpty() && !refusalLogged_;
+        if (tellRefusal) refusalLogged_ = true;
+    }
+    // The sign-in's own redirect ends it, with or without a code; the rest
+    // runs on the user-interface thread (the call is dropped when the handler
+    // has gone meanwhile).
+    if (accepted) {
+        QMetaObject::invokeMethod(
+            codeReceiver_.get(), [this, code] { ReceiveAuthorizationCode(code); }, Qt::QueuedConnection);
+    }
     if (code.isEmpty()) {
         AResponseInfo.set_content(NoCodeText, AnswerType);
         return;
     }
-    const QString state = QString::fromStdString(ARequestInfo.get_param_value("state"));
-    bool accepted = false;
-    {
-        // A state is good for one code: a redirect sent again is refused.
-        QMutexLocker lock(&stateMutex_);
-        accepted = !expectedState_.isEmpty() && state == expectedState_;
-        if (accepted) expectedState_.clear();
-    }
     if (!accepted) {
-        logging("YouTube sign-in: a redirect without the state of this sign-in was refused");
+        // A page that sends wrong redirects over and over would fill the log.
+        if (tellRefusal) logging("YouTube sign-in: a redirect without the state of this sign-in was refused");
         AResponseInfo.status = 400;
         AResponseInfo.set_content(RejectedText, AnswerType);
         return;
     }
     AResponseInfo.set_content(SignInCompleteText, AnswerType);
-    // The exchange and the storing run on the user-interface thread; the call
-    // is dropped when the handler has gone meanwhile.
-    QMetaObject::invokeMethod(
-        codeReceiver_.get(), [this, code] { ReceiveAuthorizationCode(code); }, Qt::QueuedConnection);
 }
 
 void TYoutubeHandler::ReceiveAuthorizationCode(const QString& code) {
+    EndSignIn();
+    if (code.isEmpty()) {
+        logging("YouTube sign-in: Google sent no code (access not given)");
+        return;
+    }
     try {
         ExchangeAuthorizationCode(code);
     } catch (const TProgramClosing&) {

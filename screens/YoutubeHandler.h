@@ -17,7 +17,10 @@
 // answers the browser and hands the code to the user-interface thread, where
 // the code is traded for tokens and the tokens are stored ("ytaccess" and
 // "ytrefresh" protected in settings.ini, plain in the options store;
-// "ytexpires" as a date-time number).
+// "ytexpires" as a date-time number). The server listens only while the
+// sign-in waits: it stops once the code has come, the sign-in has failed
+// (the browser did not open, Google sent the user back without a code) or
+// no redirect came within SignInTimeLimitMs.
 #include "screens/Controls.h"
 #include "screens/NavigationHandler.h"
 #include "core/Keys.h"
@@ -30,6 +33,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -168,16 +172,23 @@ public:
     // five minutes before the expiry on it refreshes the access token; a
     // refresh that fails raises (the stored tokens stay as they were).
     void RefreshAccessToken();
-    // Opens Google's sign-in page in the user's browser.
-    void OpenBrowserForAuthentication();
+    // Opens Google's sign-in page in the user's browser; false (logged) when
+    // the browser cannot be started.
+    bool OpenBrowserForAuthentication();
     // Switch the main window's redirect server on and off. Starting logs and
-    // gives false when the server cannot listen.
+    // gives false when the server cannot listen. The server refuses a
+    // request whose Host is not its own address and port (a host name of
+    // another site turned to this machine).
     bool StartHttpServer();
     void StopHttpServer();
+    // How long a sign-in waits for Google's redirect before its server stops.
+    int SignInTimeLimitMs = 10 * 60 * 1000;
 
     // The redirect server's GET handler, on the server's connection thread.
     // Only the redirect path with a code and the state of the sign-in under
-    // way is taken; the code goes to the user-interface thread.
+    // way is taken; the code goes to the user-interface thread. A redirect
+    // without that state is refused, and logged once while the server
+    // listens.
     void ServerCommandGet(const httplib::Request& ARequestInfo, httplib::Response& AResponseInfo);
     // Trades an authorization code for tokens and saves them; raises when the
     // exchange fails (nothing is stored then).
@@ -220,12 +231,18 @@ private:
     void SignIn();
     // The code from the server, on the user-interface thread.
     void ReceiveAuthorizationCode(const QString& code);
+    // The sign-in is over (completed, failed or timed out): its state is
+    // used up and the server stops.
+    void EndSignIn();
+    void SignInTimedOut();
     // The state value sent with the sign-in under way, made when none is.
     QString PendingState();
 
     // The state is read on the server's thread and set on the user-interface thread.
     QMutex stateMutex_;
     QString expectedState_;
+    bool refusalLogged_ = false;  // since the server started; under stateMutex_
+    std::unique_ptr<QTimer> signInTimer_;
     // Lives on the user-interface thread: queued calls to it run there.
     std::unique_ptr<QObject> codeReceiver_;
     // Init has put the handler in the grid, the dispatcher and the server.

@@ -1,8 +1,9 @@
 #pragma once
 // Requests to the player's web interface as browsers and local programs send
 // them, header for header: what a page of another site can make the user's
-// browser send, what the user's own browser sends at the player's address,
-// and what curl and the program send. The server's tests and the player's
+// browser send, what a link opened from another program makes it send, what
+// the user's own browser sends at the player's address, and what curl and the
+// program send. The server's tests and the player's
 // share them.
 #include <QByteArray>
 #include <vector>
@@ -24,6 +25,25 @@ inline QByteArray WireRequest(const TBrowserRequestCase& request, int port, int 
     const QByteArray form = "wm_command=889";
     return head + "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form;
 }
+
+// Chromium's request for a page that speculation rules name, as it sent it;
+// `purpose` is its Sec-Purpose.
+#define SPECULATION_REQUEST(purpose) \
+    "GET /command.html?wm_command=889 HTTP/1.1\n" \
+    "Host: 127.0.0.1:%1\n" \
+    "Connection: keep-alive\n" \
+    "Upgrade-Insecure-Requests: 1\n" \
+    "Sec-Purpose: " purpose "\n" \
+    "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/jxl,image/avif,image/webp,image/apng,*/*;q=0.8\n" \
+    "sec-ch-ua: \"Not:A-Brand\";v=\"8\", \"Chromium\";v=\"156\"\n" \
+    "sec-ch-ua-platform: \"Linux\"\n" \
+    "sec-ch-ua-mobile: ?0\n" \
+    "Sec-Fetch-Site: none\n" \
+    "Sec-Fetch-Mode: navigate\n" \
+    "Sec-Fetch-Dest: document\n" \
+    "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.0.0 Safari/537.36\n" \
+    "Accept-Encoding: gzip, deflate, br\n" \
+    "Accept-Language: en-US,en;q=0.9\n"
 
 // Each asks the player to pause (command 889) unless it reads the status page.
 inline const std::vector<TBrowserRequestCase>& BrowserRequestCases() {
@@ -105,7 +125,44 @@ inline const std::vector<TBrowserRequestCase>& BrowserRequestCases() {
          "Accept: */*\n"
          "Connection: keep-alive\n",
          false},
-        // The user types the player's address into the address bar.
+        // A page of another site asks the browser to prefetch or prerender a
+        // command, or the status page (speculation rules): Chromium sends it as
+        // if typed ("none"), before any click.
+        {"SpeculationRulesPrefetch", SPECULATION_REQUEST("prefetch"), false},
+        {"SpeculationRulesPrerender", SPECULATION_REQUEST("prefetch;prerender"), false},
+        {"SpeculationRulesPrefetchReadsStatus",
+         "GET /variables.html HTTP/1.1\n"
+         "Host: 127.0.0.1:%1\n"
+         "Upgrade-Insecure-Requests: 1\n"
+         "Sec-Purpose: prefetch\n"
+         "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\n"
+         "Sec-Fetch-Site: none\n"
+         "Sec-Fetch-Mode: navigate\n"
+         "Sec-Fetch-Dest: document\n"
+         "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.0.0 Safari/537.36\n",
+         false},
+        // A link in a mail or chat program, opened in the browser, to a page of
+        // another site that redirects to a command: a navigation the user
+        // started keeps "none" across the redirect, and has no Referer.
+        {"LinkFromOtherProgramRedirected",
+         "GET /command.html?wm_command=889 HTTP/1.1\n"
+         "Host: 127.0.0.1:%1\n"
+         "Connection: keep-alive\n"
+         "Upgrade-Insecure-Requests: 1\n"
+         "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.0.0 Safari/537.36\n"
+         "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,image/jxl,image/avif,image/webp,image/apng,*/*;q=0.8,application/signed-exchange;v=b3;q=0.7\n"
+         "Sec-Fetch-Site: none\n"
+         "Sec-Fetch-Mode: navigate\n"
+         "Sec-Fetch-User: ?1\n"
+         "Sec-Fetch-Dest: document\n"
+         "sec-ch-ua: \"Not:A-Brand\";v=\"8\", \"Chromium\";v=\"156\"\n"
+         "sec-ch-ua-mobile: ?0\n"
+         "sec-ch-ua-platform: \"Linux\"\n"
+         "Accept-Encoding: gzip, deflate, br, zstd\n"
+         "Accept-Language: en-US,en;q=0.9\n",
+         false},
+        // A command typed into the address bar looks the same as that link,
+        // and is refused with it; the status page may still be read so.
         {"AddressBarByNumber",
          "GET /command.html?wm_command=889 HTTP/1.1\n"
          "Host: 127.0.0.1:%1\n"
@@ -119,7 +176,7 @@ inline const std::vector<TBrowserRequestCase>& BrowserRequestCases() {
          "Sec-Fetch-Dest: document\n"
          "Accept-Encoding: gzip, deflate, br\n"
          "Accept-Language: en-US,en;q=0.9\n",
-         true},
+         false},
         {"AddressBarByNameReadsStatus",
          "GET /variables.html HTTP/1.1\n"
          "Host: localhost:%1\n"

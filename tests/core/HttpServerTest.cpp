@@ -269,6 +269,7 @@ protected:
     void Serve(int port) {
         server.DefaultPort = port;
         server.RefuseOtherSites = true;
+        server.CommandPaths = {"/command.html"};
         server.OnCommandGet = [this](const httplib::Request&, httplib::Response& response) {
             ++calls;
             response.set_content("done", "text/plain");
@@ -279,9 +280,10 @@ protected:
     THttpServer server;
 };
 
-// Where a request says it comes from, header by header: another site (by
-// Origin, Referer or Sec-Fetch-Site) or another host name is refused before
-// any handler runs; the server's own address, or nothing said, is taken.
+// Where a command says it comes from, header by header: another site (by
+// Origin, Referer or Sec-Fetch-Site), another host name, a prefetch, or a
+// browser anywhere but on a page of the server's own is refused before any
+// handler runs; the server's own address, or nothing said, is taken.
 struct TSiteCase {
     const char* Name;
     const char* Headers;  // %1: the server's port, %2: another port
@@ -318,7 +320,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TSiteCase{"LookAlikeHost", "Origin: http://127.0.0.1.evil.example:%1\r\n", 403},
                       TSiteCase{"OwnAddressInAPath", "Referer: http://evil.example/http://127.0.0.1:%1/\r\n", 403},
                       TSiteCase{"SameOriginFetch", "Sec-Fetch-Site: same-origin\r\n", 200},
-                      TSiteCase{"TypedIntoTheAddressBar", "Sec-Fetch-Site: none\r\n", 200},
+                      TSiteCase{"SameOriginNavigation",
+                                "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\n", 200},
+                      TSiteCase{"TypedIntoTheAddressBar", "Sec-Fetch-Site: none\r\n", 403},
+                      TSiteCase{"LinkFromOtherProgram",
+                                "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\n", 403},
+                      TSiteCase{"FetchModeWithoutSite", "Sec-Fetch-Mode: navigate\r\n", 403},
+                      TSiteCase{"FetchDestInOtherCase", "SEC-FETCH-DEST: document\r\n", 403},
+                      TSiteCase{"SameOriginAndNone", "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Site: none\r\n", 403},
+                      TSiteCase{"Prefetch", "Sec-Purpose: prefetch\r\n", 403},
+                      TSiteCase{"SameOriginPrefetch", "Sec-Fetch-Site: same-origin\r\nSec-Purpose: prefetch\r\n", 403},
+                      TSiteCase{"PrerenderInOtherCase", "sec-purpose: prefetch;prerender\r\n", 403},
+                      TSiteCase{"OtherFetchLikeHeader", "Sec-Fetcher: none\r\nX-Sec-Fetch-Site: none\r\n", 200},
                       TSiteCase{"CrossSiteFetch", "Sec-Fetch-Site: cross-site\r\n", 403},
                       TSiteCase{"SameSiteFetch", "Sec-Fetch-Site: same-site\r\n", 403},
                       TSiteCase{"FetchSiteNameInOtherCase", "sec-fetch-site: cross-site\r\n", 403},
@@ -336,6 +349,33 @@ INSTANTIATE_TEST_SUITE_P(
                       TSiteCase{"HostPortEndingInOwnPort", "Host: 127.0.0.1:1%1\r\n", 403},
                       TSiteCase{"EmptyHost", "Host: \r\n", 403},
                       TSiteCase{"OwnAndOtherHost", "Host: 127.0.0.1:%1\r\nHost: rebind.example:%1\r\n", 403}),
+    CaseName());
+
+// The status page changes nothing: the user may read it by its address
+// ("none"), and a browser may read it from a page of the server's own, but a
+// prefetch of it is refused as any other request of the browser's own accord.
+struct TReadCase {
+    const char* Name;
+    const char* Headers;
+    int Status;
+};
+class StatusPageSite : public PlayerKindServer, public ::testing::WithParamInterface<TReadCase> {};
+
+TEST_P(StatusPageSite, IsReadByTheUserButNotPrefetched) {
+    const QByteArray request = "GET /variables.html HTTP/1.1\r\nHost: 127.0.0.1:13579\r\n" + QByteArray(GetParam().Headers) + "\r\n";
+    EXPECT_EQ(StatusOf(AnswerRequest(server, request)), GetParam().Status) << request.toStdString();
+    EXPECT_EQ(calls, GetParam().Status == 200 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sites, StatusPageSite,
+    ::testing::Values(TReadCase{"NothingSaid", "", 200},
+                      TReadCase{"TypedIntoTheAddressBar",
+                                "Sec-Fetch-Site: none\r\nSec-Fetch-Mode: navigate\r\nSec-Fetch-User: ?1\r\n", 200},
+                      TReadCase{"SameOriginFetch", "Sec-Fetch-Site: same-origin\r\nSec-Fetch-Mode: cors\r\n", 200},
+                      TReadCase{"CrossSiteFetch", "Sec-Fetch-Site: cross-site\r\nSec-Fetch-Mode: no-cors\r\n", 403},
+                      TReadCase{"Prefetch", "Sec-Purpose: prefetch\r\nSec-Fetch-Site: none\r\n", 403},
+                      TReadCase{"Prerender", "Sec-Purpose: prefetch;prerender\r\nSec-Fetch-Site: none\r\n", 403}),
     CaseName());
 
 // A server on port 80 is named without a port, as browsers and curl do.
@@ -361,9 +401,11 @@ TEST_P(BrowserRequest, OnlyTheUsersOwnAndLocalProgramsAreTaken) {
 INSTANTIATE_TEST_SUITE_P(Browsers, BrowserRequest, ::testing::ValuesIn(BrowserRequestCases()), CaseName());
 
 // The sign-in server takes no note of where a request comes from: the
-// browser comes to it from Google's page, a top-level navigation of another site.
-TEST(RequestSiteOfTheSignInServer, IsNotAsked) {
+// browser comes to it from Google's page, a top-level navigation of another
+// site. Only a host name other than its own is refused (a page of a rebound name).
+TEST(RequestSiteOfTheSignInServer, IsNotAskedButItsHostIs) {
     THttpServer server;
+    server.RefuseOtherHosts = true;
     server.OnCommandGet = [](const httplib::Request&, httplib::Response& response) { response.set_content("ok", "text/plain"); };
     EXPECT_EQ(StatusOf(AnswerRequest(server, "GET /?code=c HTTP/1.1\r\nReferer: https://accounts.google.com/\r\n\r\n")),
               200);
@@ -377,6 +419,13 @@ TEST(RequestSiteOfTheSignInServer, IsNotAsked) {
                                              "Sec-Fetch-Dest: document\r\n"
                                              "Referer: https://accounts.google.com/\r\n\r\n")),
               200);
+    for (const char* host : {"rebind.example:8080", "127.0.0.1:8081", "127.0.0.1"}) {
+        EXPECT_EQ(StatusOf(AnswerRequest(server, QByteArray("GET /?state=s&code=c HTTP/1.1\r\nHost: ") + host +
+                                                     "\r\nAccept: */*\r\n\r\n")),
+                  403)
+            << host;
+    }
+    EXPECT_EQ(StatusOf(AnswerRequest(server, "GET /?state=s&code=c HTTP/1.1\r\nHost: localhost:8080\r\n\r\n")), 200);
 }
 
 // The port of a running server is not shared: a second server on it fails

@@ -1,9 +1,12 @@
+#include "screens/Debug.h"
 #include "screens/Progress.h"
 #include "screens/SplashScreen.h"
 #include "core/Logging.h"
 #include "tests/Fixtures.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -95,6 +98,33 @@ TEST(Logging, LinesFromWorkerThreadsReachSinkOnUiThread) {
     EXPECT_EQ(seen, QStringList{"from worker"});
     EXPECT_EQ(sinkThread, QThread::currentThreadId());
     EXPECT_EQ(FileLines(home), QStringList{"from worker"});
+}
+
+// Whatever logs over and over (a web page sending requests, a failing poll)
+// cannot grow the program's memory: the lines kept in memory and the debug
+// window's drop the oldest past the bound, while log.txt keeps every line.
+TEST(Logging, MemoryKeepsTheNewestLinesAndTheFileKeepsAll) {
+    TempAppFolder home;
+    ResetLog();
+    Tfrm_debug window;
+    const qsizetype total = LogLinesKept + 25;
+    for (qsizetype i = 0; i < total; ++i) logging(QString("line %1").arg(i));
+
+    const QStringList kept = LogLines();
+    EXPECT_EQ(kept.size(), LogLinesKept);
+    EXPECT_EQ(kept.first(), "line 25");
+    EXPECT_EQ(kept.last(), QString("line %1").arg(total - 1));
+
+    QTextDocument* memo = window.Memo1->document();
+    EXPECT_EQ(memo->blockCount(), LogLinesKept);
+    EXPECT_EQ(memo->firstBlock().text(), "line 25");
+    EXPECT_EQ(memo->lastBlock().text(), QString("line %1").arg(total - 1));
+
+    const QStringList file = FileLines(home);
+    ASSERT_EQ(file.size(), total);
+    EXPECT_EQ(file.first(), "line 0");
+    EXPECT_EQ(file.last(), QString("line %1").arg(total - 1));
+    ResetLog();
 }
 
 struct RedactCase {

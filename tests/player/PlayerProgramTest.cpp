@@ -166,9 +166,13 @@ public:
         const httplib::Result result = client_.Get(("/command.html?wm_command=" + std::to_string(id)).c_str());
         return result ? result->status : 0;
     }
-    int CommandByForm(int id) {
-        const httplib::Result result =
-            client_.Post("/command.html", "wm_command=" + std::to_string(id), "application/x-www-form-urlencoded");
+    int CommandByForm(int id) { return CommandByForm("wm_command=" + std::to_string(id)); }
+    int CommandByForm(const std::string& form) {
+        const httplib::Result result = client_.Post("/command.html", form, "application/x-www-form-urlencoded");
+        return result ? result->status : 0;
+    }
+    int Get(const std::string& target) {
+        const httplib::Result result = client_.Get(target);
         return result ? result->status : 0;
     }
 
@@ -326,9 +330,9 @@ TEST_P(PlayerCommands, EachPadCommandActs) {
     Send(907);  // volume up
     ASSERT_TRUE(WaitUntil([&] { return web->Number("volumelevel") == 100; }));
 
-    // Audio delay, audio and subtitle tracks, statistics, and an id the player
-    // does not know: each is taken and playing goes on.
-    for (const int id : {905, 906, 952, 953, 954, 955, 32784, 12345}) Send(id);
+    // Audio delay, audio and subtitle tracks, statistics: each is taken and
+    // playing goes on.
+    for (const int id : {905, 906, 952, 953, 954, 955, 32784}) Send(id);
     Send(889);
     ASSERT_TRUE(WaitUntil([&] { return web->Values()["state"] == "2"; }));
     EXPECT_TRUE(run.Running());
@@ -337,11 +341,86 @@ TEST_P(PlayerCommands, EachPadCommandActs) {
     EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
 }
 
+// Play, pause and stop, as remote-control apps send them: stop goes back to
+// the start and stays there, reported stopped, until play.
+TEST_P(PlayerCommands, PlayPauseAndStopDoWhatTheySay) {
+    TPlayerRun run(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(run, {"/start", "10000"}));
+    window = PlayerWindowOf(run);
+    ASSERT_NE(window, NoWindow);
+    const auto stateIs = [&](const char* state) { return WaitUntil([&] { return web->Values()["state"] == state; }, 10000); };
+
+    Send(888);  // pause
+    ASSERT_TRUE(stateIs("1"));
+    EXPECT_EQ(web->Values()["statestring"], "Paused");
+    Send(888);  // pause again: stays paused
+    Send(887);  // play
+    ASSERT_TRUE(stateIs("2"));
+    Send(887);  // play again: plays on
+    const qint64 playing = web->Number("position");
+    ASSERT_TRUE(WaitUntil([&] { return web->Number("position") > playing + 300; }, 10000));
+    EXPECT_EQ(web->Values()["state"], "2");
+
+    Send(890);  // stop
+    ASSERT_TRUE(stateIs("0"));
+    EXPECT_EQ(web->Values()["statestring"], "Stopped");
+    ASSERT_TRUE(WaitUntil([&] { return web->Number("position") < 500; }, 10000));
+    // Once a later command (volume down) has acted, stop has settled: still
+    // stopped, at the start, and the player still runs.
+    Send(908);
+    ASSERT_TRUE(WaitUntil([&] { return web->Number("volumelevel") < 100; }, 10000));
+    EXPECT_EQ(web->Values()["state"], "0");
+    EXPECT_LT(web->Number("position"), 500);
+    EXPECT_TRUE(run.Running());
+
+    Send(887);  // play from the start
+    ASSERT_TRUE(stateIs("2"));
+    ASSERT_TRUE(WaitUntil([&] { return web->Number("position") > 500; }, 10000));
+    EXPECT_LT(web->Number("position"), 9000);
+
+    Send(890);  // stop, then play/pause plays again
+    ASSERT_TRUE(stateIs("0"));
+    Send(889);
+    ASSERT_TRUE(stateIs("2"));
+
+    Send(816);
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(PlayerProgram, PlayerCommands,
                          ::testing::Values(CommandRouteCase{"WebQuery", TRoute::Query},
                                            CommandRouteCase{"WebForm", TRoute::Form},
                                            CommandRouteCase{"WindowMessage", TRoute::WindowMessage}),
                          CaseName());
+
+// A command the player does not carry out is answered with an error, not as
+// done; playing goes on.
+struct UnknownCommandCase {
+    const char* Name;
+    std::function<int(TWebClient&)> Send;
+    int Answer;  // the status the player answers with
+};
+class PlayerUnknownCommands : public PlayerProgram, public ::testing::WithParamInterface<UnknownCommandCase> {};
+
+TEST_P(PlayerUnknownCommands, AreAnsweredWithAnError) {
+    TPlayerRun run(TPlayerRun::WebIni(port));
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
+    EXPECT_EQ(GetParam().Send(*web), GetParam().Answer);
+    EXPECT_EQ(web->Values()["state"], "2");
+    EXPECT_EQ(web->CommandByQuery(816), 200);
+    EXPECT_EQ(run.WaitForExit(), 0) << run.Errors().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayerProgram, PlayerUnknownCommands,
+    ::testing::Values(
+        UnknownCommandCase{"UnknownIdByQuery", [](TWebClient& web) { return web.CommandByQuery(12345); }, 501},
+        UnknownCommandCase{"UnknownIdByForm", [](TWebClient& web) { return web.CommandByForm(12345); }, 501},
+        UnknownCommandCase{"NegativeId", [](TWebClient& web) { return web.CommandByQuery(-889); }, 501},
+        UnknownCommandCase{"NoId", [](TWebClient& web) { return web.Get("/command.html"); }, 400},
+        UnknownCommandCase{"IdNotANumber", [](TWebClient& web) { return web.Get("/command.html?wm_command=play"); }, 400},
+        UnknownCommandCase{"EmptyForm", [](TWebClient& web) { return web.CommandByForm(std::string()); }, 400}),
+    CaseName());
 
 TEST_F(PlayerProgram, TheWindowMessageNeedsNoWebInterface) {
     TPlayerRun run;  // no mpc-hc.ini: the web interface is off

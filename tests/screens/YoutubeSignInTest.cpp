@@ -14,6 +14,7 @@
 #include "tests/Fixtures.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,17 +127,21 @@ protected:
                 {"redirect_port", QString::number(RedirectPort)}};
     }
 
-    // A GET to the redirect server, as the browser sends it.
-    TRedirectAnswer Redirect(const QString& target) const {
+    // A GET to the redirect server, as the browser sends it (Host names the
+    // server as the redirect address does, unless `host` says otherwise).
+    TRedirectAnswer Redirect(const QString& target, const QString& host = QString()) const {
         httplib::Client client("127.0.0.1", RedirectPort);
         client.set_connection_timeout(2);
-        const auto result = client.Get(target.toStdString());
+        httplib::Headers headers;
+        if (!host.isEmpty()) headers.emplace("Host", host.toStdString());
+        const auto result = client.Get(target.toStdString(), headers);
         if (!result) return {};
         return {result->status, QString::fromStdString(result->body)};
     }
-    TRedirectAnswer RedirectWith(const QString& state, const QString& code) const {
+    TRedirectAnswer RedirectWith(const QString& state, const QString& code, const QString& host = QString()) const {
         return Redirect("/?state=" + Encoded(state) + "&code=" + Encoded(code) + "&scope=" +
-                        Encoded(TYoutubeHandler::Scope));
+                            Encoded(TYoutubeHandler::Scope),
+                        host);
     }
     // Runs the calls queued for the user-interface thread.
     static void RunQueuedCalls() {
@@ -266,15 +271,18 @@ TEST_F(YoutubeSignIn, RedirectWithCodeTradesItForTokensOnTheUserInterfaceThread)
     EXPECT_EQ(StoredSetting("ytexpires"), ExpiryText(Start.addSecs(3599)));
     EXPECT_NEAR(ParseSerial(GetOption("ytexpires")) - DateTimeToSerial(Start), 3599.0 / 86400.0, 1e-8);
     EXPECT_TRUE(TYoutubeHandler::TokenIsValid(GetOption("ytexpires")));
-    // The server stays on after the sign-in.
-    EXPECT_TRUE(ServerActive());
+    // The sign-in is over: its server no longer listens.
+    EXPECT_FALSE(ServerActive());
+    EXPECT_EQ(RedirectWith(SentState(), code).Status, 0);
 
     // The next run's options store reads the tokens back plain.
     Tfr_options::LoadOptions();
     EXPECT_EQ(GetOption("ytaccess"), "ya29.access-1");
     EXPECT_EQ(GetOption("ytrefresh"), "1//refresh-1");
 
-    // The same redirect sent again is refused: its state was used.
+    // The same redirect sent again to a server switched on again is refused:
+    // its state was used.
+    ASSERT_TRUE(handler->StartHttpServer());
     EXPECT_EQ(RedirectWith(SentState(), code).Status, 400);
     RunQueuedCalls();
     EXPECT_EQ(TokenRequests().size(), 1u);
@@ -346,6 +354,78 @@ TEST_F(YoutubeSignIn, RedirectWithoutCodeIsAnsweredNoCodeReceived) {
     EXPECT_TRUE(Google.Requests().empty());
     EXPECT_TRUE(GetOption("ytexpires").isEmpty());
     EXPECT_FALSE(StoredSetting("ytexpires").has_value());
+    // Google sent the user back without access: the sign-in has failed and
+    // its server no longer listens.
+    EXPECT_FALSE(ServerActive());
+}
+
+// A redirect without the sign-in's own state (a web page may send them over
+// and over) is answered each time but logged once.
+TEST_F(YoutubeSignIn, RefusedRedirectsAreLoggedOnce) {
+    Google.Route("/token", TokenReply("ya29.access-1", "1//refresh-1", 3599));
+    handler->RefreshAccessToken();
+    const qsizetype linesBefore = LogLines().size();
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(RedirectWith("y", "x").Status, 400) << i;
+    RunQueuedCalls();
+    const QStringList logged = LogLines().mid(linesBefore);
+    EXPECT_EQ(logged.filter("refused").size(), 1) << logged.join('\n').toStdString();
+    EXPECT_LE(logged.size(), 1) << logged.join('\n').toStdString();
+    EXPECT_TRUE(TokenRequests().empty());
+    // The sign-in's own redirect still comes through.
+    EXPECT_EQ(RedirectWith(SentState(), "4/0AY0e-real").Status, 200);
+    RunQueuedCalls();
+    EXPECT_EQ(GetOption("ytaccess"), "ya29.access-1");
+}
+
+// The server answers only to its own name: a page of a host name turned to
+// this machine (DNS rebinding) reaches nothing, not even with the right state.
+TEST_F(YoutubeSignIn, RedirectToAnotherHostNameIsRefused) {
+    Google.Route("/token", TokenReply("ya29.access-1", "1//refresh-1", 3599));
+    handler->RefreshAccessToken();
+    const QString port = QString::number(RedirectPort);
+    for (const QString& host : {"rebind.example:" + port, "127.0.0.1.rebind.example:" + port,
+                                "127.0.0.1:" + QString::number(RedirectPort + 1), QString("127.0.0.1")}) {
+        EXPECT_EQ(RedirectWith(SentState(), "4/0AY0e-rebound", host).Status, 403) << host.toStdString();
+    }
+    RunQueuedCalls();
+    EXPECT_TRUE(TokenRequests().empty());
+    EXPECT_TRUE(ServerActive());
+    EXPECT_EQ(RedirectWith(SentState(), "4/0AY0e-real", "localhost:" + port).Status, 200);
+    RunQueuedCalls();
+    ASSERT_EQ(TokenRequests().size(), 1u);
+    EXPECT_EQ(FieldValue(QString::fromUtf8(TokenRequests()[0].Body), "code"), "4/0AY0e-real");
+}
+
+// No redirect within the sign-in's time: the server stops, once, and says so;
+// the next sign-in starts anew with a state of its own.
+TEST_F(YoutubeSignIn, SignInThatRunsOutOfTimeStopsTheServer) {
+    handler->SignInTimeLimitMs = 50;
+    handler->RefreshAccessToken();
+    ASSERT_TRUE(ServerActive());
+    const QString first = SentState();
+    QElapsedTimer clock;
+    clock.start();
+    while (ServerActive() && clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    EXPECT_FALSE(ServerActive());
+    EXPECT_EQ(LogLines().filter("YouTube sign-in timed out").size(), 1) << LogLines().join('\n').toStdString();
+    EXPECT_EQ(RedirectWith(first, "4/0AY0e-late").Status, 0);
+
+    handler->SignInTimeLimitMs = 10 * 60 * 1000;
+    handler->RefreshAccessToken();
+    EXPECT_TRUE(ServerActive());
+    EXPECT_NE(SentState(), first);
+    RunQueuedCalls();
+    EXPECT_EQ(LogLines().filter("YouTube sign-in timed out").size(), 1);
+}
+
+TEST_F(YoutubeSignIn, BrowserThatCannotOpenEndsTheSignIn) {
+    SetLauncherHook([](const QString&, const QStringList&) { return TLaunchResult{false, 0, "no browser", {}}; });
+    handler->RefreshAccessToken();
+    EXPECT_FALSE(ServerActive());
+    EXPECT_TRUE(LogLines().join('\n').contains("Cannot open the browser for the YouTube sign-in: no browser"));
 }
 
 TEST_F(YoutubeSignIn, OnlyTheRedirectPathTakesACode) {
@@ -387,6 +467,7 @@ TEST_P(FailedExchange, LogsAndKeepsTheStoredTokens) {
     EXPECT_EQ(GetOption("ytrefresh"), "1//old-refresh");
     EXPECT_EQ(GetOption("ytexpires"), ExpiryText(Start.addSecs(1800)));
     EXPECT_EQ(home.ReadFile("settings.ini"), settingsBefore);
+    EXPECT_FALSE(ServerActive());
     ExpectNoSecretLogged({code, ClientSecret, "old-access", "old-refresh", "invalid_grant", "ya29.half"});
 }
 
