@@ -11,10 +11,13 @@
 //
 // The same refresh runs first against the same TMDB answering every request
 // at once (the two requests that hang fail at once instead); the counter
-// "same" is 1 when both refreshes left the same rows, pictures and log lines.
+// "same" is 1 when both refreshes did the same: the same rows and pictures,
+// and the same requests failed (their log lines without the reason, which
+// differs: "no answer within 15 s" against "HTTP 503 Service Unavailable").
 //
 // Runs once: korlumax_bench --benchmark_filter=RefreshWhileTmdbHangs
 #include "app/Main.h"
+#include "core/Errors.h"
 #include "core/Logging.h"
 #include "core/Services.h"
 #include "library/Database.h"
@@ -203,8 +206,9 @@ private:
     std::string poster_;
 };
 
-// What a refresh left: the movie rows, the picture files and the log lines
-// (the program folder's path written as "<home>").
+// What a refresh did: the movie rows and picture files it left, and its log
+// lines without their failure reasons (the program folder's path written as
+// "<home>"): which requests failed, not why.
 struct TRefreshResult {
     QStringList Rows;
     QStringList Pictures;
@@ -312,7 +316,7 @@ TRefreshResult RefreshOnce(const TBenchTmdb& tmdb, TLatenessProbe* probe) {
 
     result.Rows = MovieRows();
     result.Pictures = PictureFiles();
-    for (const QString& line : LogLines()) result.Log << QString(line).replace(home.path(), "<home>");
+    for (const QString& line : LogLines()) result.Log << FailureWithoutReason(line).replace(home.path(), "<home>");
     delete prog;
     prog = nullptr;
     delete frm_main;

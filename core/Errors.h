@@ -53,3 +53,17 @@ inline QString ExceptionMessage(const std::exception& e) {
     if (auto k = dynamic_cast<const EKorlumaxError*>(&e)) return k->Message;
     return QString::fromLocal8Bit(e.what());
 }
+
+// The log line of a step that failed, with why at its end: "<line>, failed:
+// <reason>" (", failed: HTTP 404 Not Found", ", failed: not a picture"). The
+// lines of failed web requests and pictures end this way.
+inline const QString FailureReasonMark = QStringLiteral(", failed: ");
+inline QString FailureLine(const QString& line, const QString& reason) { return line + FailureReasonMark + reason; }
+inline QString FailureLine(const QString& line, const std::exception& failure) {
+    return FailureLine(line, ExceptionMessage(failure));
+}
+// What failed, without why: such a line up to its reason (any other line as it is).
+inline QString FailureWithoutReason(const QString& line) {
+    const qsizetype mark = line.lastIndexOf(FailureReasonMark);
+    return mark < 0 ? line : line.left(mark);
+}

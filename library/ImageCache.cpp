@@ -15,11 +15,11 @@
 #include <QImage>
 #include <QImageReader>
 #include <QUrl>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -42,14 +42,82 @@ bool IsWebUrl(const QString& url) {
     return parsed.isValid() && (scheme == "http" || scheme == "https") && !parsed.host().isEmpty();
 }
 
-// Reads a picture file whatever its format; a null image when it is none or
-// was cut short (a download that ended early).
-QImage ReadPicture(const QString& path) {
-    if (!IsCachedPicture(path)) return {};
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.read();
+// Why a file is no whole picture, in the words its log line ends with.
+const QString NotAPicture = QStringLiteral("not a picture");          // an error page, an empty reply
+const QString CutShort = QStringLiteral("cut short before its end");  // a transfer or write that ended early
+
+// What Qt's picture readers say while this thread decodes a picture: they
+// tell why they refuse one (larger than their allocation limit, a broken
+// stream) only as warnings, and report a bare "Unable to read image data".
+// The warnings still go where Qt's messages go.
+class TDecoderWarnings {
+public:
+    TDecoderWarnings() : outer_(active) {
+        WatchMessages();
+        active = this;
+    }
+    ~TDecoderWarnings() { active = outer_; }
+    TDecoderWarnings(const TDecoderWarnings&) = delete;
+    TDecoderWarnings& operator=(const TDecoderWarnings&) = delete;
+    // The last warning; empty when there was none.
+    QString Last() const { return last_; }
+
+private:
+    static void WatchMessages() {
+        static const bool installed = [] {
+            forward = qInstallMessageHandler(Keep);
+            return true;
+        }();
+        (void)installed;
+    }
+    static void Keep(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (active && (type == QtWarningMsg || type == QtCriticalMsg)) active->last_ = message;
+        if (const QtMessageHandler next = forward.load()) {
+            next(type, context, message);
+        } else {  // a message of another thread while the watch is being set up
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        }
+    }
+    static inline thread_local TDecoderWarnings* active = nullptr;
+    static inline std::atomic<QtMessageHandler> forward{nullptr};
+    TDecoderWarnings* outer_;
+    QString last_;
+};
+
+// Decodes the picture `reader` reads; a null image, with why in `fault`,
+// when it cannot.
+QImage Decode(QImageReader& reader, QString& fault) {
+    QImage picture;
+    QString said;
+    {
+        TDecoderWarnings warnings;
+        picture = reader.read();
+        said = warnings.Last();
+    }
+    if (picture.isNull()) {
+        if (reader.error() == QImageReader::UnsupportedFormatError) {
+            fault = NotAPicture;
+        } else {
+            fault = said.isEmpty() ? reader.errorString() : said;
+        }
+    }
+    return picture;
 }
+
+// The call that puts a written file on the disk; tests put another in its place.
+TPictureFlush& FlushCall() {
+    static TPictureFlush call;
+    return call;
+}
+
+int FlushToDisk(int handle) {
+    const TPictureFlush& call = FlushCall();
+    return call ? call(handle) : ::fsync(handle);
+}
+
+// The answers of a file system that has no flush for the file: the write
+// is all there is to do, and it stands. (EOPNOTSUPP is ENOTSUP on Linux.)
+bool FlushNotSupported(int error) { return error == EINVAL || error == ENOTSUP; }
 
 // Writes `content` to the open file and has the system put it on the disk:
 // a picture renamed into place after this is there whole after a power cut.
@@ -65,7 +133,7 @@ bool WriteAndSync(QFile& file, const QByteArray& content, QString& reason) {
         }
         done += step;
     }
-    if (::fsync(file.handle()) != 0) {
+    if (FlushToDisk(file.handle()) != 0 && !FlushNotSupported(errno)) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
@@ -88,33 +156,143 @@ void WriteWholeFile(const QString& path, const QByteArray& content) {
     throw EWriteError(path, reason);
 }
 
-// The format of a picture file by its first bytes and the bytes that close
-// such a file: a JPEG's end-of-image marker, a PNG's IEND chunk.
-struct TPictureEnd {
-    const char* Format;
-    QByteArray Mark;
-};
+// How many bytes may follow a picture's end mark and the picture still
+// count as whole: a newline a host appended, an encoder's short trailer,
+// zero padding. They are a few bytes to some hundreds; 4 KB holds them
+// with room, and the check still reads one small block at the file's end.
+// A picture with a longer trailer counts as cut short.
+constexpr qint64 TrailerRoom = 4096;
 
-std::optional<TPictureEnd> PictureEndOf(const QByteArray& head) {
-    if (head.startsWith("\xFF\xD8\xFF")) return TPictureEnd{"jpeg", QByteArray("\xFF\xD9", 2)};
-    if (head.startsWith("\x89PNG\r\n\x1A\n")) {
-        return TPictureEnd{"png", QByteArray("\0\0\0\0IEND\xAE\x42\x60\x82", 12)};
-    }
-    return std::nullopt;
+// The last TrailerRoom and `extra` bytes of a file, none before `from`.
+QByteArray FileTail(QFile& file, qint64 from, qint64 extra) {
+    const qint64 start = qMax(from, file.size() - TrailerRoom - extra);
+    if (start >= file.size() || !file.seek(start)) return {};
+    return file.read(file.size() - start);
 }
 
-// How much of a file's end is read for its end mark.
-constexpr qint64 EndMarkWindow = 4096;
+// How much of a picture file's start is read at once: its header, as a
+// rule, with the JPEG segments before the first scan.
+constexpr qint64 HeadBlock = 16 * 1024;
 
-// Whether the file's last bytes are the end mark, or the end mark followed by
-// zero bytes (padding that some encoders add). A file cut short (a write
-// that never finished, blocks a disk error left zeroed) has lost its mark.
-bool EndsWithMark(QFile& file, const QByteArray& mark) {
-    const qint64 tailSize = qMin(file.size(), EndMarkWindow);
-    if (!file.seek(file.size() - tailSize)) return false;
-    QByteArray tail = file.read(tailSize);
-    while (tail.endsWith('\0')) tail.chop(1);
-    return tail.endsWith(mark);
+// Where a JPEG's first scan begins: after the segments before it (tables,
+// the frame, metadata that may hold a thumbnail with an end mark of its
+// own). `head` is the file's first block; longer metadata are read on from
+// the file. -1 when the file ends first or holds no such segments.
+qint64 JpegScanStart(QFile& file, const QByteArray& head) {
+    QByteArray block = head;
+    qint64 blockStart = 0;
+    qint64 at = 2;  // after the start-of-image mark
+    for (;;) {
+        if (at + 4 > blockStart + block.size()) {
+            if (at >= file.size() || !file.seek(at)) return -1;
+            block = file.read(HeadBlock);
+            blockStart = at;
+        }
+        const qsizetype i = qsizetype(at - blockStart);
+        if (i + 4 > block.size() || uchar(block[i]) != 0xFF) return -1;
+        const uchar marker = uchar(block[i + 1]);
+        if (marker == 0xFF) {  // a fill byte before the marker
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) return -1;  // marks without a segment
+        const int length = (uchar(block[i + 2]) << 8) | uchar(block[i + 3]);
+        if (length < 2) return -1;
+        at += 2 + length;
+        if (marker == 0xDA) return at;
+    }
+}
+
+// Whether a JPEG's compressed data reach its end mark, with at most
+// TrailerRoom bytes after it. The data are walked from a point inside them:
+// a 0xFF there is a stuffed byte (FF 00), a restart (FF D0-D7), fill (FF FF),
+// a segment of a later scan (skipped by its length) or the end (FF D9).
+// Anything else, or the file's end first, is a JPEG cut short (and what
+// follows the cut, zeros or garbage, holds no end mark that counts).
+bool JpegReachesItsEnd(QFile& file, const QByteArray& head) {
+    const qint64 scan = JpegScanStart(file, head);
+    if (scan < 0) return false;
+    const QByteArray tail = FileTail(file, scan, 2);
+    for (qsizetype at = tail.indexOf('\xFF'); at >= 0 && at + 1 < tail.size(); at = tail.indexOf('\xFF', at)) {
+        const uchar next = uchar(tail[at + 1]);
+        if (next == 0xD9) return true;
+        if (next == 0xFF) {
+            ++at;
+        } else if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+            at += 2;
+        } else if (next >= 0xC0 && next != 0xD8) {
+            if (at + 3 >= tail.size()) return false;
+            at += 2 + ((uchar(tail[at + 2]) << 8) | uchar(tail[at + 3]));
+        } else {
+            return false;
+        }
+    }
+    return false;
+}
+
+// Whether a PNG's end chunk lies in its last bytes, with at most
+// TrailerRoom bytes after it (its length, name and checksum make a mark
+// that compressed data do not hold by chance).
+bool PngReachesItsEnd(QFile& file) {
+    const QByteArray end("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    return FileTail(file, 0, end.size()).contains(end);
+}
+
+// Whether the picture's header gives its size: read from `head`, or from
+// the file when the header is longer.
+QString HeaderFault(QFile& file, const QByteArray& head, const char* format) {
+    QBuffer start;
+    start.setData(head);
+    start.open(QIODevice::ReadOnly);
+    QImageReader fromHead(&start, format);
+    if (fromHead.size().isValid()) return {};
+    if (head.size() < file.size() && file.seek(0)) {
+        QImageReader fromFile(&file, format);
+        if (fromFile.size().isValid()) return {};
+        return fromFile.errorString();
+    }
+    return fromHead.errorString();
+}
+
+// Why a file is no whole picture; empty when it is one. A JPEG or PNG is
+// judged by its end mark and its header, read without decoding the picture
+// (a refresh asks this of every picture it knows); another format must
+// decode.
+QString PictureFault(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return QStringLiteral("no such file");
+    if (file.size() == 0) return QStringLiteral("empty file");
+    const QByteArray head = file.read(HeadBlock);
+    const char* format = nullptr;
+    bool whole = false;
+    if (head.startsWith("\xFF\xD8\xFF")) {
+        format = "jpeg";
+        whole = JpegReachesItsEnd(file, head);
+    } else if (head.startsWith("\x89PNG\r\n\x1A\n")) {
+        format = "png";
+        whole = PngReachesItsEnd(file);
+    } else {
+        if (!file.seek(0)) return NotAPicture;
+        QImageReader reader(&file);
+        QString fault;
+        Decode(reader, fault);
+        return fault;
+    }
+    if (!whole) return CutShort;
+    return HeaderFault(file, head, format);
+}
+
+// Reads a picture file whatever its format; raises EKorlumaxError with why
+// it cannot, in the words PictureFault and the decoder give.
+QImage ReadPicture(const QString& path) {
+    const QString fault = PictureFault(path);
+    if (!fault.isEmpty()) throw EKorlumaxError(fault);
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    QString decodeFault;
+    const QImage picture = Decode(reader, decodeFault);
+    if (picture.isNull()) throw EKorlumaxError(decodeFault);
+    return picture;
 }
 
 // Renames over an existing file (QFile::rename would refuse it).
@@ -177,17 +355,9 @@ QString PictureTempPath(const QString& picture) {
     return stem + TempPictureEnd;
 }
 
-bool IsCachedPicture(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() == 0) return false;
-    // A refresh asks this of every picture it knows: a JPEG or PNG is judged
-    // by its end mark and its header, read without decoding the picture.
-    const std::optional<TPictureEnd> end = PictureEndOf(file.peek(8));
-    if (!end) return !QImageReader(&file).read().isNull();  // another format: decoded whole
-    if (!EndsWithMark(file, end->Mark) || !file.seek(0)) return false;
-    QImageReader reader(&file, end->Format);
-    return reader.size().isValid();
-}
+void SetPictureFlush(TPictureFlush flush) { FlushCall() = std::move(flush); }
+
+bool IsCachedPicture(const QString& path) { return PictureFault(path).isEmpty(); }
 
 void WritePictureFile(const QString& path, const QByteArray& content) {
     const QString temp = PictureTempPath(path);
@@ -203,7 +373,7 @@ void LogPictureFailure(const std::exception& error, const QString& line) {
     if (const auto* write = dynamic_cast<const EWriteError*>(&error)) {
         LogWriteFailure(write->File, write->Reason);
     } else {
-        logging(line);
+        logging(FailureLine(line, error));
     }
 }
 
@@ -216,15 +386,15 @@ void DownloadImage(const QString& path, const QString& name, TImageKind kind) {
     const QString temp = CachedImageTempPath(kind, name);
     QFile::remove(temp);
     if (!IsWebUrl(url)) {
-        logging(failure);
+        logging(FailureLine(failure, QStringLiteral("not a web address")));
         return;
     }
     LetMessagesRun();
     QByteArray body;
     try {
         body = IdHTTP().GetText(url, PictureRequest());
-    } catch (const std::exception&) {
-        logging(failure);
+    } catch (const std::exception& e) {
+        logging(FailureLine(failure, e));
         return;
     }
     LetMessagesRun();
@@ -269,17 +439,16 @@ void ResizeCachedImage(const QString& name, TImageKind kind) {
 
 void ResizeJpeg(int boxWidth, int boxHeight, const QString& source, const QString& target) {
     const QImage picture = ReadPicture(source);
-    if (picture.isNull()) throw EKorlumaxError("no readable picture: " + source);
     int width = boxWidth;
     int height = boxHeight;
     FitSize(picture.width(), picture.height(), width, height);
-    if (width <= 0 || height <= 0) throw EKorlumaxError("no picture size for " + source);
+    if (width <= 0 || height <= 0) throw EKorlumaxError(QStringLiteral("no picture size"));
     const QImage scaled = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_RGB888);
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    if (!scaled.save(&buffer, "JPEG")) throw EKorlumaxError("cannot encode a picture for " + target);
+    if (!scaled.save(&buffer, "JPEG")) throw EKorlumaxError(QStringLiteral("the JPEG encoder failed"));
     WritePictureFile(target, encoded);
 }
 
@@ -315,9 +484,11 @@ void RemoveCacheLeftovers() {
 bool MoveCachedImage(const QString& name, TImageKind kind) {
     const QString temp = CachedImageTempPath(kind, name);
     if (!QFileInfo(temp).isFile()) return false;
-    if (ReadPicture(temp).isNull()) {
+    try {
+        ReadPicture(temp);
+    } catch (const EKorlumaxError&) {
         QFile::remove(temp);
-        throw EKorlumaxError("no readable picture: " + temp);
+        throw;
     }
     const QString target = CachedImagePath(kind, name);
     if (IsCachedPicture(target)) {
@@ -325,8 +496,9 @@ bool MoveCachedImage(const QString& name, TImageKind kind) {
         return false;
     }
     if (!ReplaceFile(temp, target)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temp);
-        throw EKorlumaxError("cannot move " + temp);
+        throw EKorlumaxError("cannot move it into place: " + reason);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <exception>
+#include <functional>
 
 // The kind of a cached picture; it chooses the folder.
 enum class TImageKind : int {
@@ -38,28 +39,38 @@ QString CachedImageTempPath(TImageKind kind, const QString& name);
 QString PictureTempPath(const QString& picture);
 
 // Whether a cached picture is whole and can be shown: a file that is not
-// empty and reads as a picture; a JPEG or PNG must end with its format's end
-// mark (zero bytes of padding after it allowed), any other format must
-// decode. An empty, broken or cut-short file counts as missing, so the
-// refresh that looks for it fetches it again. Cheap for JPEG and PNG: the
-// header and the last bytes are read, the picture is not decoded.
+// empty and reads as a picture; a JPEG or PNG must reach its format's end
+// mark, which a few KB of trailer may follow (a newline a host appended, an
+// encoder's trailer, zero padding); any other format must decode. An empty,
+// broken or cut-short file counts as missing, so the refresh that looks for
+// it fetches it again. Cheap for JPEG and PNG: the header and the last bytes
+// are read, the picture is not decoded.
 bool IsCachedPicture(const QString& path);
 
 // Writes a picture file complete under its temporary name, flushes it to the
 // disk, then renames it over `path`. Raises EWriteError (and leaves no
 // temporary file) when it cannot be written or flushed; the existing picture
-// then stays.
+// then stays. On a file system that has no flush (it answers "not
+// supported"), the written file stands as it is.
 void WritePictureFile(const QString& path, const QByteArray& content);
 
+// The call that flushes a written picture file to the disk, given the open
+// file's handle: 0, or -1 with errno set. Tests put another in the place of
+// the system's fsync; an empty function restores it.
+using TPictureFlush = std::function<int(int handle)>;
+void SetPictureFlush(TPictureFlush flush);
+
 // The log line of a picture step that failed: a file that could not be
-// written is told once per run (LogWriteFailure); anything else logs `line`.
+// written is told once per run (LogWriteFailure); anything else logs `line`
+// with the failure's reason after it (FailureLine).
 void LogPictureFailure(const std::exception& error, const QString& line);
 
 // Downloads one picture into the item's temporary file. path is a full URL for
 // kinds 0, 6 and 7 (only http and https are fetched), else a path on TMDB's
 // image host. An empty or "null" path does nothing. A failed or empty download,
 // or one that cannot be written, leaves no temporary file; the caller tests
-// for it. Lets window messages run.
+// for it. A failed download's log line ends with why it failed. Lets window
+// messages run.
 void DownloadImage(const QString& path, const QString& name, TImageKind kind);
 
 // Scales the temporary file of a series banner, season poster or episode still
@@ -70,7 +81,8 @@ void ResizeCachedImage(const QString& name, TImageKind kind);
 // Scales the picture file source to fit the box (FitSize) and writes it as the
 // JPEG file target (WritePictureFile; source may be target's temporary file).
 // Raises EWriteError when the target cannot be written, EKorlumaxError on any
-// other failure (a source that is no picture or was cut short among them).
+// other failure, its message saying why in a few words: "not a picture",
+// "cut short before its end", or what the decoder said.
 void ResizeJpeg(int boxWidth, int boxHeight, const QString& source, const QString& target);
 
 // The fitting rule of ResizeJpeg: the largest size of the source's aspect ratio

@@ -181,7 +181,7 @@ TJsonObjectPtr SearchSeriesPage(const QString& query, const QString& page) {
     try {
         return ReplyObject(Fetch(ApiUrl("/3/search/tv", items)));
     } catch (const std::exception& e) {
-        logging("Error getting series ID: " + query + ", failed: " + ExceptionMessage(e));
+        logging(FailureLine("Error getting series ID: " + query, e));
         return nullptr;
     }
 }
@@ -213,7 +213,7 @@ TJsonObjectPtr GetSerieJSON(const QString& id) {
         return ReplyObject(
             Fetch(ApiUrl("/3/tv/" + Encoded(id), {{"api_key", ApiKeyValue()}, {"language", "en-US"}})));
     } catch (const std::exception& e) {
-        logging("Error getting serie Object: " + id + ", failed: " + ExceptionMessage(e));
+        logging(FailureLine("Error getting serie Object: " + id, e));
         return nullptr;
     }
 }
@@ -266,7 +266,7 @@ TJsonObjectPtr GetMovieJSON(const QString& id) {
         return ReplyObject(
             Fetch(ApiUrl("/3/movie/" + Encoded(id), {{"api_key", ApiKeyValue()}, {"language", "en-US"}})));
     } catch (const std::exception& e) {
-        logging("Error getting movie object: " + id + ", failed: " + ExceptionMessage(e));
+        logging(FailureLine("Error getting movie object: " + id, e));
         return nullptr;
     }
 }
@@ -284,8 +284,7 @@ bool FetchMovieSearch(const QString& query, const QString& year, bool english, Q
         body = Fetch(ApiUrl("/3/search/movie", params));
     } catch (const std::exception& e) {
         // The line shows the query as it goes to TMDB, blanks as "+".
-        logging("Error getting movie search: " + QString(query).replace(' ', '+') + " + " + year + ", failed: " +
-                ExceptionMessage(e));
+        logging(FailureLine("Error getting movie search: " + QString(query).replace(' ', '+') + " + " + year, e));
         return false;
     }
     return ParseObject(body, reply);
@@ -336,7 +335,7 @@ QString GetMoviePosterUrlByImdbId(const QString& imdbId) {
     try {
         body = Fetch(FindUrl(imdbId));
     } catch (const std::exception& e) {
-        logging("Error getting movie picture from ID: " + imdbId + ", failed: " + ExceptionMessage(e));
+        logging(FailureLine("Error getting movie picture from ID: " + imdbId, e));
         return {};
     }
     QJsonObject reply;

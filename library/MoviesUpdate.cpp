@@ -411,7 +411,7 @@ void UpdateAllMovies() {
             } catch (const TProgramClosing&) {
                 throw;
             } catch (const std::exception& e) {
-                logging("Error downloading picture for " + entry->MovieName + ": " + ExceptionMessage(e));
+                logging(FailureLine("Error downloading picture for " + entry->MovieName, e));
             } catch (...) {
                 logging("Error downloading picture for " + entry->MovieName);
             }

@@ -377,6 +377,15 @@ void FakeWebServer::Answer(const httplib::Request& req, httplib::Response& res) 
         });
         return;
     }
+    if (reply.AnnouncedLength > reply.Body.size()) {
+        const std::string body = reply.Body.toStdString();
+        res.set_content_provider(size_t(reply.AnnouncedLength), reply.ContentType.toStdString(),
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     // The body, then the end of the connection.
+                                     return offset < body.size() && sink.write(body.data() + offset, body.size() - offset);
+                                 });
+        return;
+    }
     res.set_content(reply.Body.toStdString(), reply.ContentType.toStdString());
 }
 

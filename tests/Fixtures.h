@@ -145,6 +145,9 @@ struct TFakeReply {
     // A reply that never ends: the body sent again and again as chunks, each
     // after this pause in milliseconds. -1: the body once, as usual.
     int RepeatEveryMs = -1;
+    // A reply cut off mid-transfer: it announces this length, sends its body
+    // (shorter) and closes the connection. -1: the body's own length.
+    qsizetype AnnouncedLength = -1;
     // The reply waits at this gate (TReplyGate::Key) until the test opens it.
     std::shared_ptr<TGateState> Gate;
 };

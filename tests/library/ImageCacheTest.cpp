@@ -11,11 +11,13 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
 #include <QTimer>
-#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 QSize PictureSize(const QString& path) {
@@ -179,7 +181,7 @@ TEST_F(ImageDownload, FailureLogsAndKeepsOldPicture) {
     WriteBytes(CachedImageTempPath(TImageKind::SeriesBanner, "Lost"), "stale");
     DownloadImage("/missing.jpg", "Lost", TImageKind::SeriesBanner);
     EXPECT_EQ(LogLines(), QStringList{"Error Downloading image, path: /missing.jpg filename: Lost location: " +
-                                      server.BaseUrl() + "/t/p/original/missing.jpg"});
+                                      server.BaseUrl() + "/t/p/original/missing.jpg, failed: HTTP 404 Not Found"});
     EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::SeriesBanner, "Lost")));
     EXPECT_EQ(FileBytes(old), MakeJpeg(10, 10));
     ResizeCachedImage("Lost", TImageKind::SeriesBanner);
@@ -198,6 +200,62 @@ TEST_F(ImageDownload, ImageHostDownLeavesNothing) {
     EXPECT_EQ(LogLines().size(), 1);
 }
 
+// A download that fails says why at the end of its line, in the words of a
+// failed TMDB request, and leaves no temporary file; the old picture stays.
+struct TDownloadFailureCase {
+    const char* Name;
+    TImageKind Kind;
+    const char* Path;  // "BASE" stands for the image host's base URL
+    std::optional<TFakeReply> Reply;  // the image host's answer; none: it takes no connection
+    const char* Reason;
+};
+
+void PrintTo(const TDownloadFailureCase& c, std::ostream* os) { *os << c.Name; }
+
+class DownloadFailure : public ImageDownload, public ::testing::WithParamInterface<TDownloadFailureCase> {};
+
+TEST_P(DownloadFailure, TheLineSaysWhy) {
+    const TDownloadFailureCase& c = GetParam();
+    QString base = server.BaseUrl();
+    if (c.Reply) {
+        server.RoutePrefix("/", [reply = *c.Reply](const TRecordedRequest&) { return reply; });
+    } else {
+        base = QString("http://127.0.0.1:%1").arg(FreePort());
+        home.WriteServices({{"tmdb_images", base}});
+    }
+    const QString path = QString(c.Path).replace("BASE", base);
+    const QString url = QString(c.Path).startsWith("/") ? base + "/t/p/original" + path : path;
+    const QString picture = CachedImagePath(c.Kind, "12");
+    WriteBytes(picture, MakeJpeg(10, 10));
+    DownloadImage(path, "12", c.Kind);
+    EXPECT_EQ(LogLines(), QStringList{"Error Downloading image, path: " + path + " filename: 12 location: " + url +
+                                      ", failed: " + c.Reason});
+    EXPECT_FALSE(QFile::exists(CachedImageTempPath(c.Kind, "12")));
+    EXPECT_EQ(FileBytes(picture), MakeJpeg(10, 10));
+}
+
+TFakeReply CutOffMidTransfer() {
+    TFakeReply reply{200, MakeJpeg(400, 600), "image/jpeg"};
+    reply.AnnouncedLength = reply.Body.size();
+    reply.Body = reply.Body.left(reply.Body.size() / 2);
+    return reply;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFailure,
+    ::testing::Values(
+        TDownloadFailureCase{"PosterNotFound", TImageKind::MoviePoster, "BASE/t/p/original/gone.jpg",
+                             TFakeReply{404, "<h1>404</h1>", "text/html"}, "HTTP 404 Not Found"},
+        TDownloadFailureCase{"HostBusy", TImageKind::SeriesBanner, "/busy.jpg",
+                             TFakeReply{503, "busy", "text/plain"}, "HTTP 503 Service Unavailable"},
+        TDownloadFailureCase{"HostRefuses", TImageKind::EpisodeStill, "/still.jpg", std::nullopt,
+                             "connection refused"},
+        TDownloadFailureCase{"CutOffMidTransfer", TImageKind::ActorPhoto, "/actor.jpg", CutOffMidTransfer(),
+                             "connection closed before the reply was complete"},
+        TDownloadFailureCase{"NoWebAddress", TImageKind::YoutubeVideo, "ftp://127.0.0.1/v.jpg", std::nullopt,
+                             "not a web address"}),
+    CaseName());
+
 // A picture may be larger than a JSON reply, but not without end.
 TEST_F(ImageDownload, PictureLargerThanAJsonReplyIsKeptAnEndlessOneIsNot) {
     const QByteArray large = MakeJpeg(40, 60) + QByteArray(6 * 1024 * 1024, '\0');
@@ -210,7 +268,8 @@ TEST_F(ImageDownload, PictureLargerThanAJsonReplyIsKeptAnEndlessOneIsNot) {
     DownloadImage("/endless.jpg", "6384", TImageKind::ActorPhoto);
     EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::ActorPhoto, "6384")));
     EXPECT_EQ(LogLines(), QStringList{"Error Downloading image, path: /endless.jpg filename: 6384 location: " +
-                                      server.BaseUrl() + "/t/p/original/endless.jpg"});
+                                      server.BaseUrl() +
+                                      "/t/p/original/endless.jpg, failed: reply larger than 33554432 bytes"});
 }
 
 TEST_F(ImageDownload, EmptyReplyLeavesNoFile) {
@@ -300,7 +359,9 @@ TEST_F(ImageDownload, ReplyThatIsNoPictureLeavesNoBrokenFile) {
         EXPECT_EQ(FileBytes(old), MakeJpeg(64, 36));
         EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"episodes/77.jpg"});
     }
-    EXPECT_EQ(LogLines(), QStringList(3, "Error resizing picture for 77"));
+    EXPECT_EQ(LogLines(), QStringList({"Error resizing picture for 77, failed: not a picture",
+                                       "Error resizing picture for 77, failed: not a picture",
+                                       "Error resizing picture for 77, failed: cut short before its end"}));
 }
 
 TEST_F(ImageDownload, DownloadThenScaleEndToEnd) {
@@ -331,15 +392,30 @@ TEST(ResizeJpegFile, RaisesOnUnreadableSourceAndKeepsTarget) {
 
 // A picture with detail in it, so that its compressed data is most of the
 // file, as in a real poster.
-QByteArray EncodedPicture(const char* format, int width, int height) {
+QImage DetailedImage(int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb((x * 7) ^ (y * 3), (x * y) % 251, (x + y * 5) % 256));
     }
+    return image;
+}
+
+QByteArray EncodedPicture(const char* format, int width, int height) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
+    DetailedImage(width, height).save(&buffer, format);
+    return bytes;
+}
+
+// A JPEG written progressively: scan after scan, tables between them.
+QByteArray ProgressiveJpeg(int width, int height) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(DetailedImage(width, height));
     return bytes;
 }
 
@@ -354,6 +430,34 @@ QByteArray JpegHeaderOnly(const QByteArray& jpeg) {
     const qsizetype scan = jpeg.indexOf("\xFF\xDA");
     const int length = (uchar(jpeg[scan + 2]) << 8) | uchar(jpeg[scan + 3]);
     return jpeg.left(scan + 2 + length);
+}
+
+// A JPEG cut inside its compressed data, a little after their start.
+QByteArray CutInItsScan(const QByteArray& jpeg) { return jpeg.left(JpegHeaderOnly(jpeg).size() + 100); }
+
+// A JPEG with a thumbnail in its metadata, as cameras write them: a JPEG of
+// its own, end mark included, before the picture's first scan.
+QByteArray WithThumbnail(const QByteArray& jpeg) {
+    const QByteArray metadata = QByteArray("Exif\0\0", 6) + EncodedPicture("JPEG", 16, 16);
+    const int length = int(metadata.size()) + 2;
+    return jpeg.left(2) + "\xFF\xE1" + char(length >> 8) + char(length & 0xFF) + metadata + jpeg.mid(2);
+}
+
+// Bytes an encoder may put after a picture's end: binary data that holds
+// 0xFF bytes and even an end mark of a JPEG.
+QByteArray EncodersTrailer() {
+    QByteArray trailer("TRAILER\0");
+    for (int i = 0; i < 256; ++i) trailer += char(i);
+    return trailer + QByteArray("\xFF\xD9\xFF\x12\xFF", 5);
+}
+
+// A whole JPEG whose frame says 20000 x 20000 pixels: more than the
+// decoder may take into memory.
+QByteArray OversizedJpeg() {
+    QByteArray jpeg = EncodedPicture("JPEG", 64, 64);
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    jpeg.replace(frame + 5, 4, QByteArray("\x4E\x20\x4E\x20", 4));
+    return jpeg;
 }
 
 // The file with its last part overwritten by zero bytes, its length kept:
@@ -386,11 +490,25 @@ INSTANTIATE_TEST_SUITE_P(
                       TCachedFileCase{"JpegHeaderOnly", JpegHeaderOnly(WholeJpeg()), false},
                       TCachedFileCase{"JpegZeroedAtTheEnd", ZeroedTail(WholeJpeg(), 1024), false},
                       TCachedFileCase{"JpegWithTrailingZeros", WholeJpeg() + QByteArray(512, '\0'), true},
-                      TCachedFileCase{"JpegWithTrailingText", WholeJpeg() + "\r\n", false},
+                      TCachedFileCase{"JpegWithTrailingNewline", WholeJpeg() + "\n", true},
+                      TCachedFileCase{"JpegWithTrailingText", WholeJpeg() + "\r\n", true},
+                      TCachedFileCase{"JpegWithAnEncodersTrailer", WholeJpeg() + EncodersTrailer(), true},
+                      TCachedFileCase{"JpegWithATrailerLongerThanItsRoom", WholeJpeg() + QByteArray(4097, 'x'), false},
+                      TCachedFileCase{"JpegCutAndFollowedByAnEndMark",
+                                      FirstHalf(WholeJpeg()) + QByteArray("\xFF\x17 padding \xFF\xD9", 13), false},
                       TCachedFileCase{"JpegStartAndEndMarkerOnly", WholeJpeg().left(20) + "\xFF\xD9", false},
+                      TCachedFileCase{"SmallJpegWithAThumbnail", WithThumbnail(EncodedPicture("JPEG", 40, 60)), true},
+                      TCachedFileCase{"SmallJpegWithAThumbnailCutInItsScan",
+                                      WithThumbnail(CutInItsScan(EncodedPicture("JPEG", 40, 60))), false},
+                      TCachedFileCase{"ProgressiveJpegWithTrailingNewline", ProgressiveJpeg(262, 393) + "\n", true},
+                      TCachedFileCase{"SmallProgressiveJpegWithTrailingNewline", ProgressiveJpeg(40, 60) + "\n", true},
+                      TCachedFileCase{"ProgressiveJpegCutToHalf", FirstHalf(ProgressiveJpeg(262, 393)), false},
                       TCachedFileCase{"WholePngUnderJpgName", WholePng(), true},
                       TCachedFileCase{"PngCutToHalf", FirstHalf(WholePng()), false},
+                      TCachedFileCase{"PngCutToHalfFollowedByANewline", FirstHalf(WholePng()) + "\n", false},
                       TCachedFileCase{"PngWithTrailingZeros", WholePng() + QByteArray(16, '\0'), true},
+                      TCachedFileCase{"PngWithTrailingNewline", WholePng() + "\r\n", true},
+                      TCachedFileCase{"PngWithATrailerLongerThanItsRoom", WholePng() + QByteArray(4097, 'x'), false},
                       TCachedFileCase{"WholeBmp", WholeBmp(), true},
                       TCachedFileCase{"Empty", QByteArray(), false},
                       TCachedFileCase{"HtmlPage", "<h1>File not found</h1>", false},
@@ -403,6 +521,64 @@ TEST(PictureFiles, AMissingFileOrAFolderIsNoPicture) {
     EXPECT_FALSE(IsCachedPicture(home.File("movies/missing.jpg")));
     EXPECT_FALSE(IsCachedPicture(home.File("movies")));
     EXPECT_TRUE(IsCachedPicture(home.File("movies/12.jpg")));
+}
+
+// A picture that cannot be stored says why: the scaling's log line and the
+// move's error end with the reason (Reason: a regular expression).
+struct TUnreadableCase {
+    const char* Name;
+    QByteArray Content;
+    const char* Reason;
+};
+
+void PrintTo(const TUnreadableCase& c, std::ostream* os) { *os << c.Name; }
+
+class UnreadablePicture : public ImageDownload, public ::testing::WithParamInterface<TUnreadableCase> {};
+
+TEST_P(UnreadablePicture, TheLineSaysWhy) {
+    const TUnreadableCase& c = GetParam();
+    const QRegularExpression reason(QString("^%1$").arg(c.Reason));
+    home.WriteFile("banners/Lost-tmp.jpg", c.Content);
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    ASSERT_EQ(LogLines().size(), 1);
+    const QString line = LogLines().first();
+    const QString start = "Error resizing picture for Lost, failed: ";
+    EXPECT_TRUE(line.startsWith(start) && reason.match(line.mid(start.size())).hasMatch()) << line.toStdString();
+
+    home.WriteFile("actors/6384-tmp.jpg", c.Content);
+    try {
+        MoveCachedImage("6384", TImageKind::ActorPhoto);
+        ADD_FAILURE() << "no error";
+    } catch (const EKorlumaxError& e) {
+        EXPECT_TRUE(reason.match(e.Message).hasMatch()) << e.Message.toStdString();
+    }
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadablePicture,
+    ::testing::Values(TUnreadableCase{"ErrorPage", "<h1>File not found</h1>", "not a picture"},
+                      TUnreadableCase{"Empty", QByteArray(), "empty file"},
+                      TUnreadableCase{"JpegCutToHalf", FirstHalf(WholeJpeg()), "cut short before its end"},
+                      TUnreadableCase{"PngCutToHalf", FirstHalf(WholePng()), "cut short before its end"},
+                      // Qt's reader says it as a warning only, and "Unable to read image data" when asked.
+                      TUnreadableCase{"TooLargeToDecode", OversizedJpeg(),
+                                      ".*exceeds the current allocation limit of 128 megabytes"}),
+    CaseName());
+
+// A picture with bytes after its end is whole: scaled, or moved as it came.
+TEST_F(ImageDownload, APictureWithBytesAfterItsEndIsStored) {
+    server.Route("/t/p/original/lost.jpg", TFakeReply{200, WholeJpeg() + "\n", "image/jpeg"});
+    server.Route("/t/p/original/k.jpg", TFakeReply{200, WholePng() + "\r\n", "image/png"});
+    DownloadImage("/lost.jpg", "Lost", TImageKind::SeriesBanner);
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    DownloadImage("/k.jpg", "6384", TImageKind::ActorPhoto);
+    EXPECT_TRUE(MoveCachedImage("6384", TImageKind::ActorPhoto));
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), (QStringList{"actors/6384.jpg", "banners/Lost.jpg"}));
+    EXPECT_EQ(PictureSize(CachedImagePath(TImageKind::SeriesBanner, "Lost")), QSize(262, 393));
+    EXPECT_EQ(FileBytes(CachedImagePath(TImageKind::ActorPhoto, "6384")), WholePng() + "\r\n");
+    EXPECT_TRUE(IsCachedPicture(CachedImagePath(TImageKind::ActorPhoto, "6384")));
+    EXPECT_TRUE(LogLines().isEmpty()) << LogLines().join('\n').toStdString();
 }
 
 TEST(PictureFiles, AWriteThatFailsKeepsTheOldPictureAndLeavesNothingBehind) {
@@ -436,32 +612,72 @@ TEST(PictureFiles, AWriteThatFailsKeepsTheOldPictureAndLeavesNothingBehind) {
     EXPECT_TRUE(LogLines().isEmpty());
 }
 
-// A "-tmp.jpg" that is a pipe takes the bytes but cannot be flushed to a
-// disk: the flush fails as on a disk with an error, and nothing is renamed.
-TEST(PictureFiles, AFlushThatFailsIsAFailedWrite) {
-    TempAppFolder home;
-    ResetLog();
+// The flush that puts a written picture on the disk, failing with one
+// error; it notes the files it was asked to flush.
+class TFailingFlush {
+public:
+    explicit TFailingFlush(int error) {
+        SetPictureFlush([this, error](int handle) {
+            Flushed << QFileInfo(QString("/proc/self/fd/%1").arg(handle)).symLinkTarget();
+            errno = error;
+            return -1;
+        });
+    }
+    ~TFailingFlush() { SetPictureFlush({}); }
+    TFailingFlush(const TFailingFlush&) = delete;
+    TFailingFlush& operator=(const TFailingFlush&) = delete;
+    QStringList Flushed;
+};
+
+// A flush that fails is a failed write, unless the file system has no flush
+// to give ("not supported"): then the written picture stands.
+struct TFlushCase {
+    const char* Name;
+    int Error;
+    bool Stored;
+};
+
+void PrintTo(const TFlushCase& c, std::ostream* os) { *os << c.Name; }
+
+class PictureFlush : public ImageDownload, public ::testing::WithParamInterface<TFlushCase> {};
+
+TEST_P(PictureFlush, OnlyAFileSystemWithoutFlushStoresWithoutIt) {
+    const TFlushCase& c = GetParam();
     const QString picture = home.File("episodes/12.jpg");
     const QString temp = home.File("episodes/12-tmp.jpg");
     home.WriteFile("episodes/12.jpg", MakeJpeg(64, 36));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
-    // A reader of the pipe: the write's open does not wait for one.
-    const int reader = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
+    TFailingFlush flush(c.Error);
     try {
         WritePictureFile(picture, MakeJpeg(640, 360));
-        ADD_FAILURE() << "no error";
+        EXPECT_TRUE(c.Stored) << "no error";
     } catch (const EWriteError& e) {
+        EXPECT_FALSE(c.Stored) << e.Message.toStdString();
         EXPECT_EQ(e.File, temp);
-        EXPECT_EQ(e.Reason, "Invalid argument");
-        LogPictureFailure(e, "not this line");
+        EXPECT_EQ(e.Reason, QString::fromLocal8Bit(std::strerror(c.Error)));
     }
-    ::close(reader);
-    ASSERT_TRUE(QFileInfo(picture).isFile()) << "the pipe took the picture's place";
-    EXPECT_EQ(FileBytes(picture), MakeJpeg(64, 36));
+    EXPECT_EQ(flush.Flushed, QStringList{temp});
+    EXPECT_EQ(FileBytes(picture), c.Stored ? MakeJpeg(640, 360) : MakeJpeg(64, 36));
     EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"episodes/12.jpg"});
-    EXPECT_EQ(LogLines(), QStringList{"Cannot write " + temp + ": Invalid argument"});
+
+    // A refresh's download and scaling fare the same.
+    server.Route("/t/p/original/lost.jpg", JpegReply(1000, 1500));
+    DownloadImage("/lost.jpg", "Lost", TImageKind::SeriesBanner);
+    ResizeCachedImage("Lost", TImageKind::SeriesBanner);
+    EXPECT_EQ(IsCachedPicture(CachedImagePath(TImageKind::SeriesBanner, "Lost")), c.Stored);
+    EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::SeriesBanner, "Lost")));
+    const QStringList told = c.Stored ? QStringList()
+                                      : QStringList{"Cannot write " + CachedImageTempPath(TImageKind::SeriesBanner, "Lost") +
+                                                    ": " + std::strerror(c.Error)};
+    EXPECT_EQ(LogLines(), told);
 }
+
+INSTANTIATE_TEST_SUITE_P(Errors, PictureFlush,
+                         ::testing::Values(TFlushCase{"DiskError", EIO, false},
+                                           TFlushCase{"DiskFull", ENOSPC, false},
+                                           TFlushCase{"QuotaUsedUp", EDQUOT, false},
+                                           TFlushCase{"NotSupported", ENOTSUP, true},
+                                           TFlushCase{"InvalidForThisFile", EINVAL, true}),
+                         CaseName());
 
 // The download worked; storing it did not: the log says what failed, once.
 TEST_F(ImageDownload, APictureThatCannotBeStoredIsToldOnce) {
@@ -520,7 +736,7 @@ TEST_F(ImageDownload, AReplyCutShortIsNotStored) {
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(FileBytes(CachedImagePath(TImageKind::SeriesBanner, "Lost")), MakeJpeg(262, 393));
     EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"banners/Lost.jpg"});
-    EXPECT_EQ(LogLines(), QStringList{"Error resizing picture for Lost"});
+    EXPECT_EQ(LogLines(), QStringList{"Error resizing picture for Lost, failed: cut short before its end"});
 }
 
 TEST_F(ImageDownload, MoveRefusesReplyThatIsNoPicture) {

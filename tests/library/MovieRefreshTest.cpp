@@ -333,6 +333,33 @@ TEST_P(MovieRefresh, PosterCutShortIsFetchedWhole) {
     EXPECT_EQ(tmdb.Paths(), QStringList());
 }
 
+// Pictures a host serves with bytes after their end (a newline, an
+// encoder's trailer) are whole: the poster is scaled into the cache, the
+// actor photo moved there as it came, and the next refresh asks for nothing.
+TEST_P(MovieRefresh, PicturesWithBytesAfterTheirEndAreKept) {
+    tree->File("a", "Alien.1979.720p.mkv");
+    TFakeMovie alien = Simple(348, "Alien", "1979-05-25", "tt0078748");
+    alien.CastCount = 1;
+    tmdb.Add(alien);
+    tmdb.Picture("/poster-348.jpg", TFakeReply{200, MakeJpeg(500, 750) + "\n", "image/jpeg"});
+    const QByteArray photo = MakeJpeg(185, 278) + "\r\n";
+    tmdb.Picture("/actor348-1.jpg", TFakeReply{200, photo, "image/jpeg"});
+    Start({{"useactorimgs", "1"}});
+    RefreshAll();
+    EXPECT_EQ(LogLines().filter("picture"), QStringList());
+    EXPECT_EQ(RefreshErrors(), QStringList());
+    const QString poster = Poster(RowId("Alien (1979)"));
+    EXPECT_EQ(PictureSize(poster), QSize(262, 393));
+    EXPECT_TRUE(IsCachedPicture(poster));
+    const QString actor = "actors/" + QString::number(FakeTmdb::PersonId(alien, 1)) + ".jpg";
+    EXPECT_EQ(home->ReadFile(actor), photo);
+    EXPECT_TRUE(IsCachedPicture(home->File(actor)));
+
+    tmdb.server.ClearRequests();
+    RefreshAll();
+    EXPECT_EQ(tmdb.Paths(), QStringList());
+}
+
 // A movie whose only file has no tag the name cleans by (360p is no best
 // format, a name without tag has none) has nothing to search TMDB for.
 TEST_P(MovieRefresh, NamesWithoutTitleAskTmdbNothing) {
@@ -864,8 +891,8 @@ TEST_F(MovieUpdateList, BrokenPicturesAreLoggedAndLeaveNoFile) {
     tmdb.Picture("/broken-backdrop.jpg", TFakeReply{200, "<html>no picture</html>", "text/html"});
     Start({{"useactorimgs", "1"}, {"usebackdrops", "1"}});
     RefreshAll();
-    EXPECT_EQ(RefreshErrors(), QStringList({"Error renaming actor img for [Actor 1]",
-                                            "Error renaming backdrop for Arrival (2016)"}));
+    EXPECT_EQ(RefreshErrors(), QStringList({"Error renaming actor img for [Actor 1], failed: not a picture",
+                                            "Error renaming backdrop for Arrival (2016), failed: not a picture"}));
     EXPECT_EQ(Row("Arrival (2016)").value("Imdbname"), "Arrival (2016)");
     EXPECT_TRUE(CacheFiles(TImageKind::ActorPhoto).isEmpty());
     EXPECT_TRUE(CacheFiles(TImageKind::MovieBackdrop).isEmpty());
@@ -949,7 +976,7 @@ INSTANTIATE_TEST_SUITE_P(
         PosterCase{"Downloaded", std::nullopt, std::nullopt, "tt5", false, true, "stored", {},
                    {"/img/t/p/original/stored.jpg"}},
         PosterCase{"FailedDownloadClearsThePicture", TFakeReply{404, "gone", "text/plain"}, std::nullopt, "tt5", false,
-                   false, "", {"Error Downloading image, path: $STORED filename: 5 location: $STORED"},
+                   false, "", {"Error Downloading image, path: $STORED filename: 5 location: $STORED, failed: HTTP 404 Not Found"},
                    {"/img/t/p/original/stored.jpg"}},
         PosterCase{"NotFoundPageFetchesTheFreshPoster", NotFoundPage(), std::nullopt, "tt5", false, true, "fresh",
                    {Probably}, {"/img/t/p/original/stored.jpg", "/3/movie/tt5", "/img/t/p/original/fresh.jpg"}},
@@ -978,7 +1005,7 @@ TEST_F(MovieUpdateList, DownloadMoviePosterScalesAndAlwaysDeletesTheTemporaryFil
     home->WriteFile("movies/9-tmp.jpg", "<html>not a picture</html>");
     ResetLog();
     DownloadMoviePoster(9, "Broken Film");
-    EXPECT_EQ(LogLines(), QStringList{"Error downloading picture for Broken Film"});
+    EXPECT_EQ(LogLines(), QStringList{"Error downloading picture for Broken Film, failed: not a picture"});
     EXPECT_FALSE(QFile::exists(CachedImageTempPath(TImageKind::MoviePoster, "9")));
     EXPECT_EQ(PictureSize(Poster(9)), QSize(262, 393)) << "the old poster stays";
 
