@@ -257,4 +257,95 @@ INSTANTIATE_TEST_SUITE_P(Table, KeysDuringStartUp,
                                            RefreshCase{"PadCombination", TRefreshRoute::PadCombination}),
                          CaseName());
 
+
+// --- Keys held during start-up, handled in order, once each ----------------------------
+
+// Keys pressed while start-up waits for the update host end as they would if
+// they were typed one by one after start-up: each key is handled, with the
+// screen it opens, before the next. The home list: "Options", "Movies" (the
+// movie folder Films), "Kids" (Cartoons holding Old, and Puppets), "Series"
+// (the series folder TV).
+struct HeldKeysCase {
+    const char* Name;
+    std::vector<Qt::Key> Keys;
+    // Typed once start-up has ended, while held keys still wait.
+    std::vector<Qt::Key> KeysAfter;
+    // What shows once they are handled: the folder list's entries over the
+    // home screen, or none (the home list in front); the current entry of the
+    // list in front.
+    QStringList Folders;
+    QString Current;
+};
+void PrintTo(const HeldKeysCase& c, std::ostream* os) { *os << c.Name; }
+
+class HeldKeys : public ::testing::TestWithParam<HeldKeysCase>, public ClassicProgram {
+protected:
+    void TearDown() override { StopProgram(); }
+    TempAppFolder home;
+};
+
+TEST_P(HeldKeys, AreHandledAsIfTypedAfterStartUp) {
+    FakeTmdb tmdb;
+    ClassicTree tree(home.Path() + "media");
+    for (const char* file : {"Films/Alien.1979.mkv", "Films/Heat.1995.mkv", "Films/Ran.1985.mkv",
+                             "TV/Andor/Season 01/Andor.S01E01.mkv"}) {
+        tree.File(file);
+    }
+    for (const char* folder : {"Kids/Cartoons/Old", "Kids/Puppets"}) tree.Folder(folder);
+    home.WriteServices({{"tmdb_api", tmdb.server.BaseUrl()}, {"update_host", tmdb.server.BaseUrl()}});
+    home.WriteSettings({{"mediaFolders", tree.Root + ";"},
+                        {"moviespath", tree.Path("Films") + ";"},
+                        {"seriespath", tree.Path("TV") + ";"}});
+    const std::vector<Qt::Key> keys = GetParam().Keys;
+    tmdb.server.Route("/update", [keys](const TRecordedRequest&) {
+        // The user-interface thread waits for this answer: the keys come now,
+        // through the platform's input to the window in front.
+        auto pressed = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(
+            qApp,
+            [keys, pressed] {
+                for (const Qt::Key key : keys) QTest::keyClick(frm_main->windowHandle(), key);
+                *pressed = true;
+            },
+            Qt::QueuedConnection);
+        const QDeadlineTimer deadline(60000);
+        while (!*pressed && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return TFakeReply{200, R"({"status":"ok","message":"0"})"};
+    });
+    StartProgram();
+    ASSERT_EQ(tmdb.server.RequestCount("/update"), 1);
+    if (!GetParam().KeysAfter.empty()) {
+        ASSERT_TRUE(frm_main->HoldsInput());
+        for (const Qt::Key key : GetParam().KeysAfter) QTest::keyClick(frm_main->windowHandle(), key);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!frm_main->HoldsInput(), 60000);
+    QApplication::processEvents();
+    const bool homeInFront = GetParam().Folders.isEmpty();
+    EXPECT_FALSE(fr_layoutClassic->isHidden());
+    EXPECT_FALSE(NavigationHandlerInst->Visible);
+    EXPECT_TRUE(frm_main->fileList->isHidden());
+    EXPECT_EQ(frm_main->folderList->isHidden(), homeInFront);
+    if (!homeInFront) EXPECT_EQ(Folders(), GetParam().Folders);
+    EXPECT_EQ(Current(homeInFront ? homeList() : frm_main->folderList), GetParam().Current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldKeys,
+    ::testing::Values(
+        // One step to the right, not two.
+        HeldKeysCase{"Arrow", {Qt::Key_Right}, {}, {}, "Movies"},
+        // Kids opens once: a second Enter would take its ".." back home.
+        HeldKeysCase{"Enter", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, {}, {"..", "Cartoons", "Puppets"}, ".."},
+        // Into the movie grid and home again: the arrows after H move on the
+        // home list that H brought back.
+        HeldKeysCase{"HomeFromTheGrid",
+                     {Qt::Key_Right, Qt::Key_Return, Qt::Key_H, Qt::Key_Right, Qt::Key_Right},
+                     {},
+                     {},
+                     "Series"},
+        // A key typed while held keys still wait comes after them.
+        HeldKeysCase{"TypedMeanwhile", {Qt::Key_Right, Qt::Key_Return, Qt::Key_H}, {Qt::Key_Right}, {}, "Kids"}),
+    CaseName());
+
 }  // namespace
