@@ -186,6 +186,23 @@ INSTANTIATE_TEST_SUITE_P(Table, QuitTheProgramDuringStartUp,
 
 // --- Keys during start-up ----------------------------------------------------------------
 
+// The update host's answer "no update", given once `press` has run on the
+// user-interface thread, which waits for this answer: the user presses keys
+// while start-up waits.
+TFakeReply AnswerAfter(std::function<void()> press) {
+    auto pressed = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        qApp,
+        [press = std::move(press), pressed] {
+            press();
+            *pressed = true;
+        },
+        Qt::QueuedConnection);
+    const QDeadlineTimer deadline(60000);
+    while (!*pressed && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TFakeReply{200, R"({"status":"ok","message":"0"})"};
+}
+
 // The library refresh pressed while start-up waits for the update host: from
 // the keyboard (Ctrl+U on the Classic home list) or the gamepad (its refresh
 // combination, handed to the layout's key handler).
@@ -224,20 +241,8 @@ TEST_P(KeysDuringStartUp, TheRefreshWaitsForTheEndOfStartUp) {
                         {"update_host", tmdb.server.BaseUrl()}});
     home.WriteSettings({{"mediaFolders", tree.Root + ";"}, {"moviespath", tree.Path("Films") + ";"}});
     const TRefreshRoute route = GetParam().Route;
-    tmdb.server.Route("/update", [route](const TRecordedRequest&) {
-        // The user-interface thread waits for this answer: the key comes now.
-        auto pressed = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            qApp,
-            [route, pressed] {
-                PressRefresh(route);
-                *pressed = true;
-            },
-            Qt::QueuedConnection);
-        const QDeadlineTimer deadline(60000);
-        while (!*pressed && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return TFakeReply{200, R"({"status":"ok","message":"0"})"};
-    });
+    tmdb.server.Route("/update",
+                      [route](const TRecordedRequest&) { return AnswerAfter([route] { PressRefresh(route); }); });
     int searchesAtTheEnd = -1;
     SplashCreated = [&] {
         QObject::connect(frm_splash, &Tfrm_splash::StepShown, [&](const QString& text) {
@@ -297,20 +302,11 @@ TEST_P(HeldKeys, AreHandledAsIfTypedAfterStartUp) {
                         {"moviespath", tree.Path("Films") + ";"},
                         {"seriespath", tree.Path("TV") + ";"}});
     const std::vector<Qt::Key> keys = GetParam().Keys;
+    // Through the platform's input to the window in front.
     tmdb.server.Route("/update", [keys](const TRecordedRequest&) {
-        // The user-interface thread waits for this answer: the keys come now,
-        // through the platform's input to the window in front.
-        auto pressed = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            qApp,
-            [keys, pressed] {
-                for (const Qt::Key key : keys) QTest::keyClick(frm_main->windowHandle(), key);
-                *pressed = true;
-            },
-            Qt::QueuedConnection);
-        const QDeadlineTimer deadline(60000);
-        while (!*pressed && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return TFakeReply{200, R"({"status":"ok","message":"0"})"};
+        return AnswerAfter([keys] {
+            for (const Qt::Key key : keys) QTest::keyClick(frm_main->windowHandle(), key);
+        });
     });
     StartProgram();
     ASSERT_EQ(tmdb.server.RequestCount("/update"), 1);
