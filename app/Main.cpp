@@ -88,6 +88,12 @@ bool startUpRunning = false;
 
 bool IsQuitKey(TKey key, TShiftState shift) { return key == VK_F4 && shift == TShiftState(ssAlt); }
 
+bool IsQuitKeyPress(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const TKeyPress press = KeyPressOf(*static_cast<const QKeyEvent*>(event));
+    return IsQuitKey(press.Key, press.Shift);
+}
+
 // Whether an event goes to a modal box that waits for its answer.
 bool ForModalBox(const QObject* receiver) {
     const QWidget* box = QApplication::activeModalWidget();
@@ -569,26 +575,21 @@ bool Tfrm_main::HoldDuringStartUp(QObject* receiver, QEvent* event) {
         return false;
     }
     if (ForModalBox(receiver)) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (event->type() == QEvent::KeyPress) {
-        const TKeyPress press = KeyPressOf(*key);
-        if (IsQuitKey(press.Key, press.Shift)) {
-            Terminate();
-            return true;
-        }
+    if (IsQuitKeyPress(event)) {
+        Terminate();
+        return true;
     }
-    if (!terminating_) heldInput_.push_back({std::unique_ptr<QEvent>(key->clone()), {}});
+    if (!terminating_) heldInput_.push_back({std::unique_ptr<QEvent>(static_cast<QKeyEvent*>(event)->clone()), {}});
     return true;
 }
 
 // Once start-up has ended, a key that comes while held input still waits for
-// its turn takes its place behind it. Returns whether the event stops here.
+// its turn takes its place behind it (Alt+F4 still ends the program at once).
+// Returns whether the event stops here.
 bool Tfrm_main::WaitsBehindHeldInput(QObject* receiver, QEvent* event) {
     if (heldInput_.empty() || event == heldKeyHandedOn_) return false;
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-    if (ForModalBox(receiver)) return false;
-    heldInput_.push_back({std::unique_ptr<QEvent>(static_cast<QKeyEvent*>(event)->clone()), {}});
-    return true;
+    return HoldDuringStartUp(receiver, event);
 }
 
 // The keys and actions held during start-up go on their way in the order
@@ -917,7 +918,7 @@ bool Tfrm_main::IsKeyDeliveredBefore(QObject* receiver, const QEvent* event) {
 TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApplication::queryKeyboardModifiers()); }
 
 void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
-    if (startUpRunning && IsQuitKey(Key, Shift)) {
+    if (HoldsInput() && IsQuitKey(Key, Shift)) {
         Terminate();
         return;
     }

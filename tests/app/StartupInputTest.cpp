@@ -283,33 +283,41 @@ struct HeldKeysCase {
 };
 void PrintTo(const HeldKeysCase& c, std::ostream* os) { *os << c.Name; }
 
-class HeldKeys : public ::testing::TestWithParam<HeldKeysCase>, public ClassicProgram {
+// The program over that tree, started while `keys` are pressed during the
+// update check.
+class ProgramWithHeldKeys : public ClassicProgram {
+protected:
+    void StartWithKeysDuringTheUpdateCheck(const std::vector<Qt::Key>& keys) {
+        ClassicTree tree(home.Path() + "media");
+        for (const char* file : {"Films/Alien.1979.mkv", "Films/Heat.1995.mkv", "Films/Ran.1985.mkv",
+                                 "TV/Andor/Season 01/Andor.S01E01.mkv"}) {
+            tree.File(file);
+        }
+        for (const char* folder : {"Kids/Cartoons/Old", "Kids/Puppets"}) tree.Folder(folder);
+        home.WriteServices({{"tmdb_api", tmdb.server.BaseUrl()}, {"update_host", tmdb.server.BaseUrl()}});
+        home.WriteSettings({{"mediaFolders", tree.Root + ";"},
+                            {"moviespath", tree.Path("Films") + ";"},
+                            {"seriespath", tree.Path("TV") + ";"}});
+        // Through the platform's input to the window in front.
+        tmdb.server.Route("/update", [keys](const TRecordedRequest&) {
+            return AnswerAfter([keys] {
+                for (const Qt::Key key : keys) QTest::keyClick(frm_main->windowHandle(), key);
+            });
+        });
+        StartProgram();
+        ASSERT_EQ(tmdb.server.RequestCount("/update"), 1);
+    }
+    TempAppFolder home;
+    FakeTmdb tmdb;
+};
+
+class HeldKeys : public ::testing::TestWithParam<HeldKeysCase>, public ProgramWithHeldKeys {
 protected:
     void TearDown() override { StopProgram(); }
-    TempAppFolder home;
 };
 
 TEST_P(HeldKeys, AreHandledAsIfTypedAfterStartUp) {
-    FakeTmdb tmdb;
-    ClassicTree tree(home.Path() + "media");
-    for (const char* file : {"Films/Alien.1979.mkv", "Films/Heat.1995.mkv", "Films/Ran.1985.mkv",
-                             "TV/Andor/Season 01/Andor.S01E01.mkv"}) {
-        tree.File(file);
-    }
-    for (const char* folder : {"Kids/Cartoons/Old", "Kids/Puppets"}) tree.Folder(folder);
-    home.WriteServices({{"tmdb_api", tmdb.server.BaseUrl()}, {"update_host", tmdb.server.BaseUrl()}});
-    home.WriteSettings({{"mediaFolders", tree.Root + ";"},
-                        {"moviespath", tree.Path("Films") + ";"},
-                        {"seriespath", tree.Path("TV") + ";"}});
-    const std::vector<Qt::Key> keys = GetParam().Keys;
-    // Through the platform's input to the window in front.
-    tmdb.server.Route("/update", [keys](const TRecordedRequest&) {
-        return AnswerAfter([keys] {
-            for (const Qt::Key key : keys) QTest::keyClick(frm_main->windowHandle(), key);
-        });
-    });
-    StartProgram();
-    ASSERT_EQ(tmdb.server.RequestCount("/update"), 1);
+    ASSERT_NO_FATAL_FAILURE(StartWithKeysDuringTheUpdateCheck(GetParam().Keys));
     if (!GetParam().KeysAfter.empty()) {
         ASSERT_TRUE(frm_main->HoldsInput());
         for (const Qt::Key key : GetParam().KeysAfter) QTest::keyClick(frm_main->windowHandle(), key);
@@ -343,5 +351,24 @@ INSTANTIATE_TEST_SUITE_P(
         // A key typed while held keys still wait comes after them.
         HeldKeysCase{"TypedMeanwhile", {Qt::Key_Right, Qt::Key_Return, Qt::Key_H}, {Qt::Key_Right}, {}, "Kids"}),
     CaseName());
+
+// Alt+F4 does not wait behind held keys: the program ends at once and the
+// keys still held are dropped.
+class QuitWhileHeldKeysWait : public ::testing::Test, public ProgramWithHeldKeys {
+protected:
+    void TearDown() override {
+        StopProgram();
+        FinishTheQuit();
+    }
+};
+
+TEST_F(QuitWhileHeldKeysWait, EndsTheProgramAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartWithKeysDuringTheUpdateCheck({Qt::Key_Right, Qt::Key_Return, Qt::Key_H}));
+    ASSERT_TRUE(frm_main->HoldsInput());
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(frm_main->Terminating());
+    QTRY_VERIFY_WITH_TIMEOUT(!frm_main->HoldsInput(), 60000);
+    EXPECT_FALSE(NavigationHandlerInst->Visible) << "the held Enter did not open the grid after the quit";
+}
 
 }  // namespace
