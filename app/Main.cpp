@@ -89,6 +89,12 @@ bool startUpRunning = false;
 
 bool IsQuitKey(TKey key, TShiftState shift) { return key == VK_F4 && shift == TShiftState(ssAlt); }
 
+bool IsQuitKeyPress(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const TKeyPress press = KeyPressOf(*static_cast<const QKeyEvent*>(event));
+    return IsQuitKey(press.Key, press.Shift);
+}
+
 // Whether an event goes to a modal box that waits for its answer.
 bool ForModalBox(const QObject* receiver) {
     const QWidget* box = QApplication::activeModalWidget();
@@ -545,12 +551,14 @@ void Tfrm_main::StartUpStep(const char* where, const std::function<void()>& work
 }
 
 void Tfrm_main::AfterStartUp(std::function<void()> action) {
-    if (!startUpRunning) {
+    if (!HoldsInput()) {
         action();
     } else if (!terminating_) {
         heldInput_.push_back({nullptr, std::move(action)});
     }
 }
+
+bool Tfrm_main::HoldsInput() const { return startUpRunning || !heldInput_.empty(); }
 
 // Keys and clicks while start-up runs: a key is held (Alt+F4 ends the
 // program at once), a click on our windows is dropped, and a modal box keeps
@@ -568,33 +576,74 @@ bool Tfrm_main::HoldDuringStartUp(QObject* receiver, QEvent* event) {
         return false;
     }
     if (ForModalBox(receiver)) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (event->type() == QEvent::KeyPress) {
-        const TKeyPress press = KeyPressOf(*key);
-        if (IsQuitKey(press.Key, press.Shift)) {
-            Terminate();
-            return true;
-        }
+    if (IsQuitKeyPress(event)) {
+        Terminate();
+        return true;
     }
-    if (!terminating_) heldInput_.push_back({std::unique_ptr<QEvent>(key->clone()), {}});
+    if (!terminating_) heldInput_.push_back({std::unique_ptr<QEvent>(static_cast<QKeyEvent*>(event)->clone()), {}});
     return true;
 }
 
+// Once start-up has ended, a key that comes while held input still waits for
+// its turn takes its place behind it (Alt+F4 still ends the program at once).
+// Returns whether the event stops here.
+bool Tfrm_main::WaitsBehindHeldInput(QObject* receiver, QEvent* event) {
+    if (heldInput_.empty() || event == heldKeyHandedOn_) return false;
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    return HoldDuringStartUp(receiver, event);
+}
+
 // The keys and actions held during start-up go on their way in the order
-// they came; the keys go to the main window, the window in front now.
+// they came, one at a time, as keys typed one after another do: each is
+// handled, and what it set going has run, before the next. The keys go to the
+// main window, the window in front now.
 void Tfrm_main::HandleHeldInput() {
-    std::vector<THeldInput> held = std::move(heldInput_);
-    heldInput_.clear();
-    if (terminating_) return;
-    QObject* keyTarget = KeyWindowOf(this) ? static_cast<QObject*>(KeyWindowOf(this)) : this;
-    for (THeldInput& input : held) {
-        if (input.Key) {
-            QCoreApplication::postEvent(keyTarget, input.Key.release());
-        } else {
-            QMetaObject::invokeMethod(this, [action = std::move(input.Action)] { Guarded("AfterStartUp", action); },
-                                      Qt::QueuedConnection);
-        }
+    if (terminating_) {
+        heldInput_.clear();
+        return;
     }
+    QueueNextHeldInput();
+}
+
+// The next held input comes behind the events that the one before posted.
+void Tfrm_main::QueueNextHeldInput() {
+    if (heldStepQueued_ || heldInput_.empty()) return;
+    heldStepQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            heldStepQueued_ = false;
+            HandNextHeldInput();
+        },
+        Qt::QueuedConnection);
+}
+
+void Tfrm_main::HandNextHeldInput() {
+    // Called while the input before still lets messages run: that one queues
+    // the next once it is done.
+    if (handingOnHeld_) return;
+    if (terminating_) {
+        heldInput_.clear();
+        return;
+    }
+    if (heldInput_.empty()) return;
+    THeldInput input = std::move(heldInput_.front());
+    heldInput_.pop_front();
+    const QPointer<Tfrm_main> self(this);
+    handingOnHeld_ = true;
+    if (input.Key) {
+        heldKeyHandedOn_ = input.Key.get();
+        QWindow* window = KeyWindowOf(this);
+        QObject* target = window ? static_cast<QObject*>(window) : this;
+        QCoreApplication::sendEvent(target, input.Key.get());
+        if (!self) return;
+        heldKeyHandedOn_ = nullptr;
+    } else {
+        Guarded("AfterStartUp", input.Action);
+        if (!self) return;
+    }
+    handingOnHeld_ = false;
+    QueueNextHeldInput();
 }
 
 void Tfrm_main::CheckDatabase() {
@@ -829,6 +878,7 @@ void DestroyProgramForms() {
 
 bool Tfrm_main::eventFilter(QObject* watched, QEvent* event) {
     if (startUpRunning) return HoldDuringStartUp(watched, event);
+    if (WaitsBehindHeldInput(watched, event)) return true;
     if (event->type() != QEvent::KeyPress) return false;
     if (IsKeyDeliveredBefore(watched, event)) return false;
     const TKeyPress press = KeyPressOf(*static_cast<QKeyEvent*>(event));
@@ -896,7 +946,7 @@ bool Tfrm_main::IsKeyDeliveredBefore(QObject* receiver, const QEvent* event) {
 TShiftState Tfrm_main::KeyDataToShiftState() { return QtModifiersToShift(QGuiApplication::queryKeyboardModifiers()); }
 
 void Tfrm_main::ApplicationMessage(TKey Key, TShiftState Shift) {
-    if (startUpRunning && IsQuitKey(Key, Shift)) {
+    if (HoldsInput() && IsQuitKey(Key, Shift)) {
         Terminate();
         return;
     }

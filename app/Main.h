@@ -20,6 +20,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ public:
     // Runs `action` now, or, while start-up runs, once it has ended (in order
     // with the keys held meanwhile).
     void AfterStartUp(std::function<void()> action);
+    // Keys or actions held during start-up still wait for their turn.
+    bool HoldsInput() const;
     // Terminate has run: the program is ending.
     bool Terminating() const { return terminating_; }
 
@@ -184,7 +187,10 @@ private:
     void SplashStep(const QString& text);
     void StartUpStep(const char* where, const std::function<void()>& work);
     bool HoldDuringStartUp(QObject* receiver, QEvent* event);
+    bool WaitsBehindHeldInput(QObject* receiver, QEvent* event);
     void HandleHeldInput();
+    void QueueNextHeldInput();
+    void HandNextHeldInput();
 
     bool IsKeyDeliveredBefore(QObject* receiver, const QEvent* event);
     void DropFinishedKeys(int depth);
@@ -232,12 +238,16 @@ private:
     bool shown_ = false;
     bool terminating_ = false;
     // Keys and actions held while start-up runs, in the order they came: a
-    // copy of a key event, or an action.
+    // copy of a key event, or an action. Once start-up has ended they are
+    // handed on one at a time, and keys that come meanwhile queue behind them.
     struct THeldInput {
         std::unique_ptr<QEvent> Key;
         std::function<void()> Action;
     };
-    std::vector<THeldInput> heldInput_;
+    std::deque<THeldInput> heldInput_;
+    bool heldStepQueued_ = false;               // the next one is queued
+    bool handingOnHeld_ = false;                // one is being handled
+    const QEvent* heldKeyHandedOn_ = nullptr;  // the held key on its way now
     int twitchListing_ = 0;  // counts the Twitch listings and the ways back home
     // A key event on its way: where it was delivered last (an application
     // event filter sees one key again at each parent it bubbles to) and

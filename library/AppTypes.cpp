@@ -134,11 +134,16 @@ TWindowHandle FindBrowserWindow() {
         {"brave", "brave-browser"},
         {"opera"},
     };
+    // Asked every second: one walk of the process list per call, which reads
+    // the names of a process when it comes and now and then after.
+    static TProcessTable processes;
+    processes.Refresh();
     for (qsizetype i = 0; i < browsers.size(); ++i) {
         for (const QString& exe : browsers[i]) {
-            if (!IsProcessRunning(exe)) continue;
+            const qint64 pid = processes.Find(exe);
+            if (pid == 0) continue;
             if (i == 0) logging("Found firefox browser");
-            return FindWindowByExeName(exe);
+            return FindProcessWindow(pid);
         }
     }
     return NoWindow;

@@ -12,7 +12,6 @@
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 #include <bit>
@@ -32,8 +31,11 @@ TTraySystem RealTraySystem() {
         }();
         return clock.elapsed();
     };
-    system.Sleep = [](int milliseconds) { QThread::msleep(milliseconds); };
+    system.After = [](QObject* context, int milliseconds, std::function<void()> then) {
+        QTimer::singleShot(milliseconds, context, std::move(then));
+    };
     system.ProcessIdByName = [](const QString& exeName) { return FindProcessByExeName(exeName); };
+    system.ProcessRunning = [](qint64 pid) { return IsProcessIdRunning(pid); };
     return system;
 }
 
@@ -279,29 +281,47 @@ void Tfrm_main::StartMediaCentre() {
         AddLog("Could not start " + program + ": " + started.Error);
         return;
     }
-    TraySystem.Sleep(500);
-    TWindowHandle window = FindWindowByTitle(MediaCentreCaption);
-    for (int waited = 0; window == NoWindow; waited += 100) {
-        if (waited >= MediaCentreWindowWaitMs) {
-            AddLog(QString("No window \"%1\" after %2 seconds, not waiting any longer.")
-                       .arg(MediaCentreCaption)
-                       .arg(MediaCentreWindowWaitMs / 1000));
-            return;
-        }
-        TraySystem.Sleep(100);
-        window = FindWindowByTitle(MediaCentreCaption);
+    const int wait = ++MediaCentreWaits;
+    const qint64 pid = started.ProcessId;
+    TraySystem.After(this, MediaCentreFirstLookMs, [this, pid, wait] {
+        Guarded("StartMediaCentre", [&] { LookForMediaCentreWindow(pid, wait, 0); });
+    });
+}
+
+// The wait for the started media centre's window, one look at a time: the
+// tray's own loop runs in between. It ends when the window shows, when the
+// started process has ended, when the limit is reached, or when a newer start
+// waits instead.
+void Tfrm_main::LookForMediaCentreWindow(qint64 pid, int wait, int waited) {
+    if (wait != MediaCentreWaits) return;
+    const TWindowHandle window = FindWindowByTitle(MediaCentreCaption);
+    if (window != NoWindow) {
+        AddLog("Found korlumax, setting active!");
+        BringToFront(window);
+        return;
     }
-    AddLog("Found korlumax, setting active!");
-    BringToFront(window);
+    if (!TraySystem.ProcessRunning(pid)) {
+        AddLog(QString("%1 ended before its window \"%2\" showed.").arg(MediaCentreProgram, MediaCentreCaption));
+        return;
+    }
+    if (waited >= MediaCentreWindowWaitMs) {
+        AddLog(QString("No window \"%1\" after %2 seconds, not waiting any longer.")
+                   .arg(MediaCentreCaption)
+                   .arg(MediaCentreWindowWaitMs / 1000));
+        return;
+    }
+    TraySystem.After(this, MediaCentreLookMs, [this, pid, wait, waited] {
+        Guarded("StartMediaCentre", [&] { LookForMediaCentreWindow(pid, wait, waited + MediaCentreLookMs); });
+    });
 }
 
 // Above everything for a moment, so the activation cannot leave it behind.
 void Tfrm_main::BringToFront(TWindowHandle window) {
     SetWindowStayOnTop(window, true);
-    TraySystem.Sleep(100);
-    SetForegroundWindow(window);
-    TraySystem.Sleep(100);
-    SetWindowStayOnTop(window, false);
+    TraySystem.After(this, 100, [this, window] {
+        SetForegroundWindow(window);
+        TraySystem.After(this, 100, [window] { SetWindowStayOnTop(window, false); });
+    });
 }
 
 // Turns the computer off at once.

@@ -24,8 +24,11 @@ namespace tray {
 inline const QString MediaCentreExeName = "Korlumax.exe";
 inline const QString MediaCentreProgram = "Korlumax";
 inline const QString MediaCentreCaption = "frm_main";
-// How long the tray waits for the started media centre's window.
+// How long the tray waits for the started media centre's window: a first
+// look after MediaCentreFirstLookMs, then one every MediaCentreLookMs.
 constexpr int MediaCentreWindowWaitMs = 60000;
+constexpr int MediaCentreFirstLookMs = 500;
+constexpr int MediaCentreLookMs = 100;
 // Releases closer together than this count once.
 constexpr int ButtonLockMs = 250;
 
@@ -34,9 +37,12 @@ constexpr int SC_MINIMIZE = 0xF020;
 
 // The clock, the waits and the process list of the tray; tests replace them.
 struct TTraySystem {
-    std::function<qint64()> TickCount;                           // milliseconds from a fixed point
-    std::function<void(int milliseconds)> Sleep;                 // blocks the calling thread
+    std::function<qint64()> TickCount;  // milliseconds from a fixed point
+    // Runs `then` once `milliseconds` have passed, while the tray goes on
+    // answering; nothing runs once `context` has gone.
+    std::function<void(QObject* context, int milliseconds, std::function<void()> then)> After;
     std::function<qint64(const QString& exeName)> ProcessIdByName;  // 0: not running
+    std::function<bool(qint64 pid)> ProcessRunning;                 // the process has not ended
 };
 TTraySystem RealTraySystem();
 extern TTraySystem TraySystem;
@@ -89,6 +95,7 @@ public:
     std::shared_ptr<TGamepadBackend> DirectInputIntf;  // the controller subsystem
     std::shared_ptr<TGamepadDevice> GamepadDevice;     // the detected controller
     bool GamepadConnected = false;
+    int MediaCentreWaits = 0;  // counts the waits for the media centre's window; a new one ends the one before
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,6 +105,7 @@ private:
     void AddLog(const QString& line);
     void Guarded(const char* where, const std::function<void()>& action);
     void StartMediaCentre();
+    void LookForMediaCentreWindow(qint64 pid, int wait, int waited);
     void BringToFront(TWindowHandle window);
     void PowerOffComputer();
 };

@@ -177,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(Table, QuitTheProgramDuringStartUp,
 
 // --- Keys during start-up ----------------------------------------------------------------
 
+// The update host's answer "no update", given once `press` has run on the
+// user-interface thread, which waits for this answer: the user presses keys
+// while start-up waits.
+TFakeReply AnswerAfter(std::function<void()> press) {
+    auto pressed = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        qApp,
+        [press = std::move(press), pressed] {
+            press();
+            *pressed = true;
+        },
+        Qt::QueuedConnection);
+    const QDeadlineTimer deadline(60000);
+    while (!*pressed && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return TFakeReply{200, R"({"status":"ok","message":"0"})"};
+}
+
 // The library refresh pressed while start-up waits for the update host: from
 // the keyboard (Ctrl+U on the Classic home list) or the gamepad (its refresh
 // combination, handed to the layout's key handler).
@@ -215,20 +232,8 @@ TEST_P(KeysDuringStartUp, TheRefreshWaitsForTheEndOfStartUp) {
                         {"update_host", tmdb.server.BaseUrl()}});
     home.WriteSettings({{"mediaFolders", tree.Root + ";"}, {"moviespath", tree.Path("Films") + ";"}});
     const TRefreshRoute route = GetParam().Route;
-    tmdb.server.Route("/update", [route](const TRecordedRequest&) {
-        // The user-interface thread waits for this answer: the key comes now.
-        auto pressed = std::make_shared<std::atomic<bool>>(false);
-        QMetaObject::invokeMethod(
-            qApp,
-            [route, pressed] {
-                PressRefresh(route);
-                *pressed = true;
-            },
-            Qt::QueuedConnection);
-        const QDeadlineTimer deadline(60000);
-        while (!*pressed && !deadline.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return TFakeReply{200, R"({"status":"ok","message":"0"})"};
-    });
+    tmdb.server.Route("/update",
+                      [route](const TRecordedRequest&) { return AnswerAfter([route] { PressRefresh(route); }); });
     int searchesAtTheEnd = -1;
     SplashCreated = [&] {
         QObject::connect(frm_splash, &Tfrm_splash::StepShown, [&](const QString& text) {
@@ -247,5 +252,114 @@ INSTANTIATE_TEST_SUITE_P(Table, KeysDuringStartUp,
                          ::testing::Values(RefreshCase{"Keyboard", TRefreshRoute::Keyboard},
                                            RefreshCase{"PadCombination", TRefreshRoute::PadCombination}),
                          CaseName());
+
+
+// --- Keys held during start-up, handled in order, once each ----------------------------
+
+// Keys pressed while start-up waits for the update host end as they would if
+// they were typed one by one after start-up: each key is handled, with the
+// screen it opens, before the next. The home list: "Options", "Movies" (the
+// movie folder Films), "Kids" (Cartoons holding Old, and Puppets), "Series"
+// (the series folder TV).
+struct HeldKeysCase {
+    const char* Name;
+    std::vector<Qt::Key> Keys;
+    // Typed once start-up has ended, while held keys still wait.
+    std::vector<Qt::Key> KeysAfter;
+    // What shows once they are handled: the folder list's entries over the
+    // home screen, or none (the home list in front); the current entry of the
+    // list in front.
+    QStringList Folders;
+    QString Current;
+};
+void PrintTo(const HeldKeysCase& c, std::ostream* os) { *os << c.Name; }
+
+// The program over that tree, started while `keys` are pressed during the
+// update check.
+class ProgramWithHeldKeys : public ClassicProgram {
+protected:
+    void StartWithKeysDuringTheUpdateCheck(const std::vector<Qt::Key>& keys) {
+        ClassicTree tree(home.Path() + "media");
+        for (const char* file : {"Films/Alien.1979.mkv", "Films/Heat.1995.mkv", "Films/Ran.1985.mkv",
+                                 "TV/Andor/Season 01/Andor.S01E01.mkv"}) {
+            tree.File(file);
+        }
+        for (const char* folder : {"Kids/Cartoons/Old", "Kids/Puppets"}) tree.Folder(folder);
+        home.WriteServices({{"tmdb_api", tmdb.server.BaseUrl()}, {"update_host", tmdb.server.BaseUrl()}});
+        home.WriteSettings({{"mediaFolders", tree.Root + ";"},
+                            {"moviespath", tree.Path("Films") + ";"},
+                            {"seriespath", tree.Path("TV") + ";"}});
+        // Through the platform's input to the window in front.
+        tmdb.server.Route("/update", [keys](const TRecordedRequest&) {
+            return AnswerAfter([keys] {
+                for (const Qt::Key key : keys) QTest::keyClick(frm_main->windowHandle(), key);
+            });
+        });
+        StartProgram();
+        ASSERT_EQ(tmdb.server.RequestCount("/update"), 1);
+    }
+    TempAppFolder home;
+    FakeTmdb tmdb;
+};
+
+class HeldKeys : public ::testing::TestWithParam<HeldKeysCase>, public ProgramWithHeldKeys {
+protected:
+    void TearDown() override { StopProgram(); }
+};
+
+TEST_P(HeldKeys, AreHandledAsIfTypedAfterStartUp) {
+    ASSERT_NO_FATAL_FAILURE(StartWithKeysDuringTheUpdateCheck(GetParam().Keys));
+    if (!GetParam().KeysAfter.empty()) {
+        ASSERT_TRUE(frm_main->HoldsInput());
+        for (const Qt::Key key : GetParam().KeysAfter) QTest::keyClick(frm_main->windowHandle(), key);
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!frm_main->HoldsInput(), 60000);
+    QApplication::processEvents();
+    const bool homeInFront = GetParam().Folders.isEmpty();
+    EXPECT_FALSE(fr_layoutClassic->isHidden());
+    EXPECT_FALSE(NavigationHandlerInst->Visible);
+    EXPECT_TRUE(frm_main->fileList->isHidden());
+    EXPECT_EQ(frm_main->folderList->isHidden(), homeInFront);
+    if (!homeInFront) EXPECT_EQ(Folders(), GetParam().Folders);
+    EXPECT_EQ(Current(homeInFront ? homeList() : frm_main->folderList), GetParam().Current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeldKeys,
+    ::testing::Values(
+        // One step to the right, not two.
+        HeldKeysCase{"Arrow", {Qt::Key_Right}, {}, {}, "Movies"},
+        // Kids opens once: a second Enter would take its ".." back home.
+        HeldKeysCase{"Enter", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, {}, {"..", "Cartoons", "Puppets"}, ".."},
+        // Into the movie grid and home again: the arrows after H move on the
+        // home list that H brought back.
+        HeldKeysCase{"HomeFromTheGrid",
+                     {Qt::Key_Right, Qt::Key_Return, Qt::Key_H, Qt::Key_Right, Qt::Key_Right},
+                     {},
+                     {},
+                     "Series"},
+        // A key typed while held keys still wait comes after them.
+        HeldKeysCase{"TypedMeanwhile", {Qt::Key_Right, Qt::Key_Return, Qt::Key_H}, {Qt::Key_Right}, {}, "Kids"}),
+    CaseName());
+
+// Alt+F4 does not wait behind held keys: the program ends at once and the
+// keys still held are dropped.
+class QuitWhileHeldKeysWait : public ::testing::Test, public ProgramWithHeldKeys {
+protected:
+    void TearDown() override {
+        StopProgram();
+        FinishTheQuit();
+    }
+};
+
+TEST_F(QuitWhileHeldKeysWait, EndsTheProgramAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartWithKeysDuringTheUpdateCheck({Qt::Key_Right, Qt::Key_Return, Qt::Key_H}));
+    ASSERT_TRUE(frm_main->HoldsInput());
+    QTest::keyClick(frm_main->windowHandle(), Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(frm_main->Terminating());
+    QTRY_VERIFY_WITH_TIMEOUT(!frm_main->HoldsInput(), 60000);
+    EXPECT_FALSE(NavigationHandlerInst->Visible) << "the held Enter did not open the grid after the quit";
+}
 
 }  // namespace

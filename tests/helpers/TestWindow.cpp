@@ -4,6 +4,8 @@
 // input closes.
 //
 //   --no-window       open no window (for the process tests; needs no X server)
+//   --stay            stay, whatever the standard input, until ended by a
+//                     signal or by the end of its X server
 //   --title T         the window's title
 //   --class C         the WM_CLASS class (instance "korlutest")
 //   --decoys          first open windows of the same process that must not
@@ -44,13 +46,14 @@ Window MakeWindow(Display* display, const std::string& title, const std::string&
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool noWindow = false, decoys = false, clientList = false;
+    bool noWindow = false, decoys = false, clientList = false, stay = false;
     std::string title = "korlumax test window", className = "KorluTest";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--no-window") noWindow = true;
         else if (arg == "--decoys") decoys = true;
         else if (arg == "--client-list") clientList = true;
+        else if (arg == "--stay") stay = true;
         else if (arg == "--title" && i + 1 < argc) title = argv[++i];
         else if (arg == "--class" && i + 1 < argc) className = argv[++i];
         else {
@@ -89,6 +92,13 @@ int main(int argc, char** argv) {
 
     std::printf("ready %lu\n", static_cast<unsigned long>(main));
     std::fflush(stdout);
+    if (stay) {
+        XEvent event;
+        if (display) {
+            for (;;) XNextEvent(display, &event);  // Xlib ends the process when the server goes
+        }
+        for (;;) pause();
+    }
     char buffer[256];
     while (read(0, buffer, sizeof buffer) > 0) {
     }

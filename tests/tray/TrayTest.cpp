@@ -6,6 +6,7 @@
 #include "platform/Launcher.h"
 #include "platform/WindowSearch.h"
 #include "tests/GamepadFixtures.h"
+#include "tests/X11Fixtures.h"
 #include "tray/main.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QTimer>
 #include <SDL2/SDL_joystick.h>
 #include <algorithm>
+#include <deque>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -90,10 +92,17 @@ protected:
             return 0;
         });
         tray::TraySystem.TickCount = [this] { return tick; };
-        tray::TraySystem.Sleep = [this](int ms) { journal.push_back(QString("sleep %1").arg(ms)); };
+        tray::TraySystem.After = [this](QObject*, int ms, std::function<void()> then) {
+            journal.push_back(QString("wait %1").arg(ms));
+            waits.push_back(std::move(then));
+        };
         tray::TraySystem.ProcessIdByName = [this](const QString& name) {
             askedProcesses << name;
             return mediaCentrePid;
+        };
+        tray::TraySystem.ProcessRunning = [this](qint64 pid) {
+            checkedPids << pid;
+            return startedProgramEndsAtCheck == 0 || checkedPids.size() < startedProgramEndsAtCheck;
         };
         form = std::make_unique<Tfrm_main>();
     }
@@ -129,6 +138,15 @@ protected:
         Hold(pad, 0);
     }
 
+    // Lets the waits that the tray asked for pass, in order, until it asks for none.
+    void RunWaits() {
+        while (!waits.empty()) {
+            const std::function<void()> next = std::move(waits.front());
+            waits.pop_front();
+            next();
+        }
+    }
+
     QStringList Started() const {
         QStringList started;
         for (const QString& entry : journal)
@@ -150,6 +168,10 @@ protected:
     qint64 tick = 100000;
     qint64 mediaCentrePid = 0;
     QStringList askedProcesses;
+    std::deque<std::function<void()>> waits;
+    // The started program has ended at this check of it (1 = the first); 0: never.
+    int startedProgramEndsAtCheck = 0;
+    QList<qint64> checkedPids;
     std::unique_ptr<Tfrm_main> form;
 };
 
@@ -322,11 +344,15 @@ TEST_F(TrayTest, Button13StartsTheMediaCentreAndBringsItsWindowForward) {
     auto pad = ConnectPad();
     desktop->WindowAtLookUp = 3;
     Tap(pad, 13);
+    // The tray is back at its own loop at once; the looks come later.
+    EXPECT_EQ(journal, (TJournal{"start " + MediaCentreFile(), "wait 500"}));
+    RunWaits();
 
     EXPECT_EQ(askedProcesses, QStringList{"Korlumax.exe"});
-    EXPECT_EQ(journal, (TJournal{"start " + MediaCentreFile(), "sleep 500", "look", "sleep 100", "look", "sleep 100",
-                                 "look", "topmost 4242 on", "sleep 100", "foreground 4242", "sleep 100",
+    EXPECT_EQ(journal, (TJournal{"start " + MediaCentreFile(), "wait 500", "look", "wait 100", "look", "wait 100",
+                                 "look", "topmost 4242 on", "wait 100", "foreground 4242", "wait 100",
                                  "topmost 4242 off"}));
+    EXPECT_EQ(checkedPids, (QList<qint64>{999, 999}));  // still running at the looks that found nothing
     EXPECT_EQ(Log().mid(2), (QStringList{"btn13", "Found korlumax, setting active!"}));
     EXPECT_TRUE(Ran().isEmpty());
 }
@@ -445,9 +471,10 @@ TEST_F(TrayTest, TheWaitForTheWindowEnds) {
     auto pad = ConnectPad();
     desktop->WindowAtLookUp = 0;
     Tap(pad, 13);
-    const int waits = tray::MediaCentreWindowWaitMs / 100;
-    EXPECT_EQ(desktop->LookUps, waits + 1);
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "sleep 100"), waits);
+    RunWaits();
+    const int looksAfterTheFirst = tray::MediaCentreWindowWaitMs / 100;
+    EXPECT_EQ(desktop->LookUps, looksAfterTheFirst + 1);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "wait 100"), looksAfterTheFirst);
     EXPECT_EQ(journal.back(), "look");  // never topmost, never foreground
     EXPECT_EQ(Log().mid(2), (QStringList{"btn13", "No window \"frm_main\" after 60 seconds, not waiting any longer."}));
 
@@ -456,8 +483,118 @@ TEST_F(TrayTest, TheWaitForTheWindowEnds) {
     journal.clear();
     tick += 1000;
     Tap(pad, 13);
+    RunWaits();
     EXPECT_EQ(journal.back(), "topmost 4242 off");
 }
+
+// The started program ends before its window shows: the look that finds it
+// ended is the last.
+TEST_F(TrayTest, TheWaitEndsWithTheStartedProgram) {
+    auto pad = ConnectPad();
+    desktop->WindowAtLookUp = 0;
+    startedProgramEndsAtCheck = 2;
+    Tap(pad, 13);
+    RunWaits();
+    EXPECT_EQ(journal, (TJournal{"start " + MediaCentreFile(), "wait 500", "look", "wait 100", "look"}));
+    EXPECT_EQ(checkedPids, (QList<qint64>{999, 999}));
+    EXPECT_EQ(Log().mid(2), (QStringList{"btn13", "Korlumax ended before its window \"frm_main\" showed."}));
+}
+
+// A second start while the tray still waits for the first one's window: only
+// the newer wait goes on.
+TEST_F(TrayTest, ANewStartTakesOverTheWait) {
+    auto pad = ConnectPad();
+    desktop->WindowAtLookUp = 2;
+    Tap(pad, 13);
+    tick += 1000;
+    Tap(pad, 13);
+    RunWaits();
+    EXPECT_EQ(journal, (TJournal{"start " + MediaCentreFile(), "wait 500", "start " + MediaCentreFile(), "wait 500",
+                                 "look", "wait 100", "look", "topmost 4242 on", "wait 100", "foreground 4242", "wait 100",
+                                 "topmost 4242 off"}));
+}
+
+// --- A real start ---------------------------------------------------------------
+
+// The tray starts a stand-in for the media centre from its folder and waits
+// for real, the gamepad and the clock of the button lock still faked.
+struct StandInCase {
+    const char* Name;
+    bool ShowsWindow;  // shows the window "frm_main" and stays; else ends at once
+    QString LastLine;  // the tray's log line that ends the wait
+};
+void PrintTo(const StandInCase& c, std::ostream* os) { *os << c.Name; }
+
+class TrayStartsAStandIn : public TrayTest, public ::testing::WithParamInterface<StandInCase> {
+protected:
+    void SetUp() override {
+        TrayTest::SetUp();
+        tray::TTraySystem system = tray::RealTraySystem();
+        system.TickCount = tray::TraySystem.TickCount;
+        system.ProcessIdByName = tray::TraySystem.ProcessIdByName;
+        tray::TraySystem = system;
+        SetLauncherHook({});
+    }
+    void TearDown() override {
+        if (standInPid > 0) ::kill(pid_t(standInPid), SIGTERM);
+        TrayTest::TearDown();
+    }
+    // The stand-in, as the program that the tray starts from its folder.
+    void WriteStandIn(const QString& body) {
+        form->AppPath = folder.path() + "/";
+        QFile script(folder.filePath(tray::MediaCentreProgram));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QTemporaryDir folder;
+    TPrivateXServer xserver;
+    qint64 standInPid = 0;
+};
+
+TEST_P(TrayStartsAStandIn, TheTrayAnswersWhileItWaitsAndTheWaitEndsAsSoonAsItCan) {
+    const QString endLine = GetParam().LastLine;
+    if (GetParam().ShowsWindow) {
+        if (!xserver.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
+        SetWindowBackend(MakeX11WindowBackend(xserver.Display()));
+        const QString window = QCoreApplication::applicationDirPath() + "/korlumax_test_window";
+        ASSERT_NO_FATAL_FAILURE(WriteStandIn(QString("DISPLAY='%1' exec '%2' --title frm_main --stay >/dev/null")
+                                                 .arg(xserver.Display(), window)));
+    } else {
+        desktop->WindowAtLookUp = 0;
+        ASSERT_NO_FATAL_FAILURE(WriteStandIn("exit 0"));
+    }
+    auto pad = ConnectPad();
+    Tap(pad, 13);
+    // The tray is back at its own loop while the wait goes on.
+    EXPECT_EQ(Log().mid(2), QStringList{"btn13"});
+    form->TrayIconClick();
+    EXPECT_FALSE(form->isHidden());
+
+    // Well before the limit of the wait.
+    QTRY_VERIFY_WITH_TIMEOUT(Log().contains(endLine), tray::MediaCentreWindowWaitMs / 2);
+    EXPECT_EQ(Log().mid(2), (QStringList{"btn13", endLine}));
+    if (GetParam().ShowsWindow) {
+        const TWindowHandle window = FindWindowByTitle(tray::MediaCentreCaption);
+        ASSERT_NE(window, NoWindow);
+        for (const TWindowInfo& info : WindowBackend()->TopLevelWindows()) {
+            if (info.Handle == window) standInPid = info.ProcessId;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(GetForegroundWindow(), window, 30000);
+    } else {
+        // Free for the next start.
+        tick += 1000;
+        Tap(pad, 13);
+        QTRY_COMPARE_WITH_TIMEOUT(Log().count(endLine), 2, tray::MediaCentreWindowWaitMs / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tray, TrayStartsAStandIn,
+    ::testing::Values(StandInCase{"EndsAtOnce", false, "Korlumax ended before its window \"frm_main\" showed."},
+                      StandInCase{"ShowsItsWindow", true, "Found korlumax, setting active!"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // --- The media centre's process ---------------------------------------------------
 
