@@ -30,14 +30,16 @@ QByteArray ReadSmallFile(const QByteArray& path) {
     return n > 0 ? QByteArray(buffer, n) : QByteArray();
 }
 
-QString ExecutableFileName(const QByteArray& procDir) {
+QString ExecutablePath(const QByteArray& procDir) {
     char target[4096];
     const ssize_t n = readlink((procDir + "/exe").constData(), target, sizeof target - 1);
     if (n <= 0) return {};
     QString path = QFile::decodeName(QByteArray(target, n));
     if (path.endsWith(" (deleted)")) path.chop(10);
-    return BaseName(path);
+    return path;
 }
+
+QString ExecutableFileName(const QByteArray& procDir) { return BaseName(ExecutablePath(procDir)); }
 
 QString ProcessName(const QByteArray& procDir) {
     return QString::fromUtf8(ReadSmallFile(procDir + "/comm")).trimmed();
@@ -72,6 +74,10 @@ bool SameExecutableName(const QString& a, const QString& b) {
     const QString left = WithoutExe(a);
     const QString right = WithoutExe(b);
     return !left.isEmpty() && left.compare(right, Qt::CaseInsensitive) == 0;
+}
+
+QString ProcessExecutable(qint64 pid) {
+    return pid > 0 ? ExecutablePath("/proc/" + QByteArray::number(pid)) : QString();
 }
 
 void SetProcessSearchHook(TProcessSearchHook hook) { SearchHook() = std::move(hook); }

@@ -17,6 +17,10 @@ bool SameExecutableName(const QString& a, const QString& b);
 // there). Exited processes that were not yet reaped do not count.
 qint64 FindProcessByExeName(const QString& exeName);
 
+// The path of the executable of process `pid` (without the " (deleted)" of
+// a program file replaced while it runs); empty when it cannot be read.
+QString ProcessExecutable(qint64 pid);
+
 // Tests replace the process search to stand for programs that run or not; an
 // empty function restores the search of /proc.
 using TProcessSearchHook = std::function<qint64(const QString& exeName)>;
