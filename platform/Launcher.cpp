@@ -273,7 +273,9 @@ bool WatchRunningProgram(qint64 pid, const QString& executableName, TProgramEnde
         }
         {
             std::lock_guard lock(WatchedLock());
-            Watched().erase(pid_t(pid));
+            // Its id may be a new child's by now.
+            const auto watched = Watched().find(pid_t(pid));
+            if (watched != Watched().end() && watched->second == handle) Watched().erase(watched);
             ::close(handle);
         }
         PostEnd(ended, TProgramEnd{});

@@ -57,8 +57,9 @@ bool WatchRunningProgram(qint64 pid, const QString& executableName, TProgramEnde
 // WatchRunningProgram) that has not ended.
 bool IsWatchedProgramRunning(qint64 pid);
 // Asks a watched program that still runs to end (SIGTERM), or ends it by
-// force (SIGKILL); false for any other process, one that has ended included.
-// Its end is reported as usual, not as a failure.
+// force (SIGKILL); false for any other process, one that got the id of a
+// watched program that has ended included. Its end is reported as usual,
+// not as a failure.
 bool EndWatchedProgram(qint64 pid, bool force);
 
 // Opens a URL or file with the desktop's default handler (xdg-open).

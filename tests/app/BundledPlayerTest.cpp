@@ -307,6 +307,31 @@ protected:
         return StandingStill([&](const TPlayerState& state) { return state.Position >= paused.Position + 4000; });
     }
 
+    // Play pressed on the page of Heat (film 2) while the player `alien`
+    // plays Alien (film 1): that player ends first, Alien's last position
+    // (where the player stands paused, which no poll has read) stored under
+    // Alien; then one player plays Heat, whose positions are stored.
+    void PlayHeatWhileAlienPlays(const TPlayerRun& alien) {
+        const TPlayerState alienLast = PauseAheadOfThePolls(alien);
+        ASSERT_NE(StoredMoviePosition(1), alienLast.Position);
+        PressPageButton("play");
+        ASSERT_TRUE(QTest::qWaitFor([&alien] { return !ProcessRuns(alien.Pid); }, 15000))
+            << "Alien's player plays on";
+        EXPECT_EQ(StoredMoviePosition(1), alienLast.Position)
+            << "the last position was not read when its player ended";
+        frm_main->TimerActive->start();
+
+        const TPlayerRun heat = WaitForPlayer();
+        ASSERT_NE(heat.Window, NoWindow) << "Heat did not start";
+        EXPECT_NE(heat.Pid, alien.Pid);
+        EXPECT_EQ(heat.Arguments.value(0), media->Path("Films/Heat.1995.1080p.mkv"));
+        EXPECT_EQ(PlayersRunning(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(2) >= StopAfterMs; }, 60000))
+            << "stored: " << StoredMoviePosition(2);
+        EXPECT_EQ(StoredMoviePosition(1), alienLast.Position);
+        EXPECT_TRUE(ClosePlayer(heat));
+    }
+
     // From the Movies page: the page of the film with this name, whichever
     // place of the row it has (the row's order follows the library's load).
     void OpenFilmPage(const QString& name) {
@@ -489,24 +514,7 @@ TEST_P(BundledPlayerRoad, AFilmStartedWhileAnotherPlaysEndsTheFirstPlayer) {
 
     PressPageButton("back");
     ASSERT_NO_FATAL_FAILURE(OpenFilmPage("Heat (1995)"));
-    // Where A stands now only a read made when its player is ended can store.
-    const TPlayerState alienLast = PauseAheadOfThePolls(alien);
-    ASSERT_NE(StoredMoviePosition(1), alienLast.Position);
-    PressPageButton("play");
-    ASSERT_TRUE(QTest::qWaitFor([&alien] { return !ProcessRuns(alien.Pid); }, 15000)) << "the first player plays on";
-    const qint64 alienStored = StoredMoviePosition(1);
-    EXPECT_EQ(alienStored, alienLast.Position) << "A's last position was not read when its player was ended";
-    frm_main->TimerActive->start();
-
-    const TPlayerRun heat = WaitForPlayer();
-    ASSERT_NE(heat.Window, NoWindow) << "the second film did not start";
-    EXPECT_NE(heat.Pid, alien.Pid);
-    EXPECT_EQ(heat.Arguments.value(0), media->Path("Films/Heat.1995.1080p.mkv"));
-    EXPECT_EQ(PlayersRunning(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(2) >= StopAfterMs; }, 60000))
-        << "stored: " << StoredMoviePosition(2);
-    EXPECT_EQ(StoredMoviePosition(1), alienStored);
-    EXPECT_TRUE(ClosePlayer(heat));
+    ASSERT_NO_FATAL_FAILURE(PlayHeatWhileAlienPlays(alien));
 }
 
 // The player an earlier run left playing a film (that run ended meanwhile):
@@ -560,22 +568,7 @@ TEST_P(BundledPlayerRoad, AFilmStartedWhileALeftPlayerPlaysEndsThatPlayerFirst) 
 
     SelectMenu("Movies");
     ASSERT_NO_FATAL_FAILURE(OpenFilmPage("Heat (1995)"));
-    const TPlayerState alienLast = PauseAheadOfThePolls(alien);
-    ASSERT_NE(StoredMoviePosition(1), alienLast.Position);
-    PressPageButton("play");
-    ASSERT_TRUE(QTest::qWaitFor([&alien] { return !ProcessRuns(alien.Pid); }, 15000)) << "the left player plays on";
-    EXPECT_EQ(StoredMoviePosition(1), alienLast.Position) << "its last position was not read when it was ended";
-    frm_main->TimerActive->start();
-
-    const TPlayerRun heat = WaitForPlayer();
-    ASSERT_NE(heat.Window, NoWindow) << "the second film did not start";
-    EXPECT_NE(heat.Pid, alien.Pid);
-    EXPECT_EQ(heat.Arguments.value(0), media->Path("Films/Heat.1995.1080p.mkv"));
-    EXPECT_EQ(PlayersRunning(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(2) >= StopAfterMs; }, 60000))
-        << "stored: " << StoredMoviePosition(2);
-    EXPECT_EQ(StoredMoviePosition(1), alienLast.Position);
-    EXPECT_TRUE(ClosePlayer(heat));
+    ASSERT_NO_FATAL_FAILURE(PlayHeatWhileAlienPlays(alien));
 }
 
 // Resume off and no media program chosen: the bundled player plays, and the

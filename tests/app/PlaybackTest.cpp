@@ -399,6 +399,9 @@ private:
     qint64 pid_ = 0;
 };
 
+// The desktop's record of the exit command sent to the player's window.
+QString ExitCommandToThePlayer() { return QString("command %1 to %2").arg(PlayerExitCommand).arg(PlayerWin); }
+
 // --- Launch ----------------------------------------------------------------------
 
 struct TProgramNameCase {
@@ -1144,12 +1147,14 @@ TEST_P(NotOurPlayer, IsNotFollowedNorEnded) {
     Tfr_options::setOption("useresume", "1");
     world.Serve(Playing("Alien (1979).mkv", 23103, TwoHours));
     TLeftPlayer left(world);
-    ASSERT_NO_FATAL_FAILURE(left.Start("Alien (1979).mkv", GetParam().ExeName, GetParam().ClassName, GetParam().Window));
+    ASSERT_NO_FATAL_FAILURE(
+        left.Start("Alien (1979).mkv", GetParam().ExeName, GetParam().ClassName, GetParam().Window));
     main.FollowRunningPlayer();
     EXPECT_FALSE(main.Tracker.Playing());
     EXPECT_TRUE(world.PlayFile("b.mkv"));
     EXPECT_EQ(world.Launches.size(), 1u);
-    EXPECT_FALSE(world.Desktop->Requests.join('\n').contains("command")) << world.Desktop->Requests.join('\n').toStdString();
+    const QString requests = world.Desktop->Requests.join('\n');
+    EXPECT_FALSE(requests.contains("command")) << requests.toStdString();
     EXPECT_TRUE(left.Runs());
 }
 
@@ -1187,7 +1192,7 @@ TEST_P(UntitledLeftPlayer, IsEndedByALaunch) {
     EXPECT_TRUE(world.PlayFile("b.mkv"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return world.Launches.size() == 1; }, 10000)) << "b.mkv did not start";
     EXPECT_FALSE(left.Runs());
-    EXPECT_TRUE(world.Desktop->Requests.contains(QString("command %1 to %2").arg(PlayerExitCommand).arg(PlayerWin)));
+    EXPECT_TRUE(world.Desktop->Requests.contains(ExitCommandToThePlayer()));
     EXPECT_EQ(world.Launches[0].Arguments, QStringList({"/media/films/b.mkv", "/fullscreen"}));
     EXPECT_EQ(LogLines().mid(before),
               QStringList({"Following the player of Alien (1979).mkv left playing by an earlier run",
@@ -1712,10 +1717,11 @@ TEST_P(LeftPlayerDatabase, ALaunchEndsItFirstWithItsLastPositionStored) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return world->Launches.size() == 1; }, 10000)) << "Heat did not start";
     EXPECT_FALSE(left->Runs());
     EXPECT_EQ(MovieRows(), (TRows{{1LL, 40 * Minute, TwoHours}, {2LL, 0LL, 0LL}}));
-    EXPECT_TRUE(world->Desktop->Requests.contains(QString("command %1 to %2").arg(PlayerExitCommand).arg(PlayerWin)));
+    EXPECT_TRUE(world->Desktop->Requests.contains(ExitCommandToThePlayer()));
     EXPECT_EQ(world->Launches[0].Arguments, QStringList({"/media/films/Heat (1995).mkv", "/fullscreen"}));
     EXPECT_EQ(Main().Tracker.Title().FileName, "Heat (1995).mkv");
-    EXPECT_EQ(LogLines().mid(before), QStringList{"Ending the player of Alien (1979).mkv to start the next title"});
+    EXPECT_EQ(LogLines().mid(before),
+              QStringList{"Ending the player of Alien (1979).mkv to start the next title"});
 }
 
 INSTANTIATE_DATABASE_TEST(PlaybackDatabase);
