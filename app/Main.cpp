@@ -535,6 +535,7 @@ void Tfrm_main::RunStartUpSteps() {
     if (GetOption("useresume", "0") == "1") {
         StartUpStep("SetMPCSettings", [this] { EnablePlayerWebInterface(); });
     }
+    StartUpStep("FollowRunningPlayer", [this] { FollowRunningPlayer(); });
     SplashStep("Finished!");
     LoadGif->raise();
 }

@@ -114,6 +114,13 @@ public:
     // on screen. Returns whether it started.
     bool PlayTitle(const QString& program, const TPlayedTitle& title,
                    std::optional<qint64> startPositionMs = std::nullopt) override;
+    // A bundled player that still plays when the program starts (an earlier
+    // run ended meanwhile) is followed, found by its window: as the title it
+    // plays when its status page names a file of the library (its position
+    // is read at once with resume on), else as a player of no title; no
+    // watched countdown runs for it. Its end is seen, and a launch ends it
+    // first, as for a player this run started.
+    void FollowRunningPlayer();
     // The file lists: entry `focusId` of the file list from PlayFolder, and a
     // file of the other-folder list. Both resume a file that has a play
     // record when "useresume" is "1".
@@ -203,6 +210,8 @@ private:
     // A failed poll is told once the next tick finds the player still running.
     void ReportPollFailure();
     bool StartPlayer(const QString& program, const TPlayedTitle& title, std::optional<qint64> startPositionMs);
+    TProgramEnded OnPlayerEnd(quint64 playback, const TPlayedTitle& title);
+    TPlayedTitle TitleOfPlayingFile(const TMPCStatus& status) const;
     bool PlayerTakesCommands() const;
     void EndRunningPlayer();
     void SendExitToPlayer(quint64 playback);

@@ -18,12 +18,15 @@
 #include "screens/Confirm.h"
 #include "screens/Debug.h"
 #include "screens/FileManager.h"
+#include "screens/MovieHandler.h"
 #include "screens/Progress.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
+#include <algorithm>
 
 namespace {
 bool Shows(const std::function<bool()>& visible) { return visible && visible(); }
@@ -75,14 +78,7 @@ bool Tfrm_main::StartPlayer(const QString& program, const TPlayedTitle& title, s
     QStringList arguments{PathJoin(title.Folder, title.FileName), "/fullscreen"};
     if (startPositionMs) arguments << "/start" << QString::number(*startPositionMs);
     const quint64 playback = Tracker.BeginPlayback(title);
-    const QPointer<Tfrm_main> self(this);
-    const TLaunchResult result = LaunchWatched(program, arguments, [self, playback, title](const TProgramEnd& end) {
-        if (!self) return;
-        const bool played = self->Tracker.SeenPlaying(playback);
-        self->Tracker.PlayerEnded(playback);
-        if (end.Failed) self->TellFailedPlay(title, end.Reason, played);
-        self->PlayerEnded(playback);
-    });
+    const TLaunchResult result = LaunchWatched(program, arguments, OnPlayerEnd(playback, title));
     playerProgram_ = program;
     playerPid_ = result.Started ? result.ProcessId : 0;
     if (!result.Started) {
@@ -95,6 +91,18 @@ bool Tfrm_main::StartPlayer(const QString& program, const TPlayedTitle& title, s
     // A fresh countdown for this title: an earlier launch's is over.
     Timer->start(Tracker.CountdownMs);
     return true;
+}
+
+// What the end of the player of `playback`, which plays `title`, does.
+TProgramEnded Tfrm_main::OnPlayerEnd(quint64 playback, const TPlayedTitle& title) {
+    const QPointer<Tfrm_main> self(this);
+    return [self, playback, title](const TProgramEnd& end) {
+        if (!self) return;
+        const bool played = self->Tracker.SeenPlaying(playback);
+        self->Tracker.PlayerEnded(playback);
+        if (end.Failed) self->TellFailedPlay(title, end.Reason, played);
+        self->PlayerEnded(playback);
+    };
 }
 
 // The bundled player takes the exit command (and, having been started here,
@@ -154,6 +162,67 @@ void Tfrm_main::PlayMediaFile(const QString& option, int focusId) {
 
 void Tfrm_main::PlayMediaFile(const QString& option, const QString& path, const QString& filename) {
     PlayTitle(option, TPlayedTitle::OfFile(path, filename), FileStartPosition(filename));
+}
+
+// --- A player left playing by an earlier run ----------------------------------------
+
+namespace {
+// The main windows of running bundled players: the player's window class,
+// owned by a process of korlumax-player.
+std::vector<TWindowInfo> BundledPlayerWindows() {
+    std::vector<TWindowInfo> found;
+    for (const TWindowInfo& window : WindowBackend()->TopLevelWindows()) {
+        if (window.ProcessId <= 0 || !window.Visible || window.Owned ||
+            window.ClassName.compare(PlayerWindowClass, Qt::CaseInsensitive) != 0)
+            continue;
+        if (SameExecutableName(QFileInfo(ProcessExecutable(window.ProcessId)).fileName(), BundledPlayerName))
+            found.push_back(window);
+    }
+    return found;
+}
+}  // namespace
+
+void Tfrm_main::FollowRunningPlayer() {
+    if (Tracker.Playing()) return;
+    const std::vector<TWindowInfo> windows = BundledPlayerWindows();
+    if (windows.empty()) return;
+    TMPCStatus status;
+    bool positionRead = false;
+    const bool answered = ReadPlayerStatus(status, positionRead) && !status.FileName.isEmpty();
+    // The player names its window after its file: the one whose status page
+    // answers on the port. Without its page it plays no title of ours.
+    const auto answering = std::find_if(windows.cbegin(), windows.cend(), [&](const TWindowInfo& window) {
+        return answered && window.Title == status.FileName;
+    });
+    const bool known = answering != windows.cend();
+    const TWindowInfo& window = known ? *answering : windows.front();
+    const QString program = ProcessExecutable(window.ProcessId);
+    TPlayedTitle title = known ? TitleOfPlayingFile(status) : TPlayedTitle::OfFile(QString(), window.Title);
+    title.Program = program;
+    const quint64 playback = Tracker.FollowPlayback(title);
+    if (!WatchRunningProgram(window.ProcessId, BundledPlayerName, OnPlayerEnd(playback, title))) {
+        Tracker.PlayerEnded(playback);
+        return;
+    }
+    SetProgramName(program);
+    playerProgram_ = program;
+    playerPid_ = window.ProcessId;
+    logging("Following the player of " + title.FileName + " left playing by an earlier run");
+    if (known && GetOption("useresume", "0") == "1") Tracker.StatusRead(playback, status, positionRead);
+}
+
+// A film of the movie list is known by its file; any other file is kept by
+// its play record, when it has one.
+TPlayedTitle Tfrm_main::TitleOfPlayingFile(const TMPCStatus& status) const {
+    const QString folder = QDir::cleanPath(status.FileDir);
+    if (MovieHandlerInst) {
+        for (const TMoviePtr& movie : MovieHandlerInst->movieList) {
+            if (movie && movie->HasFilename(status.FileName) &&
+                QDir::cleanPath(MovieFileFolder(*movie, status.FileName)) == folder)
+                return TPlayedTitle::OfFilm(movie, status.FileDir, status.FileName);
+        }
+    }
+    return TPlayedTitle::OfFile(status.FileDir, status.FileName);
 }
 
 // --- Status page -----------------------------------------------------------------

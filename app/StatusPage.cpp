@@ -1,5 +1,6 @@
 #include "app/StatusPage.h"
 
+#include "core/Errors.h"
 #include "core/Services.h"
 #include "platform/StatusPageIds.h"
 
@@ -128,4 +129,15 @@ THttpRequest PlayerStatusRequest() {
 bool ReadStatusReply(const THttpOutcome& outcome, TMPCStatus& status, bool& positionRead) {
     positionRead = false;
     return outcome.Ok && ReadStatusPage(outcome.Reply.Body, status, positionRead);
+}
+
+bool ReadPlayerStatus(TMPCStatus& status, bool& positionRead) {
+    THttpOutcome outcome;
+    try {
+        outcome.Reply = IdHTTP().Get(PlayerStatusUrl(), PlayerStatusRequest());
+        outcome.Ok = true;
+    } catch (const EHttpError& e) {
+        outcome.Error = e.Message;
+    }
+    return ReadStatusReply(outcome, status, positionRead);
 }

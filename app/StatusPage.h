@@ -30,3 +30,6 @@ THttpRequest PlayerStatusRequest();
 // the reply is not a player's page (the record is then as far as it was
 // filled).
 bool ReadStatusReply(const THttpOutcome& outcome, TMPCStatus& status, bool& positionRead);
+// Reads the player's status page now (the caller waits, letting messages
+// run): false when it does not answer or is not a player's page.
+bool ReadPlayerStatus(TMPCStatus& status, bool& positionRead);

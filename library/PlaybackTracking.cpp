@@ -104,6 +104,13 @@ quint64 TPlaybackTracker::BeginPlayback(const TPlayedTitle& title) {
     return ++playback_;
 }
 
+quint64 TPlaybackTracker::FollowPlayback(const TPlayedTitle& title) {
+    const quint64 playback = BeginPlayback(title);
+    countdownArmed_ = false;
+    shown_ = true;
+    return playback;
+}
+
 void TPlaybackTracker::PlayerShown(quint64 playback) {
     if (playback == playback_) shown_ = true;
 }

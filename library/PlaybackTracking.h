@@ -18,7 +18,9 @@
 //     played through once the title has played: stored as -1, and the next
 //     play starts from the beginning (a new playback of a film played
 //     through is tracked from 0);
-//   - the watched countdown of a launch marks the title of that launch.
+//   - the watched countdown of a launch marks the title of that launch;
+//   - a player left playing by an earlier run is followed as a launch is,
+//     without a countdown of its own.
 // The main window wires it to its timers, the key dispatcher and the status
 // poll; the screens take the marks through TPlaybackMarks. User-interface
 // thread only.
@@ -113,6 +115,11 @@ public:
     // earlier one, and the poll waits its ticks. A film played through
     // starts again at 0, so that this playback stores its positions.
     quint64 BeginPlayback(const TPlayedTitle& title);
+    // A player that runs already (one an earlier run of the program left
+    // playing) is followed as the playback of `title`: as after a launch,
+    // but it has long started (a launch of the same title is a new one) and
+    // no watched countdown is armed for it.
+    quint64 FollowPlayback(const TPlayedTitle& title);
     // The player of `playback` showed its window: it has started.
     void PlayerShown(quint64 playback);
     // Whether the player of the current playback runs and has not yet shown

@@ -1,5 +1,7 @@
 #include "platform/Launcher.h"
 
+#include "platform/Processes.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +12,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
-#include <set>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -134,22 +138,44 @@ TProgramEnd EndOf(int status, const QByteArray& errors) {
     return end;
 }
 
-// The programs LaunchWatched started that have not been reaped: until its
-// watcher reaps it, such a process id cannot belong to another process.
+// The watched programs that have not ended, by process id, each with its
+// process handle (a pidfd), or NoHandle for a child: until its watcher reaps
+// it, a child's process id cannot belong to another process. Another
+// program's parent may reap it at any time, and its id may then be given to
+// a new process; its handle names it alone.
+constexpr int NoHandle = -1;
+
 std::mutex& WatchedLock() {
     static std::mutex lock;
     return lock;
 }
 
-std::set<pid_t>& Watched() {
-    static std::set<pid_t> watched;
+std::map<pid_t, int>& Watched() {
+    static std::map<pid_t, int> watched;
     return watched;
+}
+
+// Called through syscall(): the C library's wrappers are not declared for
+// C++ in every version.
+int OpenProcessHandle(pid_t pid) { return int(::syscall(SYS_pidfd_open, pid, 0)); }
+
+bool SignalProcessHandle(int handle, int signal) {
+    return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
+}
+
+// Whether the process of a pidfd has ended (reaped or not).
+bool HasEnded(int handle) {
+    pollfd ready{handle, POLLIN, 0};
+    int result = 0;
+    while ((result = ::poll(&ready, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return result != 0;
 }
 
 void WatchProgram(pid_t pid, int errors, TProgramEnded ended) {
     {
         std::lock_guard lock(WatchedLock());
-        Watched().insert(pid);
+        Watched()[pid] = NoHandle;
     }
     std::thread([pid, errors, ended = std::move(ended)] {
         // Waits for the end without reaping, so that no signal of
@@ -219,8 +245,42 @@ bool IsWatchedProgramRunning(qint64 pid) {
 
 bool EndWatchedProgram(qint64 pid, bool force) {
     std::lock_guard lock(WatchedLock());
-    if (pid <= 0 || Watched().count(pid_t(pid)) == 0) return false;
-    return ::kill(pid_t(pid), force ? SIGKILL : SIGTERM) == 0;
+    const auto watched = Watched().find(pid_t(pid));
+    if (pid <= 0 || watched == Watched().end()) return false;
+    const int signal = force ? SIGKILL : SIGTERM;
+    if (watched->second != NoHandle) return SignalProcessHandle(watched->second, signal);
+    return ::kill(pid_t(pid), signal) == 0;
+}
+
+bool WatchRunningProgram(qint64 pid, const QString& executableName, TProgramEnded ended) {
+    if (pid <= 0) return false;
+    const int handle = OpenProcessHandle(pid_t(pid));
+    if (handle < 0) return false;
+    // Read once the handle is held: while its process has not ended, the id
+    // names that process and no other.
+    const bool named = SameExecutableName(QFileInfo(ProcessExecutable(pid)).fileName(), executableName);
+    {
+        std::lock_guard lock(WatchedLock());
+        if (!named || HasEnded(handle) || !Watched().emplace(pid_t(pid), handle).second) {
+            ::close(handle);
+            return false;
+        }
+    }
+    MakeEndReceiver();
+    std::thread([pid, handle, ended = std::move(ended)] {
+        pollfd ready{handle, POLLIN, 0};
+        while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+        }
+        {
+            std::lock_guard lock(WatchedLock());
+            // Its id may be a new child's by now.
+            const auto watched = Watched().find(pid_t(pid));
+            if (watched != Watched().end() && watched->second == handle) Watched().erase(watched);
+            ::close(handle);
+        }
+        PostEnd(ended, TProgramEnd{});
+    }).detach();
+    return true;
 }
 
 TLaunchResult LaunchWatched(const QString& program, const QStringList& arguments, TProgramEnded ended) {

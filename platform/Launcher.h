@@ -45,11 +45,21 @@ using TProgramEnded = std::function<void(const TProgramEnd& end)>;
 // hook of the tests stands in for it too (no end is reported then).
 TLaunchResult LaunchWatched(const QString& program, const QStringList& arguments, TProgramEnded ended);
 
-// Whether `pid` is a program LaunchWatched started that has not ended.
+// Watches a program that runs but was not started by LaunchWatched (such as
+// a player left by an earlier run of this program): process `pid`, whose
+// executable is named `executableName`. From then on it counts as a watched
+// program, and `ended` runs on the user-interface thread once it ends (never
+// as a failure: how it ended is told to its parent only). False when no
+// such process runs, or it is watched already.
+bool WatchRunningProgram(qint64 pid, const QString& executableName, TProgramEnded ended);
+
+// Whether `pid` is a watched program (started by LaunchWatched, or given to
+// WatchRunningProgram) that has not ended.
 bool IsWatchedProgramRunning(qint64 pid);
-// Asks a program LaunchWatched started and that still runs to end (SIGTERM),
-// or ends it by force (SIGKILL); false for any other process. Its end is
-// reported as usual, not as a failure.
+// Asks a watched program that still runs to end (SIGTERM), or ends it by
+// force (SIGKILL); false for any other process, one that got the id of a
+// watched program that has ended included. Its end is reported as usual,
+// not as a failure.
 bool EndWatchedProgram(qint64 pid, bool force);
 
 // Opens a URL or file with the desktop's default handler (xdg-open).

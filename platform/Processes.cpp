@@ -42,14 +42,18 @@ ssize_t ReadEntryFile(int rootFd, qint64 pid, const char* file, char* buffer, si
     return std::max<ssize_t>(n, 0);
 }
 
-QString ExecutableFileName(int rootFd, qint64 pid) {
+// The target of an executable link (without the " (deleted)" of a program
+// file replaced while it runs); empty when it cannot be read.
+QString ExecutableLink(int dirFd, const char* link) {
     char target[4096];
-    const ssize_t n = readlinkat(rootFd, TEntryPath(pid, "exe").text, target, sizeof target - 1);
+    const ssize_t n = readlinkat(dirFd, link, target, sizeof target - 1);
     if (n <= 0) return {};
     QString path = QFile::decodeName(QByteArray(target, n));
     if (path.endsWith(" (deleted)")) path.chop(10);
-    return BaseName(path);
+    return path;
 }
+
+QString ExecutableFileName(int rootFd, qint64 pid) { return BaseName(ExecutableLink(rootFd, TEntryPath(pid, "exe").text)); }
 
 QString ProcessName(int rootFd, qint64 pid) {
     char name[64];
@@ -112,6 +116,11 @@ std::vector<std::pair<qint64, quint64>> ListProcesses(int rootFd) {
 }  // namespace
 
 bool SameExecutableName(const QString& a, const QString& b) { return SameStrippedName(WithoutExe(a), WithoutExe(b)); }
+
+QString ProcessExecutable(qint64 pid) {
+    if (pid <= 0) return {};
+    return ExecutableLink(AT_FDCWD, ("/proc/" + QByteArray::number(pid) + "/exe").constData());
+}
 
 void SetProcessSearchHook(TProcessSearchHook hook) { SearchHook() = std::move(hook); }
 

@@ -66,6 +66,10 @@ private:
     int namesRead_ = 0;
 };
 
+// The path of the executable of process `pid` (without the " (deleted)" of
+// a program file replaced while it runs); empty when it cannot be read.
+QString ProcessExecutable(qint64 pid);
+
 // Tests replace the process search to stand for programs that run or not; an
 // empty function restores the search of /proc.
 using TProcessSearchHook = std::function<qint64(const QString& exeName)>;

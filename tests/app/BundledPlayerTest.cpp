@@ -13,6 +13,7 @@
 #include "core/Dates.h"
 #include "core/Logging.h"
 #include "platform/AppFolder.h"
+#include "platform/PlayerControl.h"
 #include "platform/WindowSearch.h"
 #include "tests/ModernFixtures.h"
 #include "tests/X11Fixtures.h"
@@ -33,6 +34,9 @@ constexpr int ClipSeconds = 10 + ResumableSeconds;
 // when its status page first answers.
 constexpr qint64 StopAfterMs = 6000;
 constexpr int PlayerStartMs = 30000;
+// The player's commands the tests send (MPC-HC's ids).
+constexpr int PlayPauseCommand = 889;
+constexpr int JumpForwardCommand = 900;  // 5 s
 
 
 QString BuiltPlayer() { return PathJoin(QCoreApplication::applicationDirPath(), BundledPlayerName); }
@@ -227,28 +231,105 @@ protected:
         return rows.isEmpty() || rows[0][0].isNull() ? 0 : rows[0][0].toLongLong();
     }
 
-    // The copies of the test's player that run now.
-    int PlayersRunning() const {
+    // The processes of the test's player that run now.
+    QList<qint64> PlayerPids() const {
         const QString program = QFileInfo(player.Program()).canonicalFilePath();
-        int count = 0;
+        QList<qint64> pids;
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool number = false;
             const qint64 pid = entry.toLongLong(&number);
-            if (number && ProcessRuns(pid) && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == program) ++count;
+            if (number && ProcessRuns(pid) && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == program)
+                pids << pid;
         }
-        return count;
+        return pids;
     }
+    int PlayersRunning() const { return int(PlayerPids().size()); }
 
     // The program with the bundled player and resume on (and `settings`); the
     // player's web interface on this test's own port, as start-up switched it
     // on at MPC-HC's.
     void StartWithTheBundledPlayer(QMap<QString, QString> settings = {}) {
         ASSERT_TRUE(player.Make(playerFolder.path()));
+        ASSERT_NO_FATAL_FAILURE(StartTheProgram(settings));
+    }
+    // The same with the test's player as it is.
+    void StartTheProgram(QMap<QString, QString> settings = {}) {
         home->WriteServices({{"player_status", player.StatusUrl()}});
         settings.insert("mediaprogram", player.Program());
         settings.insert("useresume", "1");
         Start(settings);
         ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    }
+
+    // The player playing `file` as an earlier run of the program started it,
+    // left playing when that run ended: its parent is not this program.
+    TPlayerRun StartLeftPlayer(const QString& file) {
+        QProcess process;
+        process.setProgram(player.Program());
+        process.setArguments({file, "/fullscreen"});
+        process.setStandardInputFile(QProcess::nullDevice());
+        EXPECT_TRUE(process.startDetached());
+        return WaitForPlayer();
+    }
+
+    // Sends the player one of its commands through its window.
+    static void Command(const TPlayerRun& run, int commandId) {
+        EXPECT_TRUE(SendCommandToPlayer(run.Window, commandId)) << "command " << commandId;
+    }
+    // The paused player's state once two reads in a row agree and `done`
+    // holds for it.
+    TPlayerState StandingStill(const std::function<bool(const TPlayerState&)>& done) const {
+        TPlayerState state;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const TPlayerState now = player.Status();
+                const bool still = now.State == 1 && state.State == 1 && now.Position == state.Position;
+                state = now;
+                return still && done(state);
+            },
+            10000))
+            << "state " << state.State << " at " << state.Position;
+        return state;
+    }
+    // The player paused once it is at least `ms` in; where it stands.
+    TPlayerState PauseAt(const TPlayerRun& run, qint64 ms) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return player.Status().Position >= ms; }, PlayerStartMs));
+        Command(run, PlayPauseCommand);
+        return StandingStill([](const TPlayerState&) { return true; });
+    }
+    // With no status poll from now on, the player paused and moved on 5 s:
+    // where it stands, which no poll has read.
+    TPlayerState PauseAheadOfThePolls(const TPlayerRun& run) {
+        frm_main->TimerActive->stop();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !frm_main->StatusPollPending(); }, 15000));
+        const TPlayerState paused = PauseAt(run, 0);
+        Command(run, JumpForwardCommand);
+        return StandingStill([&](const TPlayerState& state) { return state.Position >= paused.Position + 4000; });
+    }
+
+    // Play pressed on the page of Heat (film 2) while the player `alien`
+    // plays Alien (film 1): that player ends first, Alien's last position
+    // (where the player stands paused, which no poll has read) stored under
+    // Alien; then one player plays Heat, whose positions are stored.
+    void PlayHeatWhileAlienPlays(const TPlayerRun& alien) {
+        const TPlayerState alienLast = PauseAheadOfThePolls(alien);
+        ASSERT_NE(StoredMoviePosition(1), alienLast.Position);
+        PressPageButton("play");
+        ASSERT_TRUE(QTest::qWaitFor([&alien] { return !ProcessRuns(alien.Pid); }, 15000))
+            << "Alien's player plays on";
+        EXPECT_EQ(StoredMoviePosition(1), alienLast.Position)
+            << "the last position was not read when its player ended";
+        frm_main->TimerActive->start();
+
+        const TPlayerRun heat = WaitForPlayer();
+        ASSERT_NE(heat.Window, NoWindow) << "Heat did not start";
+        EXPECT_NE(heat.Pid, alien.Pid);
+        EXPECT_EQ(heat.Arguments.value(0), media->Path("Films/Heat.1995.1080p.mkv"));
+        EXPECT_EQ(PlayersRunning(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(2) >= StopAfterMs; }, 60000))
+            << "stored: " << StoredMoviePosition(2);
+        EXPECT_EQ(StoredMoviePosition(1), alienLast.Position);
+        EXPECT_TRUE(ClosePlayer(heat));
     }
 
     // From the Movies page: the page of the film with this name, whichever
@@ -394,16 +475,23 @@ TEST_P(BundledPlayerRoad, ADoublePressOnPlayStartsOnePlayerTrackedToItsEnd) {
     Key(Qt::Key_Return);
     ASSERT_FALSE(fr_movieLayout->isHidden());
     ASSERT_EQ(PageButtons[PageButtonIndex]->Hint, "play");
+    const qsizetype logStart = LogLines().size();
     Key(Qt::Key_Return);
+    const QList<qint64> first = PlayerPids();
+    ASSERT_EQ(first.size(), 1) << "the first press started no player";
     Key(Qt::Key_Return);
-    EXPECT_EQ(PlayersRunning(), 1);
+    EXPECT_EQ(PlayerPids(), first);
     const TPlayerRun run = WaitForPlayer();
     ASSERT_NE(run.Window, NoWindow) << "the player did not start";
+    EXPECT_EQ(run.Pid, first[0]) << "the player of the first press was replaced";
     ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) > 0; }, 60000)) << "no position stored";
     ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) == -1; }, 60000))
         << "stored: " << StoredMoviePosition(1) << ", player at " << player.Status().Position;
     EXPECT_EQ(db->Rows("SELECT LastPlayed FROM movies WHERE Id = 1"), (TRows{{FormatPlayDate(Today())}}));
-    EXPECT_LE(PlayersRunning(), 1);
+    // The first player played it to the end: no other ever ran.
+    for (const qint64 pid : PlayerPids() + started) EXPECT_EQ(pid, first[0]);
+    for (const QString& line : LogLines().mid(logStart))
+        EXPECT_FALSE(line.startsWith("Ending the player")) << line.toStdString();
 }
 
 // Film A plays; film B is started from its page: A's player ends first with
@@ -426,22 +514,61 @@ TEST_P(BundledPlayerRoad, AFilmStartedWhileAnotherPlaysEndsTheFirstPlayer) {
 
     PressPageButton("back");
     ASSERT_NO_FATAL_FAILURE(OpenFilmPage("Heat (1995)"));
-    const TPlayerState alienLast = player.Status();
-    ASSERT_TRUE(alienLast.Answered);
-    PressPageButton("play");
-    ASSERT_TRUE(QTest::qWaitFor([&alien] { return !ProcessRuns(alien.Pid); }, 15000)) << "the first player plays on";
-    const qint64 alienStored = StoredMoviePosition(1);
-    EXPECT_GE(alienStored, alienLast.Position);
+    ASSERT_NO_FATAL_FAILURE(PlayHeatWhileAlienPlays(alien));
+}
 
-    const TPlayerRun heat = WaitForPlayer();
-    ASSERT_NE(heat.Window, NoWindow) << "the second film did not start";
-    EXPECT_NE(heat.Pid, alien.Pid);
-    EXPECT_EQ(heat.Arguments.value(0), media->Path("Films/Heat.1995.1080p.mkv"));
-    EXPECT_EQ(PlayersRunning(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(2) >= StopAfterMs; }, 60000))
-        << "stored: " << StoredMoviePosition(2);
-    EXPECT_EQ(StoredMoviePosition(1), alienStored);
-    EXPECT_TRUE(ClosePlayer(heat));
+// The player an earlier run left playing a film (that run ended meanwhile):
+// the program started again follows it as that film, stores its position at
+// once (read at start-up: the player stands paused meanwhile) and from then
+// on, marks the film played through and watched, and sees the player's end.
+TEST_P(BundledPlayerRoad, APlayerLeftByAnEarlierRunIsFollowedToItsEnd) {
+    Movie(1, "Alien", 1979);
+    const QString film = media->Path("Films/Alien.1979.1080p.mkv");
+    ASSERT_TRUE(MakeClip(film, ClipSeconds));
+    ASSERT_TRUE(player.Make(playerFolder.path()));
+    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    const TPlayerRun left = StartLeftPlayer(film);
+    ASSERT_NE(left.Window, NoWindow) << "the player did not start";
+    const TPlayerState paused = PauseAt(left, 2000);
+    ASSERT_EQ(paused.State, 1);
+
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    ASSERT_TRUE(frm_main->Tracker.Playing()) << "the player is not followed";
+    ASSERT_TRUE(frm_main->Tracker.Title().Movie);
+    EXPECT_EQ(frm_main->Tracker.Title().Movie->imdbName, "Alien (1979)");
+    EXPECT_EQ(StoredMoviePosition(1), paused.Position);
+    EXPECT_FALSE(frm_main->Timer->isActive());
+
+    Command(left, PlayPauseCommand);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return StoredMoviePosition(1) > paused.Position; }, 60000))
+        << "stored: " << StoredMoviePosition(1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) == -1; }, 60000))
+        << "stored: " << StoredMoviePosition(1) << ", player at " << player.Status().Position;
+    EXPECT_EQ(db->Rows("SELECT LastPlayed FROM movies WHERE Id = 1"), (TRows{{FormatPlayDate(Today())}}));
+    ASSERT_TRUE(QTest::qWaitFor([&left] { return !ProcessRuns(left.Pid); }, 60000)) << "the clip did not end";
+    EXPECT_TRUE(QTest::qWaitFor([] { return !frm_main->Tracker.Playing(); }, 15000)) << "its end was not seen";
+    EXPECT_EQ(StoredMoviePosition(1), -1);
+}
+
+// Another film started while the player an earlier run left plays: that
+// player ends first, its last position stored under its film, and then one
+// player plays the other film, whose positions are stored.
+TEST_P(BundledPlayerRoad, AFilmStartedWhileALeftPlayerPlaysEndsThatPlayerFirst) {
+    Movie(1, "Alien", 1979);
+    Movie(2, "Heat", 1995);
+    ASSERT_TRUE(MakeClip(media->Path("Films/Alien.1979.1080p.mkv"), 60));
+    ASSERT_TRUE(MakeClip(media->Path("Films/Heat.1995.1080p.mkv"), 60));
+    ASSERT_TRUE(player.Make(playerFolder.path()));
+    ASSERT_NO_FATAL_FAILURE(player.WriteSettings(true));
+    const TPlayerRun alien = StartLeftPlayer(media->Path("Films/Alien.1979.1080p.mkv"));
+    ASSERT_NE(alien.Window, NoWindow) << "the player did not start";
+    ASSERT_EQ(WaitForPlaying().State, 2);
+    ASSERT_NO_FATAL_FAILURE(StartTheProgram());
+    ASSERT_TRUE(frm_main->Tracker.Playing()) << "the player is not followed";
+
+    SelectMenu("Movies");
+    ASSERT_NO_FATAL_FAILURE(OpenFilmPage("Heat (1995)"));
+    ASSERT_NO_FATAL_FAILURE(PlayHeatWhileAlienPlays(alien));
 }
 
 // Resume off and no media program chosen: the bundled player plays, and the

@@ -14,10 +14,13 @@
 #include "core/Logging.h"
 #include "library/Database.h"
 #include "platform/Launcher.h"
+#include "platform/PlayerCommand.h"
 #include "platform/Processes.h"
 #include "platform/WindowSearch.h"
+#include "screens/MovieHandler.h"
 #include "tests/DatabaseFixture.h"
 #include "tests/Fixtures.h"
+#include "tests/X11Fixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,6 +111,12 @@ public:
     }
     void SetStayOnTop(TWindowHandle window, bool onTop) override {
         Requests << QString("%1 %2").arg(onTop ? "on top" : "normal").arg(window);
+    }
+    // A player's window takes the command when PlayerCommand says so.
+    std::function<bool(TWindowHandle window, int commandId)> PlayerCommand;
+    bool SendPlayerCommand(TWindowHandle window, int commandId) override {
+        Requests << QString("command %1 to %2").arg(commandId).arg(window);
+        return PlayerCommand && PlayerCommand(window, commandId);
     }
 
     void Add(TWindowHandle handle, qint64 pid, const QString& className, const QString& title) {
@@ -271,12 +280,20 @@ public:
     bool PlayFile(const QString& fileName) {
         return Main->PlayTitle(Player, TPlayedTitle::OfFile("/media/films", fileName));
     }
-    // Polling on: resume on, a file launched and the poll's wait over.
-    void Polling(const QString& fileName = "a.mkv") {
+    // Polling on: resume on, a file launched and the poll's wait over. False
+    // when no poll comes due (the launch did not start).
+    bool Polling(const QString& fileName = "a.mkv") {
         Tfr_options::setOption("useresume", "1");
         PlayFile(fileName);
-        while (!Main->Tracker.PollDue()) {
+        return PollWaitOver();
+    }
+    // The ticks a launch (or a key) makes the poll wait go by: whether a
+    // poll is then due.
+    bool PollWaitOver() {
+        for (int tick = 0; tick < TPlaybackTracker::PollDelayTicks + 3; ++tick) {
+            if (Main->Tracker.PollDue()) return true;
         }
+        return false;
     }
     // Ticks of the focus keeper until one starts a poll (at most `ticks`),
     // then the poll's answer. False when no tick polled.
@@ -339,6 +356,51 @@ public:
 private:
     Tfrm_confirm* saved_;
 };
+
+// A bundled player an earlier run left playing: a stand-in process named
+// korlumax-player (or `exeName`) whose window on the desktop has the
+// player's class (or `className`) and is named after its file. Told to exit
+// through its window, it ends as the player does.
+class TLeftPlayer {
+public:
+    explicit TLeftPlayer(TPlayerWorld& world) : desktop_(world.Desktop) {}
+    ~TLeftPlayer() { desktop_->PlayerCommand = nullptr; }
+
+    // Use with ASSERT_NO_FATAL_FAILURE.
+    void Start(const QString& fileName, const QString& exeName = BundledPlayerName,
+               const QString& className = PlayerWindowClass, bool window = true) {
+        ASSERT_NO_FATAL_FAILURE(program_.Start({"--no-window"}, exeName));
+        pid_ = program_.Pid();
+        if (window) desktop_->Add(PlayerWin, pid_, className, fileName);
+        desktop_->PlayerCommand = [this](TWindowHandle target, int commandId) {
+            if (target != PlayerWin || commandId != PlayerExitCommand) return false;
+            End();
+            return true;
+        };
+    }
+    // The player ends (closed by the user, or at its file's end).
+    void End() {
+        program_.Stop();
+        desktop_->Remove(PlayerWin);
+    }
+    qint64 Pid() const { return pid_; }
+    // Whether the stand-in process still runs (an ended one that is not yet
+    // reaped does not).
+    bool Runs() const {
+        QFile stat(QString("/proc/%1/stat").arg(pid_));
+        if (pid_ <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+    }
+
+private:
+    std::shared_ptr<TFakeDesktop> desktop_;
+    TTestProgram program_;
+    qint64 pid_ = 0;
+};
+
+// The desktop's record of the exit command sent to the player's window.
+QString ExitCommandToThePlayer() { return QString("command %1 to %2").arg(PlayerExitCommand).arg(PlayerWin); }
 
 // --- Launch ----------------------------------------------------------------------
 
@@ -811,7 +873,7 @@ TEST_F(Playback, PlayerWindowIsBroughtForward) {
 TEST_F(Playback, BrowserWindowIsBroughtForwardAndNeverPolled) {
     world.Running.insert("firefox-esr", 5000);
     world.Desktop->Add(BrowserWin, 5000, "firefox-esr", "YouTube");
-    world.Polling();
+    ASSERT_TRUE(world.Polling());
     main.TimerActiveTimer();
     EXPECT_EQ(world.Desktop->Requests, QStringList{"activate 300"});
     EXPECT_EQ(world.Polls(), 0);
@@ -902,7 +964,7 @@ TEST_F(Playback, OwnWindowAlreadyInFrontIsLeftAlone) {
 TEST_F(Playback, WithoutWindowsNothingHappens) {
     SetWindowBackend(MakeNullWindowBackend());
     world.Running.insert("mpc-hc64", 4000);
-    world.Polling();
+    ASSERT_TRUE(world.Polling());
     main.TimerActiveTimer();
     EXPECT_EQ(world.Polls(), 0);
     EXPECT_EQ(GetForegroundWindow(), NoWindow);
@@ -914,7 +976,7 @@ TEST_F(Playback, CodeEditBringsNothingForwardAndPollsNothing) {
     Tfr_options::setOption("codeedit", "1");
     world.PlayerRuns();
     world.Desktop->Active = OtherWin;
-    world.Polling();
+    ASSERT_TRUE(world.Polling());
     world.Serve(Playing("a.mkv", 1000, 2000));
     EXPECT_FALSE(world.PollOnce(10));
     EXPECT_TRUE(world.Desktop->Requests.isEmpty());
@@ -971,10 +1033,21 @@ TEST_F(Playback, OnlyAPlaybackWithResumeOnIsPolled) {
     EXPECT_EQ(world.Polls(), 0);
 }
 
+// A launch that does not start leaves nothing to poll: the wait for the
+// first poll ends without one, and no tick polls.
+TEST_F(Playback, ALaunchThatDoesNotStartLeavesNoPollDue) {
+    world.PlayerRuns();
+    world.Serve(Playing("a.mkv", 1000, 2000));
+    world.NextLaunch = TLaunchResult{false, 0, "file not found", "ENOENT"};
+    EXPECT_FALSE(world.Polling());
+    EXPECT_FALSE(world.PollOnce(10));
+    EXPECT_EQ(world.Polls(), 0);
+}
+
 // A failed poll is told at the next tick, while the player still runs.
 TEST_F(Playback, UnreachableStatusPageIsLoggedOncePerPoll) {
     world.PlayerRuns();
-    world.Polling();
+    ASSERT_TRUE(world.Polling());
     world.Server.Route("/variables.html", TFakeReply{503, "", "text/plain"});
     const qsizetype before = LogLines().size();
     ASSERT_TRUE(world.PollOnce(1));
@@ -988,7 +1061,7 @@ TEST_F(Playback, UnreachableStatusPageIsLoggedOncePerPoll) {
 // reported or its process is just gone.
 TEST_F(Playback, PollFailingAtThePlayersEndIsNotLogged) {
     world.PlayerRuns();
-    world.Polling();
+    ASSERT_TRUE(world.Polling());
     world.Server.Route("/variables.html", TFakeReply{503, "", "text/plain"});
     const qsizetype before = LogLines().size();
     ASSERT_TRUE(world.PollOnce(1));
@@ -998,8 +1071,7 @@ TEST_F(Playback, PollFailingAtThePlayersEndIsNotLogged) {
 
     world.PlayerRuns();
     world.PlayFile("a.mkv");
-    while (!main.Tracker.PollDue()) {
-    }
+    ASSERT_TRUE(world.PollWaitOver());
     const qsizetype again = LogLines().size();
     ASSERT_TRUE(world.PollOnce(1));
     main.Tracker.PlayerEnded(main.Tracker.Playback());
@@ -1013,7 +1085,7 @@ TEST_F(Playback, PollFailingAtThePlayersEndIsNotLogged) {
 // its own.
 TEST_F(Playback, SilentStatusPageHoldsNoTimer) {
     world.PlayerRuns();
-    world.Polling();
+    ASSERT_TRUE(world.Polling());
     TReplyGate never;  // opened only when the test ends
     world.Server.Route("/variables.html", never.Held({200, StatusPage(Playing("a.mkv", 1000, 2000)), "text/html"}));
     const qsizetype before = LogLines().size();
@@ -1057,6 +1129,92 @@ TEST_F(Playback, AnswerOfAnEarlierPlaybackStoresNothing) {
     EXPECT_EQ(heat->PlayPosition, 0);
     EXPECT_TRUE(world.Screens.Calls.isEmpty());
 }
+
+// --- A player left playing by an earlier run --------------------------------------------------------
+
+// Only a player of ours is followed: a window of the player's class whose
+// process is korlumax-player. Anything else is left alone, and a launch
+// starts at once beside it.
+struct TNotOursCase {
+    const char* Name;
+    QString ExeName;
+    QString ClassName;
+    bool Window;
+};
+class NotOurPlayer : public Playback, public ::testing::WithParamInterface<TNotOursCase> {};
+
+TEST_P(NotOurPlayer, IsNotFollowedNorEnded) {
+    Tfr_options::setOption("useresume", "1");
+    world.Serve(Playing("Alien (1979).mkv", 23103, TwoHours));
+    TLeftPlayer left(world);
+    ASSERT_NO_FATAL_FAILURE(
+        left.Start("Alien (1979).mkv", GetParam().ExeName, GetParam().ClassName, GetParam().Window));
+    main.FollowRunningPlayer();
+    EXPECT_FALSE(main.Tracker.Playing());
+    EXPECT_TRUE(world.PlayFile("b.mkv"));
+    EXPECT_EQ(world.Launches.size(), 1u);
+    const QString requests = world.Desktop->Requests.join('\n');
+    EXPECT_FALSE(requests.contains("command")) << requests.toStdString();
+    EXPECT_TRUE(left.Runs());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftPlayer, NotOurPlayer,
+    ::testing::Values(TNotOursCase{"BundledPlayerWithoutWindow", BundledPlayerName, PlayerWindowClass, false},
+                      TNotOursCase{"PlayerWindowOfAnotherProgram", "mpc-hc64", PlayerWindowClass, true},
+                      TNotOursCase{"BundledPlayerWithAnotherWindow", BundledPlayerName, "Terminal", true}),
+    CaseName());
+
+// A player whose status page does not name its file (its web interface
+// off, or another player answering on the port) plays no title of ours: it
+// is followed all the same, nothing is stored for it, and a launch ends it
+// first through its window.
+struct TUntitledCase {
+    const char* Name;
+    std::function<void(TPlayerWorld&)> Page;
+    QString Resume;
+};
+class UntitledLeftPlayer : public Playback, public ::testing::WithParamInterface<TUntitledCase> {};
+
+TEST_P(UntitledLeftPlayer, IsEndedByALaunch) {
+    Tfr_options::setOption("useresume", GetParam().Resume);
+    GetParam().Page(world);
+    TLeftPlayer left(world);
+    ASSERT_NO_FATAL_FAILURE(left.Start("Alien (1979).mkv"));
+    const qsizetype before = LogLines().size();
+    main.FollowRunningPlayer();
+    ASSERT_TRUE(main.Tracker.Playing());
+    EXPECT_EQ(main.Tracker.Title().Kind, TPlayedKind::File);
+    EXPECT_EQ(main.Tracker.Title().FileName, "Alien (1979).mkv");
+    EXPECT_EQ(main.Tracker.Title().Folder, "");
+    EXPECT_FALSE(main.Timer->isActive());
+
+    EXPECT_TRUE(world.PlayFile("b.mkv"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world.Launches.size() == 1; }, 10000)) << "b.mkv did not start";
+    EXPECT_FALSE(left.Runs());
+    EXPECT_TRUE(world.Desktop->Requests.contains(ExitCommandToThePlayer()));
+    EXPECT_EQ(world.Launches[0].Arguments, QStringList({"/media/films/b.mkv", "/fullscreen"}));
+    EXPECT_EQ(LogLines().mid(before),
+              QStringList({"Following the player of Alien (1979).mkv left playing by an earlier run",
+                           "Ending the player of Alien (1979).mkv to start the next title"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeftPlayer, UntitledLeftPlayer,
+    ::testing::Values(
+        TUntitledCase{"WebInterfaceOffResumeOff",
+                      [](TPlayerWorld& w) {
+                          w.Server.Route("/variables.html", TFakeReply{404, "Not found", "text/plain"});
+                      },
+                      "0"},
+        TUntitledCase{"WebInterfaceOffResumeOn",
+                      [](TPlayerWorld& w) {
+                          w.Server.Route("/variables.html", TFakeReply{404, "Not found", "text/plain"});
+                      },
+                      "1"},
+        TUntitledCase{"AnotherFileOnThePort",
+                      [](TPlayerWorld& w) { w.Serve(Playing("Heat (1995).mkv", 23103, TwoHours)); }, "1"}),
+    CaseName());
 
 // --- Films: what the page shows ------------------------------------------------------------------
 
@@ -1437,5 +1595,135 @@ TEST_P(PlaybackDatabase, CountdownWithThePlayerGoneMarksNoFile) {
     EXPECT_TRUE(PlayedRows().isEmpty());
 }
 
+// --- With the library database: a player left playing by an earlier run -----------------------
+
+// The player an earlier run left playing Alien, the film of the movie list
+// whose file is /media/films/Alien (1979).mkv; the status page says where it is.
+class LeftPlayerDatabase : public PlaybackDatabase {
+protected:
+    void SetUp() override {
+        PlaybackDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        alien = Movie("Alien (1979)", 1, 0);
+        alien->formats.insert("1080p", "Alien (1979).mkv");
+        alien->filepath = "/media/films";
+        MovieHandlerInst->movieList = {alien};
+        Tfr_options::setOption("useresume", "1");
+        left = std::make_unique<TLeftPlayer>(*world);
+    }
+    void TearDown() override {
+        left.reset();
+        PlaybackDatabase::TearDown();
+    }
+    // The status page shows `fileName` of `folder` at `position`.
+    void Serve(const QString& fileName, const QString& folder, qint64 position) {
+        world->Serve(With(With(Playing(fileName, position, TwoHours), "filedir", folder), "filepath",
+                          folder + "/" + fileName));
+    }
+    TMoviePtr alien;
+    std::unique_ptr<TLeftPlayer> left;
+};
+
+// Found at start-up, the player is followed as the title its file is: a
+// film of the list by its file (folder and name), any other file by its
+// play record. Its position is stored at once; no countdown is armed.
+TEST_P(LeftPlayerDatabase, IsFollowedAsTheTitleItsFileIs) {
+    struct {
+        const char* Name;
+        QString File;
+        QString Folder;
+        TPlayedKind Kind;
+        TRows Movies;
+        TRows Played;
+    } cases[] = {
+        {"Film", "Alien (1979).mkv", "/media/films", TPlayedKind::Film,
+         {{1LL, 23103LL, TwoHours}, {2LL, 0LL, 0LL}}, {{1LL, "clip.mkv", "01-01-2024", {}, {}}}},
+        {"FilmsFileNameInAnotherFolder", "Alien (1979).mkv", "/media/other", TPlayedKind::File,
+         {{1LL, 0LL, 0LL}, {2LL, 0LL, 0LL}}, {{1LL, "clip.mkv", "01-01-2024", {}, {}}}},
+        {"FileWithAPlayRecord", "Clip.mkv", "/media/clips", TPlayedKind::File,
+         {{1LL, 0LL, 0LL}, {2LL, 0LL, 0LL}}, {{1LL, "clip.mkv", "01-01-2024", 23103LL, TwoHours}}},
+        {"FileOutsideTheLibrary", "holiday.mkv", "/media/clips", TPlayedKind::File,
+         {{1LL, 0LL, 0LL}, {2LL, 0LL, 0LL}}, {{1LL, "clip.mkv", "01-01-2024", {}, {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        db->Run({"UPDATE movies SET PlayPosition = 0, PlayLength = 0", "DELETE FROM played",
+                 "INSERT INTO played (Id, Filename, Lastplayed) VALUES (1, 'clip.mkv', '01-01-2024')"});
+        LoadPlayedDtos();
+        alien->PlayPosition = alien->PlayLength = 0;
+        TLeftPlayer player(*world);
+        ASSERT_NO_FATAL_FAILURE(player.Start(c.File));
+        Serve(c.File, c.Folder, 23103);
+        const qsizetype before = LogLines().size();
+
+        Main().FollowRunningPlayer();
+        ASSERT_TRUE(Main().Tracker.Playing());
+        EXPECT_EQ(Main().Tracker.Title().Kind, c.Kind);
+        EXPECT_EQ(Main().Tracker.Title().FileName, c.File);
+        EXPECT_EQ(Main().Tracker.Title().Folder, c.Folder);
+        EXPECT_EQ(Main().Tracker.Title().Movie, c.Kind == TPlayedKind::Film ? alien : nullptr);
+        EXPECT_EQ(MovieRows(), c.Movies);
+        EXPECT_EQ(PlayedRows(), c.Played);
+        EXPECT_FALSE(Main().Timer->isActive());
+        EXPECT_EQ(LogLines().mid(before),
+                  QStringList{"Following the player of " + c.File + " left playing by an earlier run"});
+
+        player.End();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Main().Tracker.Playing(); }, 10000)) << "its end was not seen";
+    }
+}
+
+// The followed film: its positions are stored until it is played through,
+// and it is marked then; its end is seen and nothing is stored after it;
+// the watched countdown, not armed for it, marks nothing.
+TEST_P(LeftPlayerDatabase, IsTrackedToItsEnd) {
+    ASSERT_NO_FATAL_FAILURE(left->Start("Alien (1979).mkv"));
+    Serve("Alien (1979).mkv", "/media/films", 23103);
+    Main().FollowRunningPlayer();
+    ASSERT_EQ(Main().Tracker.Title().Movie, alien);
+
+    Serve("Alien (1979).mkv", "/media/films", 30 * Minute);
+    ASSERT_TRUE(world->PollOnce());
+    EXPECT_EQ(MovieRows(), (TRows{{1LL, 30 * Minute, TwoHours}, {2LL, 0LL, 0LL}}));
+    EXPECT_TRUE(world->Screens.Calls.isEmpty());
+    Serve("Alien (1979).mkv", "/media/films", TwoHours - 30000);
+    ASSERT_TRUE(world->PollOnce(1));
+    EXPECT_EQ(MovieRows(), (TRows{{1LL, -1LL, TwoHours}, {2LL, 0LL, 0LL}}));
+    EXPECT_EQ(world->Screens.Calls, QStringList({"SetMovieWatched Alien (1979)", "HomeDestroy"}));
+
+    world->Running.insert(BundledPlayerName, left->Pid());
+    Main().TimerTimer();
+    EXPECT_EQ(world->Screens.Calls, QStringList({"SetMovieWatched Alien (1979)", "HomeDestroy"}));
+
+    left->End();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Main().Tracker.Playing(); }, 10000)) << "its end was not seen";
+    Serve("Alien (1979).mkv", "/media/films", 30 * Minute);
+    EXPECT_FALSE(world->PollOnce());
+    EXPECT_EQ(MovieRows(), (TRows{{1LL, -1LL, TwoHours}, {2LL, 0LL, 0LL}}));
+}
+
+// Another film started while the followed one plays: the followed player
+// is told to exit through its window once its last position is read and
+// stored under its film; then the new film starts.
+TEST_P(LeftPlayerDatabase, ALaunchEndsItFirstWithItsLastPositionStored) {
+    ASSERT_NO_FATAL_FAILURE(left->Start("Alien (1979).mkv"));
+    Serve("Alien (1979).mkv", "/media/films", 23103);
+    Main().FollowRunningPlayer();
+    Serve("Alien (1979).mkv", "/media/films", 40 * Minute);
+    const qsizetype before = LogLines().size();
+
+    EXPECT_TRUE(world->PlayFilm(Movie("Heat (1995)", 2), "Heat (1995).mkv"));
+    EXPECT_TRUE(world->Launches.empty()) << "the film started before the player ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world->Launches.size() == 1; }, 10000)) << "Heat did not start";
+    EXPECT_FALSE(left->Runs());
+    EXPECT_EQ(MovieRows(), (TRows{{1LL, 40 * Minute, TwoHours}, {2LL, 0LL, 0LL}}));
+    EXPECT_TRUE(world->Desktop->Requests.contains(ExitCommandToThePlayer()));
+    EXPECT_EQ(world->Launches[0].Arguments, QStringList({"/media/films/Heat (1995).mkv", "/fullscreen"}));
+    EXPECT_EQ(Main().Tracker.Title().FileName, "Heat (1995).mkv");
+    EXPECT_EQ(LogLines().mid(before),
+              QStringList{"Ending the player of Alien (1979).mkv to start the next title"});
+}
+
 INSTANTIATE_DATABASE_TEST(PlaybackDatabase);
+INSTANTIATE_DATABASE_TEST(LeftPlayerDatabase);
 }  // namespace
