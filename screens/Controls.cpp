@@ -1,5 +1,7 @@
 #include "screens/Controls.h"
 
+#include "screens/DesignStage.h"
+
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
@@ -223,6 +225,38 @@ void TJvImage::SetPicture(const QPixmap& picture) { setPixmap(picture); }
 void TJvImage::SetPicture(const QImage& picture) { setPixmap(QPixmap::fromImage(picture)); }
 
 void TJvImage::Clear() { clear(); }
+
+void TJvImage::paintEvent(QPaintEvent* event) {
+    const QPixmap picture = pixmap();
+    const double scale = IsStaged(window()) ? DesignStageScale() : 1;
+    if (picture.isNull() || scale >= 1) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    const QRect box = contentsRect();
+    const QSize size = ScreenSizeOf(this);
+    if (staged_.size() != size || stagedKey_ != picture.cacheKey()) {
+        stagedKey_ = picture.cacheKey();
+        if (picture.size() == size) {
+            // Made for its place on the screen (the grid decodes its posters so).
+            staged_ = picture;
+        } else {
+            // Bilinear, as the stage draws: an area-averaging scale costs
+            // several times as much, and pages of new posters would wait for it.
+            staged_ = QPixmap(size);
+            if (picture.hasAlphaChannel()) staged_.fill(Qt::transparent);
+            QPainter scaler(&staged_);
+            scaler.setCompositionMode(QPainter::CompositionMode_Source);
+            scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+            scaler.drawPixmap(staged_.rect(), picture);
+        }
+        staged_.setDevicePixelRatio(scale);
+    }
+    // Already at the screen's size: copied point for point.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(box.topLeft(), staged_);
+}
 
 void TJvImage::mousePressEvent(QMouseEvent* event) {
     QLabel::mousePressEvent(event);

@@ -126,6 +126,13 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // On a stage the picture is drawn scaled down: scaled once for its
+    // place on the screen, not at every paint.
+    QPixmap staged_;
+    qint64 stagedKey_ = 0;
 };
 
 // A filled shape (the designed TJvShape): a rectangle or a rounded

@@ -36,7 +36,11 @@ public:
         // would show the stage's black through the seam with its neighbour.
         setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         setTransform(QTransform::fromScale(scale, scale));
+        // One item, drawn as the design window asks: no index to keep, no
+        // painter state to save around it.
+        setOptimizationFlags(QGraphicsView::DontSavePainterState | QGraphicsView::DontAdjustForAntialiasing);
         setScene(new QGraphicsScene(this));
+        scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
         // A window not shown yet stays hidden: the scene would show it.
         if (design->isHidden()) design->hide();
         // The proxy takes the design window; it gives it up (and goes) when
@@ -177,6 +181,13 @@ void ActivateDesignWindow(QWidget* window) {
     if (!window) return;
     if (TDesignStage* stage = StageOf(window)) stage->activateWindow();
     window->activateWindow();
+}
+
+QSize ScreenSizeOf(const QWidget* control) {
+    if (!control) return {};
+    const QSize size = control->size();
+    if (!IsStaged(control->window())) return size;
+    return QSize(qMax(1, int(std::lround(size.width() * stageScale))), qMax(1, int(std::lround(size.height() * stageScale))));
 }
 
 QRect DesignScreenRect() {

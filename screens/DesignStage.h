@@ -12,6 +12,7 @@
 // reach the design window's controls under the pointer and in focus.
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QEvent;
 class QObject;
@@ -48,6 +49,11 @@ void ShowWindowFullScreen(QWidget* window);
 void RaiseWindow(QWidget* window);
 // A design window takes the keys.
 void ActivateDesignWindow(QWidget* window);
+
+// The size in pixels of the screen that the box of `control` takes: its own
+// size, or on a stage its size scaled down. A picture made at this size is
+// shown as it is.
+QSize ScreenSizeOf(const QWidget* control);
 
 // The screen in design pixels.
 QRect DesignScreenRect();

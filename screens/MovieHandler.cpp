@@ -2,6 +2,7 @@
 
 #include "screens/AppTheme.h"
 #include "screens/Controls.h"
+#include "screens/DesignStage.h"
 #include "screens/FileSorting.h"
 #include "screens/ScreenHost.h"
 #include "options/OptionsMenu.h"
@@ -457,7 +458,7 @@ void TMovieHandler::PlaceMovie(TVisMovie& tile, const TMoviePtr& movie, int show
     }
     if (tile.Name) tile.Name->hide();
     if (!tile.Banner) return;
-    TPosterJob job{tile.Banner, movie->banner->Bytes(), tile.Banner->size(), {}};
+    TPosterJob job{tile.Banner, movie->banner->Bytes(), ScreenSizeOf(tile.Banner), {}};
     if (jobs) {
         jobs->push_back(std::move(job));
     } else {
@@ -466,8 +467,9 @@ void TMovieHandler::PlaceMovie(TVisMovie& tile, const TMoviePtr& movie, int show
     }
 }
 
-// Decodes and scales the posters on the thread pool, then shows them; a
-// poster that does not decode (its file gone or broken) shows the placeholder.
+// Decodes and scales the posters on the thread pool to the size the screen
+// shows them at, then shows them; a poster that does not decode (its file
+// gone or broken) shows the placeholder.
 void TMovieHandler::ShowPosters(std::vector<TPosterJob>& jobs) {
     if (jobs.empty()) return;
     const auto decode = [](TPosterJob& job) {

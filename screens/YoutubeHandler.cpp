@@ -117,8 +117,8 @@ private:
 TYoutubeHandler::TYoutubeHandler()
     : VisChannels(std::make_shared<TNavigationItemList>()),
       VisVideos(std::make_shared<TNavigationItemList>()),
-      codeReceiver_(std::make_unique<QObject>()),
-      signInTimer_(std::make_unique<QTimer>()) {
+      signInTimer_(std::make_unique<QTimer>()),
+      codeReceiver_(std::make_unique<QObject>()) {
     signInTimer_->setSingleShot(true);
     QObject::connect(signInTimer_.get(), &QTimer::timeout, codeReceiver_.get(), [this] { SignInTimedOut(); });
 }
