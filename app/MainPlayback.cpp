@@ -260,6 +260,7 @@ void Tfrm_main::ReportPollFailure() {
 
 void Tfrm_main::TimerActiveTimer() {
     if (!GetOption("codeedit", "").isEmpty()) return;
+    const TWindowSearchSession windowSearches;
     ReportPollFailure();
     PlayerWindow = FindMpcWindow();
     const bool player = PlayerWindow != NoWindow;

@@ -14,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <map>
 
 namespace {
 // A window can vanish between listing and reading it; Xlib's default handler
@@ -25,16 +26,58 @@ QMutex& XErrorHandlerMutex() {
     return mutex;
 }
 
-// One connection for one search, with X errors ignored while it is open.
+// The connections of this thread's window search session, by server name.
+struct TSessionConnections {
+    int Depth = 0;
+    std::vector<std::pair<QByteArray, Display*>> Open;
+    // The top-level windows as listed last in the session, until a request
+    // of the session changes them.
+    std::map<QByteArray, std::vector<TWindowInfo>> Windows;
+};
+thread_local TSessionConnections sessionConnections;
+
+const std::vector<TWindowInfo>* SessionWindows(const QByteArray& name) {
+    if (sessionConnections.Depth == 0) return nullptr;
+    const auto found = sessionConnections.Windows.find(name);
+    return found == sessionConnections.Windows.end() ? nullptr : &found->second;
+}
+
+void RememberSessionWindows(const QByteArray& name, const std::vector<TWindowInfo>& windows) {
+    if (sessionConnections.Depth > 0) sessionConnections.Windows[name] = windows;
+}
+
+void ForgetSessionWindows(const QByteArray& name) { sessionConnections.Windows.erase(name); }
+
+// The session's connection to server `name`, made at its first use; null
+// outside a session.
+Display* SessionDisplay(const QByteArray& name) {
+    if (sessionConnections.Depth == 0) return nullptr;
+    for (const auto& [server, display] : sessionConnections.Open) {
+        if (server == name) return display;
+    }
+    Display* display = XOpenDisplay(name.constData());
+    if (display) sessionConnections.Open.emplace_back(name, display);
+    return display;
+}
+
+// One connection for one search (the session's, in one), with X errors
+// ignored while it is in use.
 class TXConnection {
 public:
     explicit TXConnection(const QByteArray& name) : lock_(&XErrorHandlerMutex()) {
-        display_ = XOpenDisplay(name.constData());
+        display_ = SessionDisplay(name);
+        ownDisplay_ = !display_;
+        if (ownDisplay_) display_ = XOpenDisplay(name.constData());
         if (display_) previous_ = XSetErrorHandler(IgnoreXError);
     }
     ~TXConnection() {
         if (!display_) return;
-        XCloseDisplay(display_);
+        // The errors of this search arrive while they are ignored.
+        if (ownDisplay_) {
+            XCloseDisplay(display_);
+        } else {
+            XSync(display_, False);
+        }
         XSetErrorHandler(previous_);
     }
     TXConnection(const TXConnection&) = delete;
@@ -44,6 +87,7 @@ public:
 private:
     QMutexLocker<QMutex> lock_;
     Display* display_ = nullptr;
+    bool ownDisplay_ = true;
     XErrorHandler previous_ = nullptr;
 };
 
@@ -272,10 +316,12 @@ public:
     }
 
     bool SendPlayerCommand(TWindowHandle window, int commandId) override {
+        ForgetSessionWindows(name_);
         return ::SendPlayerCommand(QString::fromLocal8Bit(name_), window, commandId);
     }
 
     void Activate(TWindowHandle window) override {
+        ForgetSessionWindows(name_);
         TXConnection connection(name_);
         Display* display = connection.get();
         if (!display) return;
@@ -294,6 +340,7 @@ public:
     }
 
     void SetStayOnTop(TWindowHandle window, bool onTop) override {
+        ForgetSessionWindows(name_);
         TXConnection connection(name_);
         Display* display = connection.get();
         if (!display) return;
@@ -316,6 +363,7 @@ public:
     }
 
     void SetOwner(TWindowHandle window, TWindowHandle owner) override {
+        ForgetSessionWindows(name_);
         TXConnection connection(name_);
         Display* display = connection.get();
         if (!display) return;
@@ -324,6 +372,7 @@ public:
     }
 
     void Close(TWindowHandle window) override {
+        ForgetSessionWindows(name_);
         TXConnection connection(name_);
         Display* display = connection.get();
         if (!display) return;
@@ -338,6 +387,13 @@ public:
     }
 
     std::vector<TWindowInfo> TopLevelWindows() override {
+        if (const std::vector<TWindowInfo>* listed = SessionWindows(name_)) return *listed;
+        std::vector<TWindowInfo> result = ListTopLevelWindows();
+        RememberSessionWindows(name_, result);
+        return result;
+    }
+
+    std::vector<TWindowInfo> ListTopLevelWindows() {
         std::vector<TWindowInfo> result;
         TXConnection connection(name_);
         Display* display = connection.get();
@@ -386,6 +442,16 @@ std::shared_ptr<TWindowBackend> WindowBackend() {
 }
 
 void SetWindowBackend(std::shared_ptr<TWindowBackend> backend) { ReplacedBackend() = std::move(backend); }
+
+TWindowSearchSession::TWindowSearchSession() { ++sessionConnections.Depth; }
+
+TWindowSearchSession::~TWindowSearchSession() {
+    if (--sessionConnections.Depth > 0) return;
+    const QMutexLocker lock(&XErrorHandlerMutex());
+    for (const auto& [server, display] : sessionConnections.Open) XCloseDisplay(display);
+    sessionConnections.Open.clear();
+    sessionConnections.Windows.clear();
+}
 
 TWindowHandle FindMainWindowOfProcess(qint64 pid) {
     if (pid == 0) return NoWindow;

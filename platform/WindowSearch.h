@@ -66,6 +66,17 @@ std::shared_ptr<TWindowBackend> WindowBackend();
 // Tests replace the backend; nullptr returns to the default.
 void SetWindowBackend(std::shared_ptr<TWindowBackend> backend);
 
+// While one lives, the X11 backend's searches and requests on this thread
+// share one connection per X server instead of connecting for each (the
+// main window's one-second tick makes several). Sessions may nest.
+class TWindowSearchSession {
+public:
+    TWindowSearchSession();
+    ~TWindowSearchSession();
+    TWindowSearchSession(const TWindowSearchSession&) = delete;
+    TWindowSearchSession& operator=(const TWindowSearchSession&) = delete;
+};
+
 // The first visible top-level window of process `pid` that no other window
 // owns; NoWindow for pid 0 or when none qualifies.
 TWindowHandle FindMainWindowOfProcess(qint64 pid);

@@ -11,6 +11,7 @@
 #include "tests/X11Fixtures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -391,6 +392,42 @@ TEST_F(WindowSearchTest, WithoutAWindowManagerTheWindowIsRaisedAndFocused) {
     SetWindowStayOnTop(NoWindow, true);  // nothing to do
     SetForegroundWindow(NoWindow);
     EXPECT_EQ(x.Focus(), below.Window());
+}
+
+int OpenFiles() { return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
+
+// The one-second tick's searches share one connection: it stays open from the
+// first search to the session's end, the requests go through it, and a
+// request makes the next search list the windows afresh.
+TEST_F(WindowSearchTest, ASessionSharesOneConnection) {
+    REQUIRE_TEST_DISPLAY();
+    TPrivateXServer server;
+    if (!server.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
+    SetWindowBackend(MakeX11WindowBackend(server.Display()));
+    TTestProgram first, second, third;
+    ASSERT_NO_FATAL_FAILURE(first.Start({}, QString(), server.Display()));
+    ASSERT_NO_FATAL_FAILURE(second.Start({}, QString(), server.Display()));
+    const int before = OpenFiles();
+    int withSession = 0;
+    {
+        const TWindowSearchSession session;
+        EXPECT_EQ(FindMainWindowOfProcess(first.Pid()), first.Window());
+        EXPECT_EQ(OpenFiles(), before + 1) << "the connection stays open";
+        {
+            const TWindowSearchSession nested;
+            EXPECT_EQ(FindMainWindowOfProcess(second.Pid()), second.Window());
+        }
+        EXPECT_EQ(OpenFiles(), before + 1) << "one connection, also for a nested session";
+        ASSERT_NO_FATAL_FAILURE(third.Start({}, QString(), server.Display()));
+        SetForegroundWindow(first.Window());
+        EXPECT_EQ(GetForegroundWindow(), first.Window());
+        EXPECT_EQ(FindMainWindowOfProcess(third.Pid()), third.Window()) << "listed afresh after a request";
+        SetForegroundWindow(third.Window());
+        EXPECT_EQ(GetForegroundWindow(), third.Window());
+        withSession = OpenFiles();
+    }
+    EXPECT_EQ(OpenFiles(), withSession - 1) << "closed with the session";
+    EXPECT_EQ(FindMainWindowOfProcess(second.Pid()), second.Window());
 }
 
 TEST_F(WindowSearchTest, AWindowManagerIsAskedAsOnTheUsersBehalf) {
