@@ -13,7 +13,8 @@
 // a tick cost before the check kept its process table from tick to tick.
 // The tick runs on the platform of the run (offscreen unless QT_QPA_PLATFORM
 // says otherwise); its window searches go to the X server of $DISPLAY, none
-// when it is not set.
+// when it is not set. With QT_QPA_PLATFORM=xcb the main window shows on that
+// server first, as when the program runs, so that the searches find it.
 #include "app/Main.h"
 #include "library/AppTypes.h"
 #include "platform/Processes.h"
@@ -21,6 +22,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <csignal>
@@ -109,6 +113,15 @@ void BM_BrowserCheckWalkPerName(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserCheckWalkPerName)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
+void ShowOnTheServer(QWidget* window) {
+    window->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(window->windowHandle() && window->windowHandle()->isExposed()) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+}
+
 // The whole tick of a main window in a program folder of its own, with no
 // player and no browser running.
 void BM_TimerActiveTick(benchmark::State& state) {
@@ -117,6 +130,7 @@ void BM_TimerActiveTick(benchmark::State& state) {
     qputenv("KORLUMAX_HOME", QFile::encodeName(home.path()));
     auto* window = new Tfrm_main();
     window->TimerActive->stop();  // ticks only when the benchmark says
+    if (QGuiApplication::platformName() == "xcb") ShowOnTheServer(window);
     TimeCalls(state, qEnvironmentVariableIsEmpty("DISPLAY") ? "tick, no X server" : "tick, with the X server",
               [window] { window->TimerActiveTimer(); });
     delete window;

@@ -2,6 +2,7 @@
 
 #include "platform/PlayerCommand.h"
 #include "platform/Processes.h"
+#include "platform/XWindowList.h"
 
 #include <QByteArray>
 #include <QMutex>
@@ -109,105 +110,6 @@ std::vector<unsigned long> ReadCardinals(Display* display, Window window, Atom p
     return result;
 }
 
-QString ReadUtf8Property(Display* display, Window window, Atom property, Atom type) {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    QString result;
-    if (XGetWindowProperty(display, window, property, 0, 1 << 14, False, type, &actualType, &format, &count,
-                           &after, &data) == Success &&
-        data && actualType == type && format == 8) {
-        result = QString::fromUtf8(reinterpret_cast<const char*>(data), int(count));
-    }
-    if (data) XFree(data);
-    return result;
-}
-
-struct TAtoms {
-    Atom ClientList, WmPid, WmState, NetWmName, Utf8String;
-    explicit TAtoms(Display* d)
-        : ClientList(XInternAtom(d, "_NET_CLIENT_LIST", False)),
-          WmPid(XInternAtom(d, "_NET_WM_PID", False)),
-          WmState(XInternAtom(d, "WM_STATE", False)),
-          NetWmName(XInternAtom(d, "_NET_WM_NAME", False)),
-          Utf8String(XInternAtom(d, "UTF8_STRING", False)) {}
-};
-
-QString WindowTitle(Display* display, Window window, const TAtoms& atoms) {
-    QString title = ReadUtf8Property(display, window, atoms.NetWmName, atoms.Utf8String);
-    if (!title.isEmpty()) return title;
-    XTextProperty text{};
-    if (XGetWMName(display, window, &text) && text.value) {
-        const auto* bytes = reinterpret_cast<const char*>(text.value);
-        title = text.encoding == XA_STRING ? QString::fromLatin1(bytes, int(text.nitems))
-                                           : QString::fromUtf8(bytes, int(text.nitems));
-    }
-    if (text.value) XFree(text.value);
-    return title;
-}
-
-bool HasClassHint(Display* display, Window window) {
-    XClassHint hint{};
-    if (!XGetClassHint(display, window, &hint)) return false;
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return true;
-}
-
-// Without a window manager's client list: the root's children are the
-// programs' own windows, or, under a window manager without that list, frames
-// whose first child with a WM_CLASS is the program's window.
-std::vector<Window> TopLevelChildren(Display* display, Window root) {
-    std::vector<Window> result;
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return result;
-    for (unsigned int i = 0; i < count; ++i) {
-        const Window child = children[i];
-        if (HasClassHint(display, child)) {
-            result.push_back(child);
-            continue;
-        }
-        Window* inner = nullptr;
-        unsigned int innerCount = 0;
-        if (XQueryTree(display, child, &rootReturn, &parent, &inner, &innerCount)) {
-            for (unsigned int j = 0; j < innerCount; ++j) {
-                if (HasClassHint(display, inner[j])) {
-                    result.push_back(inner[j]);
-                    break;
-                }
-            }
-        }
-        if (inner) XFree(inner);
-    }
-    if (children) XFree(children);
-    return result;
-}
-
-bool ReadWindow(Display* display, Window window, const TAtoms& atoms, TWindowInfo& info) {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes)) return false;  // gone meanwhile
-    info.Handle = window;
-    const auto pid = ReadCardinals(display, window, atoms.WmPid, XA_CARDINAL);
-    info.ProcessId = pid.empty() ? 0 : qint64(pid.front());
-    XClassHint hint{};
-    if (XGetClassHint(display, window, &hint)) {
-        info.InstanceName = QString::fromLocal8Bit(hint.res_name);
-        info.ClassName = QString::fromLocal8Bit(hint.res_class);
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-    }
-    info.Title = WindowTitle(display, window, atoms);
-    const auto state = ReadCardinals(display, window, atoms.WmState, atoms.WmState);
-    const bool minimised = !state.empty() && state.front() == IconicState;
-    info.Visible = attributes.map_state != IsUnmapped || minimised;
-    Window owner = 0;
-    info.Owned = XGetTransientForHint(display, window, &owner) && owner != 0;
-    return true;
-}
-
 Atom AtomNamed(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 // Whether a window manager runs that takes EWMH requests of this kind: its
@@ -241,36 +143,6 @@ void SendWindowManagerRequest(Display* display, Window root, Window window, Atom
 // remote control), which window managers honour without focus-stealing checks.
 constexpr long UserRequest = 2;
 
-// The top-level window that holds `window`: the child of the root, or under a
-// window manager without a client list, the program's window inside its frame.
-Window TopLevelOf(Display* display, Window root, Window window) {
-    Window current = window;
-    for (;;) {
-        Window rootReturn = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, current, &rootReturn, &parent, &children, &count)) return 0;
-        if (children) XFree(children);
-        if (parent == root || parent == 0) break;
-        current = parent;
-    }
-    if (HasClassHint(display, current)) return current;
-    Window rootReturn = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window client = current;
-    if (XQueryTree(display, current, &rootReturn, &parent, &children, &count)) {
-        for (unsigned int i = 0; i < count; ++i) {
-            if (HasClassHint(display, children[i])) {
-                client = children[i];
-                break;
-            }
-        }
-    }
-    if (children) XFree(children);
-    return client;
-}
-
 // The ICCCM close request, sent to the window itself; only to a window that
 // lists WM_DELETE_WINDOW among its WM_PROTOCOLS (any other would not know it).
 void SendDeleteWindow(Display* display, Window window) {
@@ -298,22 +170,7 @@ class TX11WindowBackend : public TWindowBackend {
 public:
     explicit TX11WindowBackend(const QString& displayName) : name_(displayName.toLocal8Bit()) {}
 
-    TWindowHandle ActiveWindow() override {
-        TXConnection connection(name_);
-        Display* display = connection.get();
-        if (!display) return NoWindow;
-        const Window root = DefaultRootWindow(display);
-        const Atom active = AtomNamed(display, "_NET_ACTIVE_WINDOW");
-        if (WindowManagerSupports(display, root, active)) {
-            const auto windows = ReadCardinals(display, root, active, XA_WINDOW);
-            return windows.empty() ? NoWindow : TWindowHandle(windows.front());
-        }
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(display, &focus, &revert);
-        if (focus == None || focus == PointerRoot || focus == root) return NoWindow;
-        return TopLevelOf(display, root, focus);
-    }
+    TWindowHandle ActiveWindow() override { return ReadActiveWindow(name_); }
 
     bool SendPlayerCommand(TWindowHandle window, int commandId) override {
         ForgetSessionWindows(name_);
@@ -388,29 +245,8 @@ public:
 
     std::vector<TWindowInfo> TopLevelWindows() override {
         if (const std::vector<TWindowInfo>* listed = SessionWindows(name_)) return *listed;
-        std::vector<TWindowInfo> result = ListTopLevelWindows();
+        std::vector<TWindowInfo> result = ReadTopLevelWindows(name_);
         RememberSessionWindows(name_, result);
-        return result;
-    }
-
-    std::vector<TWindowInfo> ListTopLevelWindows() {
-        std::vector<TWindowInfo> result;
-        TXConnection connection(name_);
-        Display* display = connection.get();
-        if (!display) return result;
-        const TAtoms atoms(display);
-        const Window root = DefaultRootWindow(display);
-        std::vector<Window> windows;
-        const auto clients = ReadCardinals(display, root, atoms.ClientList, XA_WINDOW);
-        if (!clients.empty()) {
-            windows.assign(clients.begin(), clients.end());
-        } else {
-            windows = TopLevelChildren(display, root);
-        }
-        for (const Window window : windows) {
-            TWindowInfo info;
-            if (ReadWindow(display, window, atoms, info)) result.push_back(std::move(info));
-        }
         return result;
     }
 

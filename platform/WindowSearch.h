@@ -45,10 +45,12 @@ public:
     virtual bool SendPlayerCommand(TWindowHandle window, int commandId) { return false; }
 };
 
-// The X server named by `displayName` (such as ":0"). Each call connects
-// afresh, so a server that goes away or comes later is handled; no server
-// gives no windows. Without _NET_CLIENT_LIST (no window manager runs) the
-// root's top-level children are read instead.
+// The X server named by `displayName` (such as ":0"). Windows are read
+// through a connection that each thread keeps open (platform/XWindowList.h);
+// a server that goes away or comes later is handled, and no server gives no
+// windows. Without _NET_CLIENT_LIST (no window manager runs) the root's
+// top-level children are read instead. Requests connect for each call, or
+// once per session (TWindowSearchSession).
 // Activating and stay-on-top go through the window manager (EWMH
 // _NET_ACTIVE_WINDOW and _NET_WM_STATE_ABOVE requests) when it supports them;
 // without one the window is raised and given the input focus directly, and its
@@ -66,9 +68,10 @@ std::shared_ptr<TWindowBackend> WindowBackend();
 // Tests replace the backend; nullptr returns to the default.
 void SetWindowBackend(std::shared_ptr<TWindowBackend> backend);
 
-// While one lives, the X11 backend's searches and requests on this thread
-// share one connection per X server instead of connecting for each (the
-// main window's one-second tick makes several). Sessions may nest.
+// While one lives, the X11 backend's searches on this thread share one
+// window list, read at the first search and again after each request, and
+// its requests share one connection per X server instead of connecting for
+// each (the main window's one-second tick makes several). Sessions may nest.
 class TWindowSearchSession {
 public:
     TWindowSearchSession();

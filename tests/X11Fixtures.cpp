@@ -61,9 +61,11 @@ TPrivateXServer::~TPrivateXServer() {
     server_.waitForFinished();
 }
 
-bool TPrivateXServer::Start(QSize size) {
+bool TPrivateXServer::Start(QSize size, const QString& display) {
     const QString screen = QString("%1x%2x24").arg(size.width()).arg(size.height());
-    server_.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", screen});
+    QStringList arguments{"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", screen};
+    if (!display.isEmpty()) arguments.prepend(display);
+    server_.start("Xvfb", arguments);
     if (!server_.waitForStarted(10000)) return false;
     QByteArray line;
     while (!line.endsWith('\n') && server_.waitForReadyRead(10000)) line += server_.readAllStandardOutput();

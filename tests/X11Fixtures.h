@@ -68,8 +68,9 @@ void StartProgramOnDisplay(QProcess& program, const QString& display, const QStr
 class TPrivateXServer {
 public:
     ~TPrivateXServer();
-    // Starts Xvfb on a free display with a screen of `size`; false when it cannot.
-    bool Start(QSize size = QSize(640, 480));
+    // Starts Xvfb with a screen of `size` on `display`, or on a free display
+    // when none is given; false when it cannot.
+    bool Start(QSize size = QSize(640, 480), const QString& display = QString());
     QString Display() const { return display_; }
 
 private:

@@ -396,10 +396,23 @@ TEST_F(WindowSearchTest, WithoutAWindowManagerTheWindowIsRaisedAndFocused) {
 
 int OpenFiles() { return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size()); }
 
-// The one-second tick's searches share one connection: it stays open from the
-// first search to the session's end, the requests go through it, and a
-// request makes the next search list the windows afresh.
-TEST_F(WindowSearchTest, ASessionSharesOneConnection) {
+// The sockets this process holds open, by inode: a connection made afresh
+// has another one.
+QStringList OpenSockets() {
+    QStringList sockets;
+    const QDir descriptors("/proc/self/fd");
+    for (const QFileInfo& file : descriptors.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)) {
+        if (file.symLinkTarget().contains("socket:")) sockets << file.symLinkTarget();
+    }
+    sockets.sort();
+    return sockets;
+}
+
+// The one-second tick makes several searches and may make requests: reads
+// share one connection that stays open from read to read, a session's
+// searches share one window list until a request of the session, and its
+// requests share one connection that closes with the session.
+TEST_F(WindowSearchTest, SearchesAndRequestsShareConnections) {
     REQUIRE_TEST_DISPLAY();
     TPrivateXServer server;
     if (!server.Start()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
@@ -407,27 +420,69 @@ TEST_F(WindowSearchTest, ASessionSharesOneConnection) {
     TTestProgram first, second, third;
     ASSERT_NO_FATAL_FAILURE(first.Start({}, QString(), server.Display()));
     ASSERT_NO_FATAL_FAILURE(second.Start({}, QString(), server.Display()));
-    const int before = OpenFiles();
-    int withSession = 0;
+    const QStringList socketsBefore = OpenSockets();
+    EXPECT_EQ(FindMainWindowOfProcess(first.Pid()), first.Window());
+    const int reading = OpenFiles();
+    const QStringList readingSockets = OpenSockets();
+    EXPECT_EQ(readingSockets.size(), socketsBefore.size() + 1) << "the reads' connection stays open";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(FindMainWindowOfProcess(second.Pid()), second.Window());
+        GetForegroundWindow();
+    }
+    EXPECT_EQ(OpenSockets(), readingSockets) << "reads reuse one connection";
     {
         const TWindowSearchSession session;
         EXPECT_EQ(FindMainWindowOfProcess(first.Pid()), first.Window());
-        EXPECT_EQ(OpenFiles(), before + 1) << "the connection stays open";
+        ASSERT_NO_FATAL_FAILURE(third.Start({}, QString(), server.Display()));
+        const int withThird = OpenFiles();
         {
             const TWindowSearchSession nested;
-            EXPECT_EQ(FindMainWindowOfProcess(second.Pid()), second.Window());
+            EXPECT_EQ(FindMainWindowOfProcess(third.Pid()), NoWindow) << "the session's list, read before";
         }
-        EXPECT_EQ(OpenFiles(), before + 1) << "one connection, also for a nested session";
-        ASSERT_NO_FATAL_FAILURE(third.Start({}, QString(), server.Display()));
         SetForegroundWindow(first.Window());
         EXPECT_EQ(GetForegroundWindow(), first.Window());
         EXPECT_EQ(FindMainWindowOfProcess(third.Pid()), third.Window()) << "listed afresh after a request";
         SetForegroundWindow(third.Window());
         EXPECT_EQ(GetForegroundWindow(), third.Window());
-        withSession = OpenFiles();
+        EXPECT_EQ(OpenFiles(), withThird + 1) << "one connection for the session's requests";
     }
-    EXPECT_EQ(OpenFiles(), withSession - 1) << "closed with the session";
     EXPECT_EQ(FindMainWindowOfProcess(second.Pid()), second.Window());
+    third.Stop();
+    EXPECT_EQ(OpenFiles(), reading) << "the requests' connection closes with the session";
+}
+
+// The X server goes away while the program runs and another one comes on the
+// same display: the searches find nothing meanwhile, then the new server's
+// windows, and the program lives on.
+TEST_F(WindowSearchTest, AServerThatGoesAwayAndComesBack) {
+    REQUIRE_TEST_DISPLAY();
+    // A display number of this test's own, far above those that other tests'
+    // servers take (the lowest free ones), so that it is still free when the
+    // second server comes.
+    std::unique_ptr<TPrivateXServer> server;
+    QString display;
+    for (int attempt = 0; attempt < 20 && display.isEmpty(); ++attempt) {
+        server = std::make_unique<TPrivateXServer>();
+        const QString wanted = QString(":%1").arg(5000 + (getpid() * 20 + attempt) % 30000);
+        if (server->Start(QSize(640, 480), wanted)) display = wanted;
+    }
+    if (display.isEmpty()) SKIP_OUTSIDE_CI("cannot start an X server of the test's own");
+    SetWindowBackend(MakeX11WindowBackend(display));
+    TTestProgram before, after;
+    ASSERT_NO_FATAL_FAILURE(before.Start({}, QString(), display));
+    EXPECT_EQ(FindMainWindowOfProcess(before.Pid()), before.Window());
+    before.Stop();
+    server.reset();
+
+    EXPECT_TRUE(WindowBackend()->TopLevelWindows().empty());
+    EXPECT_EQ(GetForegroundWindow(), NoWindow);
+
+    server = std::make_unique<TPrivateXServer>();
+    ASSERT_TRUE(server->Start(QSize(640, 480), display));
+    ASSERT_NO_FATAL_FAILURE(after.Start({}, QString(), display));
+    SetForegroundWindow(after.Window());
+    EXPECT_EQ(FindMainWindowOfProcess(after.Pid()), after.Window());
+    EXPECT_EQ(GetForegroundWindow(), after.Window());
 }
 
 TEST_F(WindowSearchTest, AWindowManagerIsAskedAsOnTheUsersBehalf) {
