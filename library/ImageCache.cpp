@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,9 +116,13 @@ int FlushToDisk(int handle) {
     return call ? call(handle) : ::fsync(handle);
 }
 
-// The answers of a file system that has no flush for the file: the write
-// is all there is to do, and it stands. (EOPNOTSUPP is ENOTSUP on Linux.)
-bool FlushNotSupported(int error) { return error == EINVAL || error == ENOTSUP; }
+// The answers of a file system that has no flush for a plain file: the
+// write is all there is to do, and it stands. (EOPNOTSUPP is ENOTSUP on
+// Linux.) Anything else in the file's place (a pipe) is no picture written.
+bool FlushNotSupported(int handle, int error) {
+    struct stat file {};
+    return (error == EINVAL || error == ENOTSUP) && ::fstat(handle, &file) == 0 && S_ISREG(file.st_mode);
+}
 
 // Writes `content` to the open file and has the system put it on the disk:
 // a picture renamed into place after this is there whole after a power cut.
@@ -133,7 +138,7 @@ bool WriteAndSync(QFile& file, const QByteArray& content, QString& reason) {
         }
         done += step;
     }
-    if (FlushToDisk(file.handle()) != 0 && !FlushNotSupported(errno)) {
+    if (FlushToDisk(file.handle()) != 0 && !FlushNotSupported(file.handle(), errno)) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }

@@ -16,8 +16,11 @@
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QSize PictureSize(const QString& path) {
@@ -678,6 +681,34 @@ INSTANTIATE_TEST_SUITE_P(Errors, PictureFlush,
                                            TFlushCase{"NotSupported", ENOTSUP, true},
                                            TFlushCase{"InvalidForThisFile", EINVAL, true}),
                          CaseName());
+
+// The real flush of a pipe in the temporary file's place says EINVAL, as a
+// file system without flush does; but no picture was written, and the pipe
+// must not take the picture's place.
+TEST(PictureFiles, AFlushThatFailsIsAFailedWrite) {
+    TempAppFolder home;
+    ResetLog();
+    const QString picture = home.File("episodes/12.jpg");
+    const QString temp = home.File("episodes/12-tmp.jpg");
+    home.WriteFile("episodes/12.jpg", MakeJpeg(64, 36));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(temp).constData(), 0600), 0);
+    // A reader of the pipe: the write's open does not wait for one.
+    const int reader = ::open(QFile::encodeName(temp).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    try {
+        WritePictureFile(picture, MakeJpeg(640, 360));
+        ADD_FAILURE() << "no error";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.File, temp);
+        EXPECT_EQ(e.Reason, "Invalid argument");
+        LogPictureFailure(e, "not this line");
+    }
+    ::close(reader);
+    ASSERT_TRUE(QFileInfo(picture).isFile()) << "the pipe took the picture's place";
+    EXPECT_EQ(FileBytes(picture), MakeJpeg(64, 36));
+    EXPECT_EQ(FilesBelow(home.Path()).filter(".jpg"), QStringList{"episodes/12.jpg"});
+    EXPECT_EQ(LogLines(), QStringList{"Cannot write " + temp + ": Invalid argument"});
+}
 
 // The download worked; storing it did not: the log says what failed, once.
 TEST_F(ImageDownload, APictureThatCannotBeStoredIsToldOnce) {
