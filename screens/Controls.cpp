@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -226,6 +227,21 @@ void TJvImage::SetPicture(const QImage& picture) { setPixmap(QPixmap::fromImage(
 
 void TJvImage::Clear() { clear(); }
 
+namespace {
+// A picture scaled to `size` as the stage would draw it. Bilinear: an
+// area-averaging scale costs several times as much, and pages of new posters
+// would wait for it.
+QPixmap ScaledForStage(const QPixmap& picture, const QSize& size) {
+    QPixmap scaled(size);
+    if (picture.hasAlphaChannel()) scaled.fill(Qt::transparent);
+    QPainter scaler(&scaled);
+    scaler.setCompositionMode(QPainter::CompositionMode_Source);
+    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+    scaler.drawPixmap(scaled.rect(), picture);
+    return scaled;
+}
+}  // namespace
+
 void TJvImage::paintEvent(QPaintEvent* event) {
     const QPixmap picture = pixmap();
     const double scale = IsStaged(window()) ? DesignStageScale() : 1;
@@ -233,29 +249,24 @@ void TJvImage::paintEvent(QPaintEvent* event) {
         QLabel::paintEvent(event);
         return;
     }
+    // Where the label draws it: over its whole box, or at its own size where
+    // the alignment puts it.
     const QRect box = contentsRect();
-    const QSize size = ScreenSizeOf(this);
+    const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), this->alignment());
+    const QRect place = hasScaledContents()
+                            ? box
+                            : QStyle::alignedRect(layoutDirection(), alignment, picture.deviceIndependentSize().toSize(), box);
+    const QSize size = ScreenSizeOf(this, place.size());
     if (staged_.size() != size || stagedKey_ != picture.cacheKey()) {
         stagedKey_ = picture.cacheKey();
-        if (picture.size() == size) {
-            // Made for its place on the screen (the grid decodes its posters so).
-            staged_ = picture;
-        } else {
-            // Bilinear, as the stage draws: an area-averaging scale costs
-            // several times as much, and pages of new posters would wait for it.
-            staged_ = QPixmap(size);
-            if (picture.hasAlphaChannel()) staged_.fill(Qt::transparent);
-            QPainter scaler(&staged_);
-            scaler.setCompositionMode(QPainter::CompositionMode_Source);
-            scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-            scaler.drawPixmap(staged_.rect(), picture);
-        }
-        staged_.setDevicePixelRatio(scale);
+        // A picture made for its place on the screen (the grid decodes its
+        // posters so) is drawn as it is.
+        staged_ = picture.size() == size ? picture : ScaledForStage(picture, size);
     }
     // Already at the screen's size: copied point for point.
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawPixmap(box.topLeft(), staged_);
+    painter.drawPixmap(QRectF(place.topLeft(), QSizeF(size) / scale), staged_, QRectF(staged_.rect()));
 }
 
 void TJvImage::mousePressEvent(QMouseEvent* event) {

@@ -183,10 +183,10 @@ void ActivateDesignWindow(QWidget* window) {
     window->activateWindow();
 }
 
-QSize ScreenSizeOf(const QWidget* control) {
-    if (!control) return {};
-    const QSize size = control->size();
-    if (!IsStaged(control->window())) return size;
+QSize ScreenSizeOf(const QWidget* control) { return control ? ScreenSizeOf(control, control->size()) : QSize(); }
+
+QSize ScreenSizeOf(const QWidget* control, const QSize& size) {
+    if (!control || !IsStaged(control->window())) return size;
     return QSize(qMax(1, int(std::lround(size.width() * stageScale))), qMax(1, int(std::lround(size.height() * stageScale))));
 }
 

@@ -54,6 +54,8 @@ void ActivateDesignWindow(QWidget* window);
 // size, or on a stage its size scaled down. A picture made at this size is
 // shown as it is.
 QSize ScreenSizeOf(const QWidget* control);
+// The same for `size` design pixels of the window of `control`.
+QSize ScreenSizeOf(const QWidget* control, const QSize& size);
 
 // The screen in design pixels.
 QRect DesignScreenRect();
