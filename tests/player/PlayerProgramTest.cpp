@@ -354,6 +354,11 @@ TEST_P(PlayerCommands, PlayPauseAndStopDoWhatTheySay) {
     ASSERT_TRUE(stateIs("1"));
     EXPECT_EQ(web->Values()["statestring"], "Paused");
     Send(888);  // pause again: stays paused
+    // Once a later command (volume down) has acted, the second pause has too.
+    const qint64 volume = web->Number("volumelevel");
+    Send(908);
+    ASSERT_TRUE(WaitUntil([&] { return web->Number("volumelevel") < volume; }, 10000));
+    EXPECT_EQ(web->Values()["state"], "1");
     Send(887);  // play
     ASSERT_TRUE(stateIs("2"));
     Send(887);  // play again: plays on
@@ -367,8 +372,9 @@ TEST_P(PlayerCommands, PlayPauseAndStopDoWhatTheySay) {
     ASSERT_TRUE(WaitUntil([&] { return web->Number("position") < 500; }, 10000));
     // Once a later command (volume down) has acted, stop has settled: still
     // stopped, at the start, and the player still runs.
+    const qint64 stoppedVolume = web->Number("volumelevel");
     Send(908);
-    ASSERT_TRUE(WaitUntil([&] { return web->Number("volumelevel") < 100; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return web->Number("volumelevel") < stoppedVolume; }, 10000));
     EXPECT_EQ(web->Values()["state"], "0");
     EXPECT_LT(web->Number("position"), 500);
     EXPECT_TRUE(run.Running());
