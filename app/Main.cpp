@@ -598,13 +598,7 @@ bool Tfrm_main::WaitsBehindHeldInput(QObject* receiver, QEvent* event) {
 // they came, one at a time, as keys typed one after another do: each is
 // handled, and what it set going has run, before the next. The keys go to the
 // main window, the window in front now.
-void Tfrm_main::HandleHeldInput() {
-    if (terminating_) {
-        heldInput_.clear();
-        return;
-    }
-    QueueNextHeldInput();
-}
+void Tfrm_main::HandleHeldInput() { QueueNextHeldInput(); }
 
 // The next held input comes behind the events that the one before posted.
 void Tfrm_main::QueueNextHeldInput() {
@@ -622,12 +616,7 @@ void Tfrm_main::QueueNextHeldInput() {
 void Tfrm_main::HandNextHeldInput() {
     // Called while the input before still lets messages run: that one queues
     // the next once it is done.
-    if (handingOnHeld_) return;
-    if (terminating_) {
-        heldInput_.clear();
-        return;
-    }
-    if (heldInput_.empty()) return;
+    if (handingOnHeld_ || heldInput_.empty()) return;
     THeldInput input = std::move(heldInput_.front());
     heldInput_.pop_front();
     const QPointer<Tfrm_main> self(this);
@@ -752,6 +741,8 @@ void Tfrm_main::TimerClockTimer() { lbl_clock->setText(Now().toString("HH:mm"));
 void Tfrm_main::Terminate() {
     if (terminating_) return;
     terminating_ = true;
+    // What was held for after start-up no longer comes.
+    heldInput_.clear();
     for (const char* name : {"FAS_REGULAR", "FAS_SOLID"}) {
         const int id = IconFontHandles.value(name, -1);
         if (id >= 0) QFontDatabase::removeApplicationFont(id);
