@@ -74,11 +74,6 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// The browser names of the check, each asked with a walk of its own.
-const char* const BrowserNames[] = {"firefox",         "firefox-esr", "chrome",        "google-chrome",
-                                    "chromium",        "msedge",      "microsoft-edge", "brave",
-                                    "brave-browser",   "opera"};
-
 // Times `call` per iteration after one call that is not timed.
 template <typename TCall>
 void TimeCalls(benchmark::State& state, const char* what, TCall call) {
@@ -108,7 +103,9 @@ BENCHMARK(BM_BrowserCheck)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_BrowserCheckWalkPerName(benchmark::State& state) {
     TimeCalls(state, "one walk per browser name", [] {
-        for (const char* name : BrowserNames) benchmark::DoNotOptimize(FindProcessByExeName(name));
+        for (const QStringList& browser : BrowserExeNames()) {
+            for (const QString& name : browser) benchmark::DoNotOptimize(FindProcessByExeName(name));
+        }
     });
 }
 BENCHMARK(BM_BrowserCheckWalkPerName)->Unit(benchmark::kMicrosecond)->Iterations(20);

@@ -124,9 +124,7 @@ TWindowHandle FindWindowByExeName(const QString& exeName) {
     return FindProcessWindow(GetProcessIdByName(exeName));
 }
 
-TWindowHandle FindBrowserWindow() {
-    // The browsers in the order they are tried, with the names their Linux
-    // executables go by.
+const QList<QStringList>& BrowserExeNames() {
     static const QList<QStringList> browsers{
         {"firefox", "firefox-esr"},
         {"chrome", "google-chrome", "chromium"},
@@ -134,6 +132,11 @@ TWindowHandle FindBrowserWindow() {
         {"brave", "brave-browser"},
         {"opera"},
     };
+    return browsers;
+}
+
+TWindowHandle FindBrowserWindow() {
+    const QList<QStringList>& browsers = BrowserExeNames();
     // Asked every second: one walk of the process list per call, which reads
     // the names of a process when it comes and now and then after.
     static TProcessTable processes;

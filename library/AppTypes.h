@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QListWidget>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,9 @@ qint64 GetProcessIdByName(const QString& exeName);  // 0 when none runs
 // The first visible ownerless top-level window of a process; NoWindow for 0.
 TWindowHandle FindProcessWindow(qint64 processId);
 TWindowHandle FindWindowByExeName(const QString& exeName);
+// The browsers in the order they are tried, each with the names its Linux
+// executables go by.
+const QList<QStringList>& BrowserExeNames();
 // The main window of the first running web browser, tried in a fixed order
 // (Firefox first); NoWindow when none runs or the first running one has no
 // such window.
