@@ -14,6 +14,7 @@
 #include "core/Logging.h"
 #include "platform/AppFolder.h"
 #include "platform/PlayerControl.h"
+#include "platform/Processes.h"
 #include "platform/WindowSearch.h"
 #include "tests/ModernFixtures.h"
 #include "tests/X11Fixtures.h"
@@ -84,15 +85,6 @@ QStringList ArgumentsOf(qint64 pid) {
     if (!arguments.isEmpty() && arguments.last().isEmpty()) arguments.removeLast();
     if (!arguments.isEmpty()) arguments.removeFirst();  // the program
     return arguments;
-}
-
-// A process that has ended but is not yet reaped (a zombie) no longer runs.
-bool ProcessRuns(qint64 pid) {
-    QFile stat(QString("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype name = text.lastIndexOf(')');
-    return name >= 0 && text.mid(name + 2, 1) != "Z";
 }
 
 // The built player copied into a folder of the test's own with its own mpc-hc.ini.
@@ -169,7 +161,7 @@ protected:
         if (!libraryStarted) return;
         ModernLibrary::TearDown();
         for (const qint64 pid : started) {
-            if (ProcessRuns(pid)) ::kill(pid_t(pid), SIGKILL);
+            if (IsProcessIdRunning(pid)) ::kill(pid_t(pid), SIGKILL);
         }
         SetBundledPlayerFolder(bundledFolder);
         SetWindowBackend(nullptr);
@@ -217,7 +209,7 @@ protected:
     // The user closes the player's window; the player ends.
     bool ClosePlayer(const TPlayerRun& run) {
         AskWindowToClose(run.Window);
-        return QTest::qWaitFor([&run] { return !ProcessRuns(run.Pid); }, 15000);
+        return QTest::qWaitFor([&run] { return !IsProcessIdRunning(run.Pid); }, 15000);
     }
 
     qint64 StoredMoviePosition(int id) const {
@@ -238,7 +230,7 @@ protected:
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             bool number = false;
             const qint64 pid = entry.toLongLong(&number);
-            if (number && ProcessRuns(pid) && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == program)
+            if (number && IsProcessIdRunning(pid) && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == program)
                 pids << pid;
         }
         return pids;
@@ -315,7 +307,7 @@ protected:
         const TPlayerState alienLast = PauseAheadOfThePolls(alien);
         ASSERT_NE(StoredMoviePosition(1), alienLast.Position);
         PressPageButton("play");
-        ASSERT_TRUE(QTest::qWaitFor([&alien] { return !ProcessRuns(alien.Pid); }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&alien] { return !IsProcessIdRunning(alien.Pid); }, 15000))
             << "Alien's player plays on";
         EXPECT_EQ(StoredMoviePosition(1), alienLast.Position)
             << "the last position was not read when its player ended";
@@ -453,7 +445,7 @@ TEST_P(BundledPlayerRoad, FileListPlayResumesWithStart) {
     EXPECT_GE(resumed.Position, stopped - 1000) << "the player did not start at the stored position";
 
     // Played to its end, the player quits by itself; the file is played through.
-    ASSERT_TRUE(QTest::qWaitFor([&run] { return !ProcessRuns(run.Pid); }, 60000)) << "the clip did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&run] { return !IsProcessIdRunning(run.Pid); }, 60000)) << "the clip did not end";
     EXPECT_EQ(StoredFilePosition(fileName), -1);
     Key(Qt::Key_Return);
     run = WaitForPlayer();
@@ -545,7 +537,7 @@ TEST_P(BundledPlayerRoad, APlayerLeftByAnEarlierRunIsFollowedToItsEnd) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return StoredMoviePosition(1) == -1; }, 60000))
         << "stored: " << StoredMoviePosition(1) << ", player at " << player.Status().Position;
     EXPECT_EQ(db->Rows("SELECT LastPlayed FROM movies WHERE Id = 1"), (TRows{{FormatPlayDate(Today())}}));
-    ASSERT_TRUE(QTest::qWaitFor([&left] { return !ProcessRuns(left.Pid); }, 60000)) << "the clip did not end";
+    ASSERT_TRUE(QTest::qWaitFor([&left] { return !IsProcessIdRunning(left.Pid); }, 60000)) << "the clip did not end";
     EXPECT_TRUE(QTest::qWaitFor([] { return !frm_main->Tracker.Playing(); }, 15000)) << "its end was not seen";
     EXPECT_EQ(StoredMoviePosition(1), -1);
 }
@@ -608,7 +600,7 @@ TEST_P(BundledPlayerRoad, PadPausesAndClosesTheBundledPlayerWithResumeOff) {
 
     QTest::qWait(300);  // past the pad's debounce
     frm_main->joystickButtonDown(nullptr, 256);  // X-Input button 9: close
-    EXPECT_TRUE(QTest::qWaitFor([&run] { return !ProcessRuns(run.Pid); }, 15000)) << "the player did not end";
+    EXPECT_TRUE(QTest::qWaitFor([&run] { return !IsProcessIdRunning(run.Pid); }, 15000)) << "the player did not end";
     EXPECT_FALSE(LogLines().mid(logStart).contains("Error sending command to MPC-HC!"));
 }
 

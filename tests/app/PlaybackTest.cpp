@@ -386,12 +386,7 @@ public:
     qint64 Pid() const { return pid_; }
     // Whether the stand-in process still runs (an ended one that is not yet
     // reaped does not).
-    bool Runs() const {
-        QFile stat(QString("/proc/%1/stat").arg(pid_));
-        if (pid_ <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
-        const QByteArray text = stat.readAll();
-        return text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
-    }
+    bool Runs() const { return IsProcessIdRunning(pid_); }
 
 private:
     std::shared_ptr<TFakeDesktop> desktop_;

@@ -32,6 +32,11 @@
 namespace {
 
 constexpr QSize DesignSize(1920, 1080);
+
+// How much smaller than the design a screen of `size` shows it.
+double ScaleOnScreen(QSize size) {
+    return std::min(double(size.width()) / DesignSize.width(), double(size.height()) / DesignSize.height());
+}
 // Screens further apart than this differ in more than the sharpness of their
 // text (about 0.002 to 0.004): a screen cut or half drawn at one size
 // differs by 0.02 to 0.1.
@@ -269,8 +274,7 @@ public:
     // A click of the left button at a point of the 1920x1080 design, on the
     // point of the TV that shows it.
     void Click(QPoint design, bool twice = false) const {
-        const double scale = std::min(double(size_.width()) / DesignSize.width(),
-                                      double(size_.height()) / DesignSize.height());
+        const double scale = ScaleOnScreen(size_);
         XTestFakeMotionEvent(display_, -1, int(design.x() * scale), int(design.y() * scale), CurrentTime);
         for (int n = 0; n < (twice ? 2 : 1); ++n) {
             XTestFakeButtonEvent(display_, 1, True, CurrentTime);
@@ -432,7 +436,7 @@ TEST_P(ScreenSizes, ModernScreens) {
 // How many points of `area` (in design pixels of a screen of `size`) have
 // this look.
 int CountPoints(const QImage& screen, QRect area, const std::function<bool(QRgb)>& look) {
-    const double scale = std::min(double(screen.width()) / DesignSize.width(), double(screen.height()) / DesignSize.height());
+    const double scale = ScaleOnScreen(screen.size());
     const QRect real(int(area.x() * scale), int(area.y() * scale), int(area.width() * scale), int(area.height() * scale));
     int count = 0;
     for (int y = real.top(); y <= real.bottom() && y < screen.height(); ++y) {
