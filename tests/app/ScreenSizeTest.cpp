@@ -41,11 +41,17 @@ double ScaleOnScreen(QSize size) {
 // text (about 0.002 to 0.004): a screen cut or half drawn at one size
 // differs by 0.02 to 0.1.
 constexpr double MostDifference = 0.015;
+// A part of a screen is reduced less than a whole one, so its edges and text
+// weigh more: a part drawn right differs by about 0.005, a picture
+// stretched over its box by 0.2.
+constexpr double MostDetailDifference = 0.05;
 constexpr int WaitMs = 60000;
 // The update host's answer: no update.
 const TFakeReply NoUpdate{200, R"({"status":"ok","message":"0"})"};
 // Longer than the program's one-second timer.
 constexpr int SteadyMs = 1300;
+// Where the movie page shows the first two of the cast, in design pixels.
+constexpr QRect CastPhotos(24, 736, 336, 237);
 // Where the Classic home list shows its entry "Series", in design pixels.
 constexpr QPoint SeriesEntry(750, 610);
 
@@ -155,6 +161,8 @@ public:
         MigrateCollectionTables();
         media_ = std::make_unique<ClassicTree>(home_.Path() + "media");
         for (const TFilm& film : Films) ASSERT_NO_FATAL_FAILURE(Film(film));
+        ASSERT_NO_FATAL_FAILURE(SavePicture(TImageKind::ActorPhoto, "101", Picture(QSize(200, 300), QColor(200, 40, 40), "A")));
+        ASSERT_NO_FATAL_FAILURE(SavePicture(TImageKind::ActorPhoto, "102", Picture(QSize(400, 160), QColor(40, 200, 40), "B")));
         for (const TShow& show : Shows) ASSERT_NO_FATAL_FAILURE(Show(show));
         db_->Run({"INSERT INTO collections (Id, Name) VALUES (1, 'Favourites')",
                   "INSERT INTO collection_movie (Collection, Movie, Position) VALUES (1, 1, 0), (1, 2, 1), (1, 3, 2)"});
@@ -169,6 +177,7 @@ public:
         settings.insert("moviespath", media_->Path("Films") + ";");
         settings.insert("seriespath", media_->Path("TV") + ";");
         settings.insert("mediaprogram", home_.Path() + "no-such-player");
+        settings.insert("useactorimgs", "1");
         home_.WriteSettings(settings);
     }
     void WriteServices(const QMap<QString, QString>& services) const { home_.WriteServices(services); }
@@ -182,6 +191,10 @@ private:
         db_->Run({MovieRowSql(film.Id, name, name),
                   QString("UPDATE movies SET ReleaseDate = '%1-01-01' WHERE Id = %2").arg(film.Year).arg(film.Id)});
         const QString id = QString::number(film.Id);
+        // Two of the cast with photos, a tall one and a wide one: the movie
+        // page centres each at its own proportions.
+        db_->Run({QString("UPDATE movies SET Cast = '101 - Ann Tall - Hero\r\n102 - Bob Wide - Villain' WHERE Id = %1")
+                      .arg(film.Id)});
         ASSERT_NO_FATAL_FAILURE(SavePicture(TImageKind::MoviePoster, id, Picture(QSize(262, 393), film.Color, film.Title)));
         ASSERT_NO_FATAL_FAILURE(
             SavePicture(TImageKind::MovieBackdrop, id, Picture(QSize(1280, 720), film.Color.darker(150), film.Title)));
@@ -362,14 +375,29 @@ protected:
     }
 
     // The screen both X servers show next is the same.
-    QImage CompareScreens(const QString& screen) {
+    // Compares the screens whole, and also `detail` (in design pixels) on
+    // its own when given: a small part drawn wrong hardly shows in the whole.
+    QImage CompareScreens(const QString& screen, QRect detail = QRect()) {
         const QImage big = NextScreen(*large), little = NextScreen(*small);
         KeepScreen(big, screen + "-" + large->Name());
         KeepScreen(little, screen + "-" + small->Name());
         const double difference = ScreenDifference(big, little);
         EXPECT_LT(difference, MostDifference) << screen.toStdString() << " at " << small->Name().toStdString();
         std::printf("%s at %s: difference %.4f\n", qPrintable(screen), qPrintable(small->Name()), difference);
+        if (!detail.isNull()) {
+            const double detailDifference = ScreenDifference(Part(big, detail), Part(little, detail));
+            EXPECT_LT(detailDifference, MostDetailDifference)
+                << screen.toStdString() << "'s detail at " << small->Name().toStdString();
+            std::printf("%s's detail at %s: difference %.4f\n", qPrintable(screen), qPrintable(small->Name()),
+                        detailDifference);
+        }
         return big;
+    }
+    // The part of a screen that shows `area` of the design.
+    static QImage Part(const QImage& screen, QRect area) {
+        const double scale = ScaleOnScreen(screen.size());
+        return screen.copy(QRect(int(std::lround(area.x() * scale)), int(std::lround(area.y() * scale)),
+                                 int(std::lround(area.width() * scale)), int(std::lround(area.height() * scale))));
     }
 
     TScreenLibrary library;
@@ -428,7 +456,7 @@ TEST_P(ScreenSizes, ModernScreens) {
     CompareScreens("modern-home");
     Press(VK_RIGHT);
     Press(VK_RETURN);
-    CompareScreens("modern-movie-page");
+    CompareScreens("modern-movie-page", CastPhotos);
 }
 
 // --- The splash over the main window ------------------------------------------------------
