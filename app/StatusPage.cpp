@@ -132,12 +132,10 @@ bool ReadStatusReply(const THttpOutcome& outcome, TMPCStatus& status, bool& posi
 }
 
 bool ReadPlayerStatus(TMPCStatus& status, bool& positionRead) {
-    THttpOutcome outcome;
+    positionRead = false;
     try {
-        outcome.Reply = IdHTTP().Get(PlayerStatusUrl(), PlayerStatusRequest());
-        outcome.Ok = true;
-    } catch (const EHttpError& e) {
-        outcome.Error = e.Message;
+        return ReadStatusPage(IdHTTP().Get(PlayerStatusUrl(), PlayerStatusRequest()).Body, status, positionRead);
+    } catch (const EHttpError&) {
+        return false;
     }
-    return ReadStatusReply(outcome, status, positionRead);
 }
